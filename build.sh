@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine, builds Bitloom and runs it.
+#   ./build.sh run     build, then open the bundled sample recording
+#   ./build.sh test    build, then pass every test (also under ASan/UBSan)
+set -euo pipefail
+cd "$(dirname "$0")"
+mode=${1:-run}
+
+packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+          libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+          libwxgtk3.2-dev xvfb xdotool imagemagick x11-utils)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+configure_and_build() {  # dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DBITLOOM_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+install_missing
+
+case "$mode" in
+  run)
+    configure_and_build build -DCMAKE_BUILD_TYPE=Release
+    exec build/cli/bitloom-cli scan build/sample/sample.wav
+    ;;
+  test)
+    configure_and_build build
+    (cd build && ctest --output-on-failure -j "$jobs")
+    # The same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+    configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DBITLOOM_SANITIZE=ON -DBITLOOM_BUILD_BENCH=OFF
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+       ctest --output-on-failure -j "$jobs")
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 64
+    ;;
+esac
