@@ -1,0 +1,121 @@
+#include "analysis/content_view.h"
+
+#include "analysis/hex_dump.h"
+#include "analysis/level1_basic.h"
+#include "analysis/level1_code.h"
+#include "analysis/level1_dump.h"
+#include "analysis/level2_basic.h"
+#include "analysis/system_tape.h"
+
+namespace bitloom {
+namespace {
+
+enum ViewTab { kBinary = 0, kAnalysis = 1, kThird = 2, kHiRaw = 3 };
+
+void DumpRaw(TapeFile& file, ListContext& context) {
+  HexDump(false, file.raw.data(), file.rawLength(), 0, context);
+}
+
+// High-speed files show their de-framed bytes under a "<header>" line.
+void DumpBinary(TapeFile& file, ListContext& context) {
+  if (file.speed == HI) {
+    context.list.AddLine("<header>");
+    HexDump(false, file.framed.data(), file.framedLength(), 0, context);
+  } else {
+    DumpRaw(file, context);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ViewTabCaptions(const TapeFile* file) {
+  if (!file) return {"---"};
+  std::vector<std::string> tabs{"Binary"};
+  switch (file->contentType) {
+    case Basic:
+      tabs.insert(tabs.end(), {"Analysis", "Basic"});
+      break;
+    case System:
+    case Level1Dump:
+      tabs.insert(tabs.end(), {"Analysis", "Disassembly"});
+      if (file->contentType == Level1Dump) return tabs;
+      break;
+    default:
+      break;
+  }
+  if (file->speed == HI) tabs.emplace_back("Raw");
+  return tabs;
+}
+
+int DefaultViewTab(const TapeFile* file) {
+  if (!file) return 0;
+  switch (file->contentType) {
+    case Basic:
+    case System:
+    case Level1Dump: return kAnalysis;
+    default: return kBinary;
+  }
+}
+
+FileStatusTexts StatusTexts(const TapeFile* file) {
+  if (!file) return {};
+  FileStatusTexts texts;
+  texts.ok = file->ok ? "OK" : "Bad";
+  texts.speed = file->speed == HI ? "HI" : file->speed == L2 ? "L2" : "L1";
+  texts.content = file->contentType == Basic ? "BAS" : file->contentType == System ? "SYS" : "BIN";
+  return texts;
+}
+
+void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
+  if (!file) {
+    context.list.AddLine("<no data>");
+    return;
+  }
+  context.listWidthChars = 0;
+  const bool level1 = file->speed == L1;
+  switch (file->contentType) {
+    case Basic:
+      switch (tab) {
+        case kBinary: DumpBinary(*file, context); break;
+        case kAnalysis:
+        case kThird: {
+          const bool analysis = tab == kAnalysis;
+          if (level1) ListLevel1Basic(analysis, *file, context);
+          else ListLevel2Basic(analysis, *file, context);
+          break;
+        }
+        case kHiRaw: DumpRaw(*file, context); break;
+        default: break;
+      }
+      break;
+    case System:
+      switch (tab) {
+        case kBinary: DumpBinary(*file, context); break;
+        case kAnalysis:
+          if (level1) AnalyseLevel1Code(*file, context);
+          else AnalyseSystemTape(*file, context);
+          break;
+        case kThird: context.list.AddLine("to be implemented"); break;
+        case kHiRaw: DumpRaw(*file, context); break;
+        default: break;
+      }
+      break;
+    case Level1Dump:
+      switch (tab) {
+        case kBinary: DumpRaw(*file, context); break;
+        case kAnalysis: AnalyseLevel1Dump(*file, context); break;
+        case kThird: context.list.AddLine("to be implemented"); break;
+        default: break;
+      }
+      break;
+    default:
+      switch (tab) {
+        case kBinary: DumpBinary(*file, context); break;
+        case 1: DumpRaw(*file, context); break;
+        default: break;
+      }
+      break;
+  }
+}
+
+}  // namespace bitloom
