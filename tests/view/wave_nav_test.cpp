@@ -1,0 +1,155 @@
+#include "view/wave_nav.h"
+
+#include <gtest/gtest.h>
+
+namespace bitloom {
+namespace {
+
+struct ScrollCase {
+  const char* name;
+  ScrollInput in;
+  std::uint32_t focus;
+  bool redraw;
+};
+
+TEST(Scroll, MovesTheFocusByLinesAndPages) {
+  // 10:1 at 44100 Hz: a line is 44 x 10 samples, a page 450 x 10.
+  auto at = [](ScrollCode code, std::uint32_t focus, std::uint32_t spp = 10) {
+    return ScrollInput{code, 0, 123, focus, 50000, 44100, spp};
+  };
+  const ScrollCase cases[] = {
+      {"line right", at(ScrollCode::LineRight, 10000), 10440, false},
+      {"page right", at(ScrollCode::PageRight, 10000), 14500, false},
+      {"line left", at(ScrollCode::LineLeft, 10000), 9560, false},
+      {"page left", at(ScrollCode::PageLeft, 10000), 5500, false},
+      {"line left stops at 0", at(ScrollCode::LineLeft, 100), 0, false},
+      {"page left stops at 0", at(ScrollCode::PageLeft, 4499), 0, false},
+      {"line right stops at the last sample", at(ScrollCode::LineRight, 49800), 49999, false},
+      {"page right stops at the last sample", at(ScrollCode::PageRight, 49999), 49999, false},
+      {"1:1 line", at(ScrollCode::LineRight, 0, 1), 44, false},
+      {"end of scrolling redraws", at(ScrollCode::EndScroll, 777), 777, true},
+  };
+  for (const auto& c : cases) {
+    const ScrollResult r = Scroll(c.in);
+    EXPECT_EQ(r.focusSample, c.focus) << c.name;
+    EXPECT_EQ(r.redraw, c.redraw) << c.name;
+    const int thumb = c.in.code == ScrollCode::EndScroll ? c.in.thumb : ThumbForFocus(c.focus, 50000);
+    EXPECT_EQ(r.thumb, thumb) << c.name;
+  }
+}
+
+TEST(Scroll, ThumbTrackingFollowsTheDragAndOtherCodesPutTheThumbBack) {
+  const ScrollResult drag = Scroll({ScrollCode::ThumbTrack, 16384, 5, 100, 50000, 44100, 10});
+  EXPECT_EQ(drag.focusSample, 25000u);
+  EXPECT_EQ(drag.thumb, 16384);
+  EXPECT_TRUE(drag.redraw);
+  const ScrollResult other = Scroll({ScrollCode::Other, 16384, 5, 100, 50000, 44100, 10});
+  EXPECT_EQ(other.focusSample, 100u);
+  EXPECT_EQ(other.thumb, 5);
+  EXPECT_FALSE(other.redraw);
+}
+
+TEST(Scroll, EmptyRecordingKeepsTheFocusAtZero) {
+  EXPECT_EQ(Scroll({ScrollCode::LineRight, 0, 0, 0, 0, 44100, 1}).focusSample, 0u);
+  EXPECT_EQ(Scroll({ScrollCode::ThumbTrack, 300, 0, 0, 0, 44100, 1}).focusSample, 0u);
+}
+
+TEST(Thumb, MapsTheFocusOntoTheBarAndBack) {
+  EXPECT_EQ(ThumbForFocus(0, 50000), 0);
+  EXPECT_EQ(ThumbForFocus(25000, 50000), 16384);
+  EXPECT_EQ(ThumbForFocus(49999, 50000), 32767);
+  EXPECT_EQ(ThumbForFocus(60000, 50000), 32767);  // past the end: the bar's own end
+  EXPECT_EQ(ThumbForFocus(5, 0), 0);
+  EXPECT_EQ(FocusForThumb(32767, 50000), 49998u);
+  EXPECT_EQ(FocusForThumb(32767, 79380000), 79377577u);
+  // Back and forth never lands past the focus and stays within one thumb step.
+  for (std::uint32_t count : {1000u, 50000u, 79380000u}) {
+    for (std::uint32_t f = 0; f < count; f += count / 97 + 1) {
+      const std::uint32_t back = FocusForThumb(ThumbForFocus(f, count), count);
+      ASSERT_LE(back, f);
+      ASSERT_LE(f - back, count / 32768 + 1) << count << "/" << f;
+    }
+  }
+}
+
+TEST(FocusEdit, ReadsAnUnsignedNumberHeldBelowTheCount) {
+  struct { const char* text; std::uint32_t count, focus; } cases[] = {
+      {"1000000", 50000, 49999}, {"123", 50000, 123}, {"49999", 50000, 49999}, {"50000", 50000, 49999},
+      {"", 50000, 0},          {"abc", 50000, 0},   {"12a", 50000, 0},       {"-5", 50000, 0},
+      {"99999999999", 50000, 49999},  // too large for 32 bits: still the last sample
+      {"7", 0, 0},                    // nothing to hold the focus in
+  };
+  for (const auto& c : cases) EXPECT_EQ(FocusFromEdit(c.text, c.count), c.focus) << '"' << c.text << '"';
+}
+
+TEST(JumpButtons, GoToTheFilesPlaces) {
+  TapeFile f;
+  f.headerPos = 100;
+  f.dataPos = 500;
+  f.problemPos = 700;
+  f.endPos = 900;
+  EXPECT_EQ(JumpFocus(JumpButton::HeaderStart, true, &f), 100u);
+  EXPECT_EQ(JumpFocus(JumpButton::DataStart, true, &f), 500u);
+  EXPECT_EQ(JumpFocus(JumpButton::ProblemArea, true, &f), 700u);
+  EXPECT_EQ(JumpFocus(JumpButton::DataEnd, true, &f), 900u);
+  EXPECT_EQ(FocusForSelectedFile(f), 500u);
+
+  // A Level I or II file has no problem position; a file may lack a data start.
+  f.dataPos = 0;
+  f.problemPos = 0;
+  EXPECT_EQ(JumpFocus(JumpButton::DataStart, true, &f), std::nullopt);
+  EXPECT_EQ(JumpFocus(JumpButton::ProblemArea, true, &f), std::nullopt);
+  EXPECT_EQ(FocusForSelectedFile(f), 100u);
+
+  for (JumpButton b : {JumpButton::HeaderStart, JumpButton::DataEnd}) {
+    EXPECT_EQ(JumpFocus(b, false, &f), std::nullopt);
+    EXPECT_EQ(JumpFocus(b, true, nullptr), std::nullopt);
+  }
+}
+
+TEST(DoubleClick, ZoomsInAroundTheClickedColumn) {
+  struct { const char* name; ZoomClickInput in; std::optional<std::uint32_t> focus; } cases[] = {
+      {"All", {300, true, 5, 90000, 0, 4}, 60000},
+      {"5:1 mid", {0, true, 10000, 90000, 1, 4}, 8875},
+      {"5:1 near the start", {10, true, 100, 90000, 1, 4}, 50},
+      // The strip is held back near the end, so the click lands past the last sample.
+      {"5:1 near the end", {449, true, 89999, 90000, 1, 4}, 91119},
+      {"at 1:1 nothing happens", {300, true, 5, 90000, 3, 4}, std::nullopt},
+      {"nothing loaded", {300, false, 5, 90000, 0, 4}, std::nullopt},
+      {"outside the strip", {450, true, 5, 90000, 0, 4}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto r = ZoomAtColumn(c.in);
+    ASSERT_EQ(r.has_value(), c.focus.has_value()) << c.name;
+    if (!r) continue;
+    EXPECT_EQ(r->focusSample, *c.focus) << c.name;
+    EXPECT_EQ(r->zoomIndex, c.in.zoomIndex + 1) << c.name;
+    EXPECT_EQ(r->thumb, ThumbForFocus(*c.focus, c.in.sampleCount)) << c.name;
+  }
+}
+
+TEST(DoubleClick, CountsOnlyPointsOnTheStrip) {
+  EXPECT_TRUE(OnStrip(0, 0));
+  EXPECT_TRUE(OnStrip(449, 79));
+  EXPECT_FALSE(OnStrip(450, 0));
+  EXPECT_FALSE(OnStrip(0, 80));
+  EXPECT_FALSE(OnStrip(-1, 10));
+  EXPECT_FALSE(OnStrip(10, -1));
+}
+
+TEST(UpDown, StepsThroughTheSelectorWithoutPassingItsEnds) {
+  struct { int index, count, delta; std::optional<int> to; } cases[] = {
+      {2, 3, +1, std::nullopt},  // at the last file
+      {1, 3, +1, 2},
+      {1, 3, -1, 0},
+      {2, 3, 5, 1},  // any delta but +1 steps back
+      {0, 3, -1, std::nullopt},
+      {0, 1, +1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StepSelection(c.index, c.count, c.delta), c.to) << c.index << "/" << c.count << " " << c.delta;
+  }
+}
+
+}  // namespace
+}  // namespace bitloom

@@ -1,0 +1,128 @@
+#include "view/wave_nav.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "view/wave_canvas.h"
+#include "view/zoom.h"
+
+namespace bitloom {
+namespace {
+
+constexpr double kThumbScale = 32768;
+
+std::uint32_t Saturate(std::uint64_t v) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::uint32_t StepLeft(std::uint32_t focus, std::uint64_t step) {
+  return focus > step ? static_cast<std::uint32_t>(focus - step) : 0;
+}
+
+std::uint32_t StepRight(std::uint32_t focus, std::uint64_t step, std::uint32_t sampleCount) {
+  if (sampleCount == 0) return 0;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(focus + step, sampleCount - 1));
+}
+
+}  // namespace
+
+int ThumbForFocus(std::uint32_t focus, std::uint32_t sampleCount) {
+  if (sampleCount == 0) return 0;
+  const double pos = kThumbScale / sampleCount * focus;
+  // A focus past the last sample (left by a double-click near the end) would
+  // put the thumb beyond the bar; the bar holds it at its end.
+  return pos >= kScrollRange ? kScrollRange : static_cast<int>(pos);
+}
+
+std::uint32_t FocusForThumb(int thumb, std::uint32_t sampleCount) {
+  thumb = std::clamp(thumb, 0, kScrollRange);
+  return static_cast<std::uint32_t>(static_cast<double>(sampleCount) * thumb / kThumbScale);
+}
+
+ScrollResult Scroll(const ScrollInput& in) {
+  ScrollResult r{in.focusSample, in.thumb, false};
+  const std::uint64_t line = static_cast<std::uint64_t>(in.sampleRate / 1000) * in.spp;
+  const std::uint64_t page = static_cast<std::uint64_t>(kWaveWidth) * in.spp;
+  switch (in.code) {
+    case ScrollCode::LineLeft: r.focusSample = StepLeft(in.focusSample, line); break;
+    case ScrollCode::LineRight: r.focusSample = StepRight(in.focusSample, line, in.sampleCount); break;
+    case ScrollCode::PageLeft: r.focusSample = StepLeft(in.focusSample, page); break;
+    case ScrollCode::PageRight: r.focusSample = StepRight(in.focusSample, page, in.sampleCount); break;
+    case ScrollCode::ThumbTrack:
+      r.focusSample = FocusForThumb(in.trackPosition, in.sampleCount);
+      r.thumb = in.trackPosition;
+      r.redraw = true;
+      return r;
+    case ScrollCode::EndScroll: r.redraw = true; return r;
+    case ScrollCode::Other: return r;
+  }
+  r.thumb = ThumbForFocus(r.focusSample, in.sampleCount);
+  return r;
+}
+
+std::uint32_t FocusFromEdit(std::string_view text, std::uint32_t sampleCount) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  std::size_t digitsEnd = i;
+  while (digitsEnd < text.size() && text[digitsEnd] >= '0' && text[digitsEnd] <= '9') ++digitsEnd;
+  std::size_t rest = digitsEnd;
+  while (rest < text.size() && (text[rest] == ' ' || text[rest] == '\t')) ++rest;
+  std::uint32_t n = 0;
+  if (digitsEnd > i && rest == text.size()) {
+    const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + digitsEnd, n);
+    (void)ptr;
+    if (ec == std::errc::result_out_of_range) n = std::numeric_limits<std::uint32_t>::max();
+  }
+  if (sampleCount == 0) return 0;
+  return n < sampleCount ? n : sampleCount - 1;
+}
+
+std::optional<std::uint32_t> JumpFocus(JumpButton button, bool loaded, const TapeFile* file) {
+  if (!loaded || !file) return std::nullopt;
+  switch (button) {
+    case JumpButton::HeaderStart: return file->headerPos;
+    case JumpButton::DataStart:
+      if (file->dataPos != 0) return file->dataPos;
+      return std::nullopt;
+    case JumpButton::ProblemArea:
+      if (file->problemPos != 0) return file->problemPos;
+      return std::nullopt;
+    case JumpButton::DataEnd: return file->endPos;
+  }
+  return std::nullopt;
+}
+
+std::uint32_t FocusForSelectedFile(const TapeFile& file) {
+  return file.dataPos != 0 ? file.dataPos : file.headerPos;
+}
+
+bool OnStrip(int x, int y) { return x >= 0 && x < kWaveWidth && y >= 0 && y < kWaveHeight; }
+
+std::optional<ZoomClickResult> ZoomAtColumn(const ZoomClickInput& in) {
+  if (!in.loaded || in.column < 0 || in.column >= kWaveWidth) return std::nullopt;
+  if (in.zoomIndex < 0 || in.zoomIndex >= in.zoomEntryCount - 1) return std::nullopt;
+  ZoomClickResult r;
+  if (in.zoomIndex == 0) {
+    r.focusSample = static_cast<std::uint32_t>(static_cast<double>(in.sampleCount) * in.column / kWaveWidth);
+  } else {
+    const std::uint64_t spp = ZoomSpp(in.zoomIndex, in.zoomEntryCount);
+    const std::uint64_t half = spp * (kWaveWidth / 2);
+    const std::uint64_t first = in.focusSample < half ? 0 : in.focusSample - half;
+    r.focusSample = Saturate(static_cast<std::uint64_t>(in.column) * spp + first);
+  }
+  r.zoomIndex = in.zoomIndex + 1;
+  r.thumb = ThumbForFocus(r.focusSample, in.sampleCount);
+  return r;
+}
+
+std::optional<int> StepSelection(int index, int count, int delta) {
+  if (delta == 1) {
+    if (index < count - 1) return index + 1;
+  } else if (index >= 1) {
+    return index - 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace bitloom

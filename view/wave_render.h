@@ -1,0 +1,57 @@
+#pragma once
+// Draws the loaded recording into the strip's canvas: raw samples or their
+// frame-to-frame differences, the selected file's span brighter, the zero
+// line, millisecond ticks and the focus marker. The window gathers the state
+// from its controls, calls RenderWave and puts the results back.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app/user_message.h"
+#include "view/wave_canvas.h"
+#include "wav/recording.h"
+
+namespace bitloom {
+
+// Samples [first, last] of the selected file (header start to end), both inclusive.
+struct HighlightSpan {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+};
+
+struct WaveViewState {
+  const Recording* recording = nullptr;  // null: nothing loaded, nothing is drawn
+  std::optional<HighlightSpan> highlight;
+  std::uint32_t focusSample = 0;
+  std::uint32_t focusBoxValue = 0;  // the number the focus box shows now
+  int zoomIndex = 0;                // selection of the zoom list; 0 is "All"
+  int zoomEntryCount = 2;
+  bool levels = false;  // scale to the recording's own extremes
+  bool filter = false;  // draw the differences instead of the samples
+};
+
+struct WaveImage {
+  bool drawn = false;  // false when nothing is loaded: the canvas was not touched
+  WaveCanvas canvas;
+  std::uint32_t first = 0;  // the sample in column 0 (0 for "All")
+  std::vector<UserMessage> messages;  // "Bad plot" reports, in the order they arose
+  bool rewriteFocusBox = false;       // the focus box must be set to focusSample
+};
+
+// Row of value v: trunc((v - bottom) / scale).
+struct WaveScale {
+  double scale = 1;
+  double bottom = 0;
+  int Row(int v) const { return static_cast<int>((v - bottom) / scale); }
+};
+
+WaveScale VerticalScale(const Recording& rec, bool levels, bool filter);
+
+WaveImage RenderWave(const WaveViewState& state);
+
+// Smallest and largest of p[0, n), n > 0. The strip's inner loop: in "All"
+// view it runs over the whole recording once per redraw.
+void ColumnMinMax(const std::int16_t* p, std::size_t n, std::int16_t& lo, std::int16_t& hi);
+
+}  // namespace bitloom
