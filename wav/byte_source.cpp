@@ -1,0 +1,72 @@
+#include "wav/byte_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace bitloom {
+
+std::size_t MemorySource::Read(void* dst, std::size_t n) {
+  const std::uint64_t left = bytes_.size() - pos_;
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(n, left));
+  if (count) std::memcpy(dst, bytes_.data() + pos_, count);
+  pos_ += count;
+  return count;
+}
+
+bool MemorySource::Seek(std::uint64_t pos) {
+  if (pos > bytes_.size()) return false;
+  pos_ = pos;
+  return true;
+}
+
+FileSource::~FileSource() { Close(); }
+
+bool FileSource::Open(const std::string& path) {
+  Close();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  pos_ = 0;
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+void FileSource::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  pos_ = 0;
+  size_ = 0;
+}
+
+std::size_t FileSource::Read(void* dst, std::size_t n) {
+  if (fd_ < 0) return 0;
+  auto* out = static_cast<std::uint8_t*>(dst);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::read(fd_, out + done, n - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  pos_ += done;
+  return done;
+}
+
+bool FileSource::Seek(std::uint64_t pos) {
+  if (fd_ < 0 || pos > size_) return false;
+  if (::lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) return false;
+  pos_ = pos;
+  return true;
+}
+
+}  // namespace bitloom

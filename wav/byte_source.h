@@ -1,0 +1,61 @@
+#pragma once
+// Where the WAV reader gets its bytes: a small read/seek/size interface, so the
+// same parser reads a file, or a buffer built in memory by a test or a fuzzer.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace bitloom {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to n bytes at the current position; fewer only at the end of the
+  // data or on a read error. Returns the count read.
+  virtual std::size_t Read(void* dst, std::size_t n) = 0;
+  // Moves to an absolute position; false (position unchanged) past the end.
+  virtual bool Seek(std::uint64_t pos) = 0;
+  virtual std::uint64_t Tell() const = 0;
+  virtual std::uint64_t Size() const = 0;
+};
+
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::size_t Read(void* dst, std::size_t n) override;
+  bool Seek(std::uint64_t pos) override;
+  std::uint64_t Tell() const override { return pos_; }
+  std::uint64_t Size() const override { return bytes_.size(); }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::uint64_t pos_ = 0;
+};
+
+// A regular file opened for reading as raw bytes; closed by the destructor.
+class FileSource final : public ByteSource {
+ public:
+  FileSource() = default;
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  // False when the path cannot be opened or names no regular file (a
+  // directory, a device): only a file has a size to read up to.
+  bool Open(const std::string& path);
+  void Close();
+
+  std::size_t Read(void* dst, std::size_t n) override;
+  bool Seek(std::uint64_t pos) override;
+  std::uint64_t Tell() const override { return pos_; }
+  std::uint64_t Size() const override { return size_; }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t pos_ = 0;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace bitloom

@@ -1,0 +1,34 @@
+#pragma once
+// Reads a RIFF WAVE recording into a Recording: one merged signed value per
+// frame, the frame-to-frame differences and the four level extremes. Every
+// failure comes back as the message the user sees; nullopt means success.
+// After any failure the recording is empty and nothing of it is in the ledger.
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/user_message.h"
+#include "wav/byte_source.h"
+#include "wav/recording.h"
+
+namespace bitloom {
+
+// Rates above this cannot be a cassette recording the decoders time correctly.
+inline constexpr std::uint32_t kMaxWavSampleRate = 262143;
+
+struct WavReadOptions {
+  // A load whose buffers (data plus both arrays) would need more bytes than
+  // this is refused like a failed allocation.
+  std::uint64_t allocationLimit = std::numeric_limits<std::uint64_t>::max();
+};
+
+std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view pathForMessages,
+                                   Recording& rec, const WavReadOptions& options = {});
+
+std::optional<UserMessage> LoadWav(const std::string& path, Recording& rec,
+                                   const WavReadOptions& options = {});
+
+}  // namespace bitloom
