@@ -1,0 +1,169 @@
+#include "save/clean_wav.h"
+
+#include <bit>
+#include <cstring>
+
+#include "app/ledger_block.h"
+
+namespace bitloom {
+namespace {
+
+constexpr std::uint8_t kSilence = 0x80;
+constexpr std::uint8_t kHigh = 0xFF;
+constexpr std::uint8_t kLow = 0x00;
+constexpr std::uint32_t kMarginSamples = 10;  // quiet before and after each file
+constexpr std::uint32_t kRiffSizeBase = 38;   // header bytes after the RIFF size field
+constexpr std::uint64_t kRiffSizeOffset = 4;
+constexpr std::uint64_t kDataSizeOffset = 42;
+
+// A pulse is three samples high then three low; the data pulse of a 1 sits in
+// the middle of the cell.
+constexpr std::size_t kPulseHalf = 3;
+constexpr std::size_t kL1Cell = 84;
+constexpr std::size_t kL2Cell = 44;
+// At HI a 0 is one long cycle, a 1 one short cycle, each starting low.
+constexpr std::size_t kHiLong = 16;
+constexpr std::size_t kHiShort = 8;
+
+void Put16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+void Pulse(std::uint8_t* cell, std::size_t at) {
+  std::memset(cell + at, kHigh, kPulseHalf);
+  std::memset(cell + at + kPulseHalf, kLow, kPulseHalf);
+}
+
+void Silence(OutputSink& out, std::uint32_t count) {
+  std::uint8_t quiet[kMarginSamples];
+  std::memset(quiet, kSilence, sizeof quiet);
+  out.Write(quiet, count);
+}
+
+}  // namespace
+
+void CleanWavWriter::BeginWav() {
+  std::uint8_t h[kCleanWavHeaderBytes];
+  std::memcpy(h, "RIFF", 4);
+  Put32(h + 4, kRiffSizeBase);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  Put32(h + 16, 18);  // a format chunk with an empty extension
+  Put16(h + 20, 1);   // PCM
+  Put16(h + 22, 1);   // mono
+  Put32(h + 24, kCleanWavRate);
+  Put32(h + 28, kCleanWavRate);  // bytes per second at one byte per frame
+  Put16(h + 32, 1);
+  Put16(h + 34, 8);
+  Put16(h + 36, 0);
+  std::memcpy(h + 38, "data", 4);
+  Put32(h + 42, 0);
+  out_.Write(h, sizeof h);
+  wavOutPos_ = 0;
+}
+
+void CleanWavWriter::AddTapeFile(const std::uint8_t* bytes, std::uint32_t length,
+                                 TapeSpeed speed) {
+  Silence(out_, kMarginSamples);
+  wavOutPos_ += kMarginSamples;
+
+  // The cells are prepared once per file, so writing is one copy per bit.
+  LedgerBytes zero, one;
+  const std::uint8_t* cell0 = nullptr;
+  const std::uint8_t* cell1 = nullptr;
+  std::size_t len0 = 0, len1 = 0;
+  if (speed == HI) {
+    if (!zero.Allocate(kHiLong)) {
+      failed_ = true;
+      return;
+    }
+    std::memset(zero.data(), kLow, kHiLong / 2);
+    std::memset(zero.data() + kHiLong / 2, kHigh, kHiLong / 2);
+    cell0 = zero.data();
+    len0 = kHiLong;
+    cell1 = zero.data() + (kHiLong - kHiShort) / 2;
+    len1 = kHiShort;
+  } else {
+    const std::size_t cell = speed == L1 ? kL1Cell : kL2Cell;
+    if (!zero.Allocate(cell) || !one.Allocate(cell)) {
+      failed_ = true;
+      return;
+    }
+    std::memset(zero.data(), kSilence, cell);
+    Pulse(zero.data(), 0);
+    std::memcpy(one.data(), zero.data(), cell);
+    Pulse(one.data(), cell / 2);
+    cell0 = zero.data();
+    cell1 = one.data();
+    len0 = len1 = cell;
+  }
+
+  std::uint64_t written = 0;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const unsigned byte = bytes[i];
+    for (unsigned bit = 0x80; bit; bit >>= 1) {
+      if (byte & bit) {
+        out_.Write(cell1, len1);
+        written += len1;
+      } else {
+        out_.Write(cell0, len0);
+        written += len0;
+      }
+    }
+  }
+  wavOutPos_ += written;
+  zero.Release();
+  one.Release();
+
+  Silence(out_, kMarginSamples);
+  wavOutPos_ += kMarginSamples;
+}
+
+void CleanWavWriter::AddPause(std::uint32_t seconds) {
+  LedgerBytes second;
+  if (!second.Allocate(kCleanWavRate)) {
+    failed_ = true;
+    return;
+  }
+  std::memset(second.data(), kSilence, kCleanWavRate);
+  for (std::uint32_t i = 0; i < seconds; ++i) out_.Write(second.data(), kCleanWavRate);
+  wavOutPos_ += std::uint64_t{seconds} * kCleanWavRate;
+}
+
+void CleanWavWriter::FinishWav() {
+  // Sizes past 32 bits are refused before a save starts (CleanWavSize).
+  std::uint8_t field[4];
+  Put32(field, static_cast<std::uint32_t>(kRiffSizeBase + wavOutPos_));
+  out_.WriteAt(kRiffSizeOffset, field, 4);
+  Put32(field, static_cast<std::uint32_t>(wavOutPos_));
+  out_.WriteAt(kDataSizeOffset, field, 4);
+}
+
+std::uint64_t CleanWavSamples(const std::uint8_t* bytes, std::uint32_t length, TapeSpeed speed) {
+  std::uint64_t n = 2 * kMarginSamples;
+  if (speed == HI) {
+    std::uint64_t ones = 0;
+    for (std::uint32_t i = 0; i < length; ++i) ones += static_cast<unsigned>(std::popcount(bytes[i]));
+    n += kHiLong * (8ull * length - ones) + kHiShort * ones;
+  } else {
+    n += 8ull * (speed == L1 ? kL1Cell : kL2Cell) * length;
+  }
+  return n;
+}
+
+std::uint64_t CleanWavSize(const TapeFileList& files, std::uint32_t pauseSeconds) {
+  std::uint64_t size = kCleanWavHeaderBytes;
+  std::uint64_t chosen = 0;
+  for (const TapeFile* f = files.head(); f; f = f->next.get()) {
+    if (!f->selected) continue;
+    size += CleanWavSamples(f->raw.data(), f->rawLength(), f->speed);
+    ++chosen;
+  }
+  if (chosen > 1) size += (chosen - 1) * pauseSeconds * std::uint64_t{kCleanWavRate};
+  return size;
+}
+
+}  // namespace bitloom

@@ -1,0 +1,77 @@
+#include "save/save_output.h"
+
+#include "save/cas_output.h"
+#include "save/clean_wav.h"
+#include "save/output_file.h"
+
+namespace bitloom {
+namespace {
+
+const char* ContentExtension(TapeContent content) {
+  switch (content) {
+    case Basic: return ".bas";
+    case System: return ".sys";
+    case SingleD3: return ".edt";
+    case Level1Dump: return ".bin";
+    case Unknown: break;
+  }
+  return "";
+}
+
+const char* SpeedExtension(TapeSpeed speed) {
+  switch (speed) {
+    case L1: return ".l1";
+    case L2: return ".l2";
+    case HI: return ".hi";
+  }
+  return "";
+}
+
+void WriteCleanWav(const TapeFileList& files, std::uint32_t pauseSeconds, CleanWavWriter& wav) {
+  wav.BeginWav();
+  for (const TapeFile* f = files.head(); f; f = f->next.get()) {
+    if (!f->selected) continue;
+    wav.AddTapeFile(f->raw.data(), f->rawLength(), f->speed);
+    bool more = false;
+    for (const TapeFile* g = f->next.get(); g && !more; g = g->next.get()) more = g->selected;
+    if (more && pauseSeconds > 0) wav.AddPause(pauseSeconds);
+  }
+  wav.FinishWav();
+}
+
+}  // namespace
+
+std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind,
+                                     std::uint32_t pauseSeconds, const std::string& path) {
+  // The size fields are 32-bit: refuse before anything is written.
+  if (kind != SaveKind::Cas && CleanWavSize(files, pauseSeconds) > kMaxCleanWavBytes) {
+    return UserMessage{kWavTooLarge, kOutputFailureTitle, MessageIcon::Exclamation};
+  }
+  OutputFile out;
+  if (auto failure = out.Open(path)) return failure;
+  bool ok = true;
+  if (kind == SaveKind::Cas) {
+    WriteCas(files, out);
+  } else {
+    CleanWavWriter wav(out);
+    WriteCleanWav(files, pauseSeconds, wav);
+    ok = !wav.failed();
+  }
+  if (!ok) {
+    out.Abandon();
+    return UserMessage{kErrorWritingFile, kOutputFailureTitle, MessageIcon::Exclamation};
+  }
+  return out.Commit();
+}
+
+std::string ProposeSaveName(const TapeFile& file, SaveKind kind) {
+  std::string tail;
+  if (!file.ok) tail += "(bad)";
+  tail += ContentExtension(file.contentType);
+  tail += SpeedExtension(file.speed);
+  tail += kind == SaveKind::Cas ? ".cas" : ".wav";
+  std::string name = file.name.substr(0, kMaxSavePath - tail.size());
+  return name + tail;
+}
+
+}  // namespace bitloom

@@ -1,0 +1,172 @@
+#include "save/save_output.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/alloc_ledger.h"
+#include "save/cas_output.h"
+#include "save/clean_wav.h"
+#include "save/output_sink.h"
+
+namespace bitloom {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+struct FileSpec {
+  TapeSpeed speed;
+  Bytes raw;
+  bool selected;
+};
+
+void Fill(TapeFileList& list, std::initializer_list<FileSpec> specs) {
+  for (const auto& s : specs) {
+    TapeFile* f = list.AppendNew();
+    ASSERT_TRUE(f->raw.AssignCopy(s.raw.data(), s.raw.size()));
+    f->speed = s.speed;
+    f->selected = s.selected;
+  }
+}
+
+class SaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("bitloom-save-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string PathOf(const char* name) const { return (dir_ / name).string(); }
+  static Bytes Get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  fs::path dir_;
+};
+
+const Bytes kL2Basic = {0x00, 0x00, 0xA5, 0xD3, 0xD3, 0xD3, 0x41};
+const Bytes kHiSystem = [] {
+  Bytes b(260, 0x55);
+  b[256] = 0x7F, b[257] = 0x2A, b[258] = 0x80, b[259] = 0x40;
+  return b;
+}();
+
+TEST_F(SaveTest, CasIsTheSelectedRawBytesBackToBack) {
+  TapeFileList files;
+  Fill(files, {{L2, kL2Basic, true}, {L1, {0x00, 0xA5, 0x99}, false}, {HI, kHiSystem, true}});
+  const auto path = PathOf("two.cas");
+  ASSERT_FALSE(WriteSave(files, SaveKind::Cas, 5, path));
+  Bytes expected = kL2Basic;
+  expected.insert(expected.end(), kHiSystem.begin(), kHiSystem.end());
+  EXPECT_EQ(Get(path), expected);
+  EXPECT_EQ(CasSize(files), expected.size());
+}
+
+// Pauses go only between selected files, and only when positive; the file on
+// disk is what the writer produces and exactly CleanWavSize long.
+TEST_F(SaveTest, WavPausesOnlyBetweenSelectedFiles) {
+  struct Case {
+    std::vector<bool> selected;
+    std::uint32_t pause;
+    int pauses;
+  };
+  for (const Case& c : {Case{{true, false, true, false}, 2, 1}, Case{{true, true, true, false}, 2, 2},
+                        Case{{false, true, false, false}, 9, 0}, Case{{true, true, true, true}, 0, 0}}) {
+    TapeFileList files;
+    Fill(files, {{L2, kL2Basic, c.selected[0]}, {HI, kHiSystem, c.selected[1]},
+                 {L1, {0x00, 0xA5, 0x12}, c.selected[2]}, {L2, {0xA5}, c.selected[3]}});
+    const auto path = PathOf("out.wav");
+    ASSERT_FALSE(WriteSave(files, SaveKind::Wav, c.pause, path));
+
+    MemorySink sink;
+    CleanWavWriter w(sink);
+    w.BeginWav();
+    int added = 0, chosen = 0;
+    for (const TapeFile* f = files.head(); f; f = f->next.get()) {
+      if (!f->selected) continue;
+      if (chosen++ && c.pause) {
+        w.AddPause(c.pause);
+        ++added;
+      }
+      w.AddTapeFile(f->raw.data(), f->rawLength(), f->speed);
+    }
+    w.FinishWav();
+    EXPECT_EQ(added, c.pauses);
+    const Bytes onDisk = Get(path);
+    EXPECT_EQ(onDisk, sink.bytes());
+    EXPECT_EQ(onDisk.size(), CleanWavSize(files, c.pause));
+  }
+  EXPECT_EQ(Ledger().Count(), 0u);
+}
+
+TEST_F(SaveTest, AWavPastFourGiBIsRefusedBeforeAnythingIsWritten) {
+  TapeFileList files;
+  Fill(files, {{L2, {0xA5}, true}, {L2, {0xA5}, true}});
+  // 46 + 2 x 372 + 195000 s of quiet passes 2^32 bytes.
+  EXPECT_GT(CleanWavSize(files, 195000), kMaxCleanWavBytes);
+  EXPECT_LT(CleanWavSize(files, 194000), kMaxCleanWavBytes);
+  const auto path = PathOf("huge.wav");
+  std::ofstream(path) << "old";
+  const auto failure = WriteSave(files, SaveKind::Wav, 195000, path);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->text, "The WAV file would be larger than 4 GiB\nchoose fewer files or a shorter pause");
+  EXPECT_EQ(failure->title, "Bitloom WHAT!");
+  EXPECT_EQ(Get(path), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);
+  // The largest pause never wraps the count.
+  Fill(files, {{HI, {0xFF}, true}});
+  EXPECT_EQ(CleanWavSize(files, 0xFFFFFFFFu), 46 + 2 * 372 + 84 + 2ull * 0xFFFFFFFFu * 22050);
+}
+
+TEST_F(SaveTest, AnUnopenableTargetGivesTheOpeningError) {
+  TapeFileList files;
+  Fill(files, {{L2, kL2Basic, true}});
+  const auto failure = WriteSave(files, SaveKind::Cas, 0, PathOf("no/such/folder.cas"));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->text, "Error opening file");
+  EXPECT_EQ(failure->title, "Bitloom WHAT!");
+}
+
+struct NameCase {
+  std::string name;
+  std::uint8_t ok;
+  TapeContent content;
+  TapeSpeed speed;
+  SaveKind kind;
+  std::string proposed;
+};
+
+TEST(ProposeSaveName, NameThenBadThenContentSpeedAndKind) {
+  const std::string longName(255, 'n');
+  const std::vector<NameCase> cases = {
+      {"file 1", 1, Basic, L2, SaveKind::Cas, "file 1.bas.l2.cas"},
+      {"file 2", 0, Unknown, L1, SaveKind::Wav, "file 2(bad).l1.wav"},
+      {"file 3", 1, System, HI, SaveKind::Cas, "file 3.sys.hi.cas"},
+      {"game", 1, SingleD3, L1, SaveKind::Wav, "game.edt.l1.wav"},
+      {"dump", 0, Level1Dump, L1, SaveKind::Cas, "dump(bad).bin.l1.cas"},
+      // Cut in the name part to 259 characters, keeping the whole tail.
+      {longName, 0, Basic, L2, SaveKind::Cas, std::string(243, 'n') + "(bad).bas.l2.cas"},
+      {longName, 1, Unknown, HI, SaveKind::Wav, std::string(252, 'n') + ".hi.wav"},
+      {std::string(251, 'n'), 1, Unknown, HI, SaveKind::Wav, std::string(251, 'n') + ".hi.wav"},
+  };
+  for (const NameCase& c : cases) {
+    TapeFile f;
+    f.name = c.name;
+    f.ok = c.ok;
+    f.contentType = c.content;
+    f.speed = c.speed;
+    const std::string proposed = ProposeSaveName(f, c.kind);
+    EXPECT_EQ(proposed, c.proposed);
+    EXPECT_LE(proposed.size(), kMaxSavePath);
+  }
+}
+
+}  // namespace
+}  // namespace bitloom
