@@ -1,0 +1,22 @@
+#pragma once
+// Finds the tape files in a recording, one per call: both leader detectors run
+// side by side from `start` until one locks, its decoder reads the file, and
+// one record is appended to the list.
+
+#include <cstdint>
+
+#include "decode/tape_file.h"
+#include "wav/recording.h"
+
+namespace bitloom {
+
+// Returns the sample index where the next search starts: always above start;
+// sampleCount once the recording is exhausted; the position where a decoder
+// gave up (no record); or the new record's endPos.
+std::uint32_t DemodulateFrom(const Recording& rec, std::uint32_t start, TapeFileList& files);
+
+// Searches the whole recording: from 0, then from each returned index until it
+// reaches the end.
+void DemodulateAll(const Recording& rec, TapeFileList& files);
+
+}  // namespace bitloom

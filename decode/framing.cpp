@@ -1,0 +1,167 @@
+#include "decode/framing.h"
+
+#include <cstddef>
+#include <span>
+
+namespace bitloom {
+namespace {
+
+constexpr std::uint8_t kBasicHeader = 0xD3;
+constexpr std::uint8_t kSystemHeader = 0x55;
+constexpr std::uint8_t kPulseSync = 0xA5;
+constexpr std::uint16_t kLevel1BasicStart = 0x4200;
+constexpr std::uint16_t kLevel1CodeStart = 0x41FE;
+constexpr std::size_t kNoSync = static_cast<std::size_t>(-1);
+
+// Bytes past the end count as not matching.
+struct ByteView {
+  std::span<const std::uint8_t> bytes;
+  bool Is(std::size_t i, std::uint8_t v) const { return i < bytes.size() && bytes[i] == v; }
+};
+
+// Framing masks by stream byte, one 9-byte round per 8 framed bytes.
+constexpr std::uint8_t kShiftedMasks[9] = {0x00, 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+constexpr std::uint8_t kDroppedMasks[9] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00, 0x80, 0x40};
+
+bool FramingClean(const std::uint8_t* first, const std::uint8_t* end, const std::uint8_t* masks) {
+  if (first == end) return false;
+  const std::size_t n = static_cast<std::size_t>(end - first);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (first[i] & masks[i % 9]) return false;
+  }
+  return true;
+}
+
+TapeContent ClassifyHeader(const ByteView& v, std::size_t at) {
+  if (v.Is(at, kBasicHeader) && v.Is(at + 1, kBasicHeader) && v.Is(at + 2, kBasicHeader)) {
+    return Basic;
+  }
+  if (v.Is(at, kSystemHeader)) return System;
+  if (v.Is(at, kBasicHeader)) return SingleD3;
+  return Unknown;
+}
+
+// Groups of 9 bits: a framing bit that should be 0, then a data byte. A last
+// group of at least 2 bits still gives a byte, its bits at the top.
+bool Deframe(std::span<const std::uint8_t> stream, LedgerBytes& framed, std::size_t count) {
+  bool error = false;
+  const std::size_t bits = stream.size() * 8;
+  std::size_t out = 0;
+  for (std::size_t bit = 0; bit < bits && out < count; bit += 9) {
+    auto at = [&](std::size_t b) { return (stream[b >> 3] >> (7 - (b & 7))) & 1u; };
+    if (at(bit)) error = true;
+    unsigned byte = 0;
+    for (std::size_t k = 1; k <= 8; ++k) {
+      byte <<= 1;
+      if (bit + k < bits) byte |= at(bit + k);
+    }
+    framed[out++] = static_cast<std::uint8_t>(byte);
+  }
+  // A lone framing bit at the very end carries no byte but is still checked.
+  if (bits % 9 == 1 && bits > 0 && ((stream.back() & 1u) != 0)) error = true;
+  framed.set_size(out);
+  return error;
+}
+
+void ClassifyHi(TapeFile& file) {
+  const std::size_t rawLength = file.raw.size();
+  const std::size_t framedLength =
+      rawLength * 8 > 2049 ? (rawLength * 8 - 2049) / 9 : 0;  // 7 of a stream's bits make no byte
+  if (!file.framed.Allocate(framedLength)) {
+    file.contentType = Unknown;
+    file.ok = 0;
+    return;
+  }
+  file.framed.set_size(0);
+  bool error = false;
+  if (rawLength > kHiStreamStart) {
+    std::uint8_t* first = file.raw.data() + kHiStreamStart;
+    std::uint8_t* end = file.raw.data() + rawLength;
+    const ByteView s{{first, end}};
+    if (s.Is(0, 0x53) && s.Is(1, 0x69) && s.Is(2, 0xB4)) {
+      ShiftInOneBit(first, end);
+    } else if (s.Is(0, 0x5A) && s.Is(1, 0x6D) && s.Is(2, 0x36) && s.bytes.size() > 3 &&
+               (s.bytes[3] & 0xFC) == 0x98) {
+      DropTwoBits(first, end);
+    }
+    error = Deframe({first, end}, file.framed, framedLength);
+  }
+  file.contentType = ClassifyHeader(ByteView{{file.framed.data(), file.framed.size()}}, 0);
+  file.ok = file.contentType != Unknown && !error ? 1 : 0;
+}
+
+// Index of A5h after the leading 00h bytes, or kNoSync.
+std::size_t FindPulseSync(const ByteView& v) {
+  std::size_t i = 0;
+  while (v.Is(i, 0x00)) ++i;
+  return v.Is(i, kPulseSync) ? i : kNoSync;
+}
+
+void ClassifyLevel2(TapeFile& file) {
+  const ByteView v{{file.raw.data(), file.raw.size()}};
+  const std::size_t sync = FindPulseSync(v);
+  file.contentType = sync == kNoSync ? Unknown
+                                                                    : ClassifyHeader(v, sync + 1);
+  file.ok = file.contentType != Unknown ? 1 : 0;
+}
+
+// Level I files carry start and end address (high byte first), the data, and
+// a checksum that brings the sum of the data bytes to 0 modulo 256.
+void ClassifyLevel1(TapeFile& file) {
+  file.contentType = Unknown;
+  file.ok = 0;
+  const ByteView v{{file.raw.data(), file.raw.size()}};
+  const std::size_t sync = FindPulseSync(v);
+  if (sync == kNoSync) return;
+  const std::size_t a = sync + 1;
+  if (a + 4 > v.bytes.size()) return;
+  const auto start = static_cast<std::uint16_t>(v.bytes[a] << 8 | v.bytes[a + 1]);
+  const auto stop = static_cast<std::uint16_t>(v.bytes[a + 2] << 8 | v.bytes[a + 3]);
+  if (start == kLevel1BasicStart) {
+    file.contentType = stop > start ? Basic : stop == start ? Level1Dump : Unknown;
+  } else if (start == kLevel1CodeStart) {
+    file.contentType = stop > start ? System : Unknown;
+  }
+  if (file.contentType == Unknown) return;
+  const std::size_t data = a + 4;
+  const std::size_t length = static_cast<std::size_t>(stop - start);
+  if (data + length + 1 > v.bytes.size()) return;
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < length; ++i) sum += v.bytes[data + i];
+  if (((sum + v.bytes[data + length]) & 0xFF) == 0) file.ok = 1;
+}
+
+}  // namespace
+
+bool ShiftInOneBit(std::uint8_t* first, std::uint8_t* end) {
+  if (!FramingClean(first, end, kShiftedMasks)) return false;
+  first[0] = 0x69;
+  unsigned carry = 1;  // the lost 1 enters at the top of s1
+  for (std::uint8_t* p = first + 1; p < end; ++p) {
+    const unsigned out = *p & 1u;
+    *p = static_cast<std::uint8_t>((*p >> 1) | (carry << 7));
+    carry = out;
+  }
+  return true;
+}
+
+bool DropTwoBits(std::uint8_t* first, std::uint8_t* end) {
+  if (!FramingClean(first, end, kDroppedMasks)) return false;
+  for (std::uint8_t* p = first; p < end; ++p) {
+    const unsigned next = p + 1 < end ? p[1] : 0u;
+    *p = static_cast<std::uint8_t>((*p << 2) | (next >> 6));
+  }
+  return true;
+}
+
+TapeContent FrameAndClassify(TapeFile& file) {
+  file.framed.Release();
+  switch (file.speed) {
+    case HI: ClassifyHi(file); break;
+    case L2: ClassifyLevel2(file); break;
+    default: ClassifyLevel1(file); break;
+  }
+  return file.contentType;
+}
+
+}  // namespace bitloom

@@ -1,0 +1,28 @@
+#pragma once
+// After demodulation: removes the framing bits of high-speed files (after
+// repairing two known misalignments at the start of the data) and decides each
+// file's content type and first verdict.
+
+#include <cstdint>
+
+#include "decode/tape_file.h"
+
+namespace bitloom {
+
+// Index of the first stream byte after the high-speed leader and sync byte.
+inline constexpr std::size_t kHiStreamStart = 257;
+
+// Fills `framed` for HI files and sets `contentType` and `ok`; returns the
+// content type.
+TapeContent FrameAndClassify(TapeFile& file);
+
+// Repairs of the high-speed stream [first, end), in place. Each first checks
+// the framing under the alignment it would produce (a 1 under the mask of the
+// last byte is tolerated) and changes nothing, returning false, if it fails.
+// ShiftInOneBit puts back a 1 bit lost from the first framed D3h (53h 69h B4h
+// becomes 69h B4h DAh); DropTwoBits removes two bits that came before the first
+// framing bit (5Ah 6Dh 36h 98h becomes 69h B4h DAh 6xh).
+bool ShiftInOneBit(std::uint8_t* first, std::uint8_t* end);
+bool DropTwoBits(std::uint8_t* first, std::uint8_t* end);
+
+}  // namespace bitloom

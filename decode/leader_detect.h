@@ -1,0 +1,230 @@
+#pragma once
+// The two leader detectors that run side by side over a recording until one
+// locks: the high-speed one times cycles of the raw samples, the pulse one
+// looks for Level I/II clock pulses as spikes in the deltas. Each is stepped
+// once per sample by the caller.
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "decode/tape_file.h"
+#include "decode/timing.h"
+
+namespace bitloom {
+
+// Times cycles between rising crossings of the high level. A 55h leader gives
+// alternating long and short cycles; 64 comparisons in a row that all differ
+// lock in rising mode, 64 that all agree (the same leader inverted, timed
+// across bit middles) lock in falling mode.
+struct HiLeaderDetector {
+  enum class Edge : std::uint8_t { Idle, High, Low };
+  enum class Lock : std::uint8_t { None, Rising, Falling };
+  static constexpr std::uint8_t kComparisons = 64;
+
+  HiLeaderDetector(const TimingLimits& t, std::int32_t highLevel)
+      : minPeriod(t.hiMinPeriod), maxPeriod(t.hiMaxPeriod), tolerance(t.hiTolerance),
+        level(highLevel) {}
+
+  std::uint16_t minPeriod, maxPeriod, tolerance;
+  std::int32_t level;
+
+  Edge edge = Edge::Idle;
+  std::uint16_t count = 0;
+  std::int32_t peak = -32768;
+  std::uint8_t phase = 0;
+  std::uint16_t storedPeriod = 0;
+  std::uint8_t same = 0, different = 0, comparisons = 0;
+  std::uint32_t crossingPos = 0;
+
+  Lock Step(std::int32_t s, std::uint32_t pos) {
+    if (edge != Edge::Idle && s > peak) peak = s;
+    if (edge == Edge::High) {
+      if (s < 0) edge = Edge::Low;
+      SatInc(count);
+      return Lock::None;
+    }
+    if (s <= level) {
+      SatInc(count);
+      return Lock::None;
+    }
+    crossingPos = pos;
+    edge = Edge::High;
+    const Lock lock = Judge(count);
+    count = 1;
+    return lock;
+  }
+
+ private:
+  bool InRange(std::uint16_t p) const { return p >= minPeriod && p <= maxPeriod; }
+
+  Lock Judge(std::uint16_t p) {
+    if (!InRange(p)) {
+      if (phase == 2) {
+        FullReset();
+      } else {
+        PartialReset();
+      }
+      return Lock::None;
+    }
+    if (phase < 2) {
+      if (phase == 1) storedPeriod = p;
+      ++phase;
+      return Lock::None;
+    }
+    const int diff = std::abs(static_cast<int>(p) - static_cast<int>(storedPeriod));
+    if (diff > tolerance) {
+      ++different;
+    } else {
+      ++same;
+    }
+    phase = 0;
+    if (++comparisons < kComparisons) return Lock::None;
+    if (different == kComparisons) return Lock::Rising;
+    if (same == kComparisons) return Lock::Falling;
+    FullReset();
+    return Lock::None;
+  }
+  void PartialReset() {
+    same = different = comparisons = 0;
+    phase = 0;
+    storedPeriod = 0;
+  }
+  void FullReset() {
+    PartialReset();
+    edge = Edge::Idle;
+    peak = -32768;
+  }
+};
+
+// Finds a Level I/II leader of 00h bytes (clock pulses only). A pulse shows in
+// the deltas as a pair of spikes of opposite sign; the dominant one fixes the
+// polarity and the timing. Two pulses fix the speed by their spacing, six more
+// at that spacing lock. The thresholds replaced at the speed lock stay for the
+// rest of the search, through later failed attempts too.
+struct PulseLeaderDetector {
+  static constexpr std::uint8_t kLeaderPulses = 6;
+
+  PulseLeaderDetector(const TimingLimits& t, std::uint32_t rate, const Levels& levels)
+      : shortSpan(t.shortSpan), pulseQuiet(t.pulseQuiet), pulseMaxWait(t.pulseMaxWait),
+        level1(SpeedLimits::For(L1, rate)), level2(SpeedLimits::For(L2, rate)),
+        posThreshold(levels.posThreshold), negThreshold(levels.negThreshold),
+        quiet(t.pulseQuiet), wait(t.pulseMaxWait) {}
+
+  std::uint16_t shortSpan, pulseQuiet, pulseMaxWait;
+  SpeedLimits level1, level2;
+
+  std::int32_t posThreshold, negThreshold;
+  std::uint8_t state = 0;
+  std::uint16_t c = 0, c2 = 0;
+  std::int32_t maxD = 0, minD = 0;
+  std::uint32_t firstPulsePos = 0;
+  std::uint8_t pulseCount = 0;
+  bool positive = false;
+  bool positiveDominates = false;
+  std::uint16_t quiet, wait;
+  TapeSpeed speed = L2;
+  SpeedLimits speedLimits;
+
+  // True when the leader is locked on this sample.
+  bool Step(std::int32_t d, std::uint32_t pos) {
+    SatInc(c);
+    SatInc(c2);
+    if (state == 0) {
+      if (d > posThreshold) {
+        state = 1;
+      } else if (d < negThreshold) {
+        state = 2;
+      } else {
+        return false;
+      }
+      firstPulsePos = pos;
+      c = 0;
+      maxD = minD = d;
+      return false;
+    }
+    if (state == 5) return CountLeader(d);
+    Pair(d);
+    return false;
+  }
+
+ private:
+  bool Spike(std::int32_t d) const { return d > posThreshold || d < negThreshold; }
+
+  void Idle() {
+    state = 0;
+    quiet = pulseQuiet;
+    wait = pulseMaxWait;
+  }
+
+  void Pair(std::int32_t d) {
+    if (d > maxD) maxD = d;
+    if (d < minD) minD = d;
+    if (c <= shortSpan) {
+      if (state == 1 && d < negThreshold) {
+        state = 3;
+        c2 = 0;
+        positiveDominates = std::abs(maxD) > std::abs(minD);
+      } else if (state == 2 && d > posThreshold) {
+        state = 4;
+        c2 = 0;
+        positiveDominates = std::abs(maxD) > std::abs(minD);
+      }
+      return;
+    }
+    if (c < quiet) {
+      if (Spike(d)) Idle();
+      return;
+    }
+    if (c == quiet) {
+      if (state == 3 || state == 4) {
+        positiveDominates = std::abs(maxD) > std::abs(minD);
+        // Time from whichever spike of the pair is the stronger.
+        const bool secondDominates = (state == 3) != positiveDominates;
+        if (secondDominates) c = c2;
+      }
+      return;
+    }
+    if (state == 3 || state == 4) state = positiveDominates ? 1 : 2;
+    if ((state == 1 && d > posThreshold) || (state == 2 && d < negThreshold)) {
+      LockSpeed();
+    } else if (c > wait) {
+      Idle();
+    }
+  }
+
+  void LockSpeed() {
+    if (state == 1) {
+      posThreshold = maxD / 3;
+      positive = true;
+    } else {
+      negThreshold = minD / 3;
+      positive = false;
+    }
+    // Level II pulses come every 2 ms, Level I every 3.8 ms.
+    speed = c < (pulseMaxWait >> 1) ? L2 : L1;
+    speedLimits = speed == L2 ? level2 : level1;
+    quiet = speedLimits.spacingMin;
+    wait = speedLimits.spacingMax;
+    c = 0;
+    pulseCount = 0;
+    state = 5;
+  }
+
+  bool CountLeader(std::int32_t d) {
+    if (c > wait) {
+      Idle();
+      return false;
+    }
+    if (c > quiet) {
+      if (positive ? d > posThreshold : d < negThreshold) {
+        c = 0;
+        if (++pulseCount == kLeaderPulses) return true;
+      }
+      return false;
+    }
+    if (c > shortSpan && Spike(d)) Idle();
+    return false;
+  }
+};
+
+}  // namespace bitloom

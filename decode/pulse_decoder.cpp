@@ -1,0 +1,77 @@
+#include "decode/pulse_decoder.h"
+
+namespace bitloom {
+
+PulseDecoder::PulseDecoder(const PulseLeaderDetector& lock, const TimingLimits& t,
+                           WorkBuffer& buf)
+    : buf_(buf),
+      speed_(lock.speed),
+      positive_(lock.positive),
+      windowOpen_(lock.speedLimits.windowOpen),
+      windowClose_(lock.speedLimits.windowClose),
+      shortSpan_(t.shortSpan),
+      endGap_(t.endGap),
+      bitCell_(lock.speedLimits.bitCell),
+      posThreshold_(lock.posThreshold),
+      negThreshold_(lock.negThreshold),
+      threshold_(lock.positive ? lock.posThreshold : lock.negThreshold),
+      maxD_(lock.maxD),
+      minD_(lock.minD),
+      headerPos_(lock.firstPulsePos),
+      bitCount_(lock.pulseCount) {}
+
+// A clock pulse weaker than the lock's threshold lowers the threshold for the
+// rest of its cell to a third of its own peak; tapes fade.
+void PulseDecoder::AdaptThreshold() {
+  std::int32_t offset = 0;
+  if (positive_) {
+    if (maxD_ / 3 < posThreshold_) offset = posThreshold_ - maxD_ / 3;
+    threshold_ = posThreshold_ - offset;
+  } else {
+    if (minD_ / 3 > negThreshold_) offset = negThreshold_ - minD_ / 3;
+    threshold_ = negThreshold_ - offset;
+  }
+}
+
+// The leader is any number of 0 bits; the register may only ever hold a run
+// of zeros followed by the first bits of A5h (1010 0101).
+DecodeEvent PulseDecoder::SyncBit(unsigned bit, std::uint32_t pos) {
+  reg_ = ((reg_ << 1) | bit) & 0xFF;
+  ++bitCount_;
+  bool fits;
+  if (bit == 0) {
+    fits = reg_ == 0x00 || reg_ == 0x02 || reg_ == 0x0A || reg_ == 0x14 || reg_ == 0x52;
+  } else {
+    fits = reg_ == kSync || reg_ == 0x01 || reg_ == 0x05 || reg_ == 0x29;
+  }
+  if (!fits) return DecodeEvent::GiveUp;
+  if (reg_ != kSync) return DecodeEvent::None;
+
+  // The bit count covers the counted leader pulses and the sync byte, so this
+  // is the leader's length in bytes as far as it was followed.
+  if (!buf_.PushRepeated(0x00, bitCount_ / 8) || !buf_.Push(kSync)) return DecodeEvent::GiveUp;
+  // The first data bit is due one cell after the clock pulse of A5h's last bit.
+  dataPos_ = pos - c_ + bitCell_;
+  reg_ = 0;
+  bitsLeft_ = 8;
+  data_ = true;
+  return DecodeEvent::None;
+}
+
+void PulseDecoder::Finish(std::uint32_t stopPos, DecodedFields& out) {
+  out.partialLastByte = 0;
+  if (bitsLeft_ < 8) {
+    if (buf_.Push(static_cast<std::uint8_t>(reg_ << bitsLeft_))) out.partialLastByte = 1;
+  }
+  out.speed = speed_;
+  out.polarity = positive_ ? 1 : 0;
+  out.hiLevel = 0;
+  out.headerPos = headerPos_;
+  out.dataPos = dataPos_;
+  // With no clock pulse after the sync byte, the file ends where the data
+  // phase stopped.
+  out.endPos = haveEndMark_ ? endMark_ : stopPos;
+  out.problemPos = 0;
+}
+
+}  // namespace bitloom

@@ -1,0 +1,103 @@
+#pragma once
+// Level I/II decoding after a leader lock: every bit cell starts with a clock
+// pulse, and a data pulse about half a cell later makes the bit a 1. Follows
+// the leader to the sync byte A5h, then collects the data bytes until no clock
+// pulse comes for a quarter of a second.
+
+#include <cstdint>
+
+#include "decode/decoded_fields.h"
+#include "decode/leader_detect.h"
+#include "decode/timing.h"
+#include "decode/work_buffer.h"
+
+namespace bitloom {
+
+class PulseDecoder {
+ public:
+  enum class Cell : std::uint8_t { AfterClock, InWindow, AwaitClock };
+  static constexpr std::uint8_t kSync = 0xA5;
+
+  // Takes over from a pulse detector that has just locked.
+  PulseDecoder(const PulseLeaderDetector& lock, const TimingLimits& t, WorkBuffer& buf);
+
+  DecodeEvent Step(std::int32_t d, std::uint32_t pos) {
+    SatInc(c_);
+    if (c_ > endGap_) return data_ ? DecodeEvent::Ended : DecodeEvent::GiveUp;
+    int bit = -1;
+    if (c_ > windowClose_) {
+      if (cell_ == Cell::InWindow) {
+        bit = 0;
+        cell_ = Cell::AwaitClock;
+      } else if (cell_ == Cell::AwaitClock && IsPulse(d)) {
+        c_ = 0;
+        cell_ = Cell::AfterClock;
+        if (data_) {
+          endMark_ = pos + bitCell_;
+          haveEndMark_ = true;
+          maxD_ = minD_ = d;
+        }
+      }
+    } else if (c_ > windowOpen_) {
+      if (cell_ == Cell::AfterClock) {
+        cell_ = Cell::InWindow;
+      } else if (cell_ == Cell::InWindow && IsPulse(d)) {
+        bit = 1;
+        cell_ = Cell::AwaitClock;
+      }
+    }
+    if (c_ < shortSpan_) {
+      if (positive_) {
+        if (d > maxD_) maxD_ = d;
+      } else if (d < minD_) {
+        minD_ = d;
+      }
+    } else if (c_ == shortSpan_) {
+      AdaptThreshold();
+    }
+    if (bit < 0) return DecodeEvent::None;
+    return data_ ? DataBit(static_cast<unsigned>(bit)) : SyncBit(static_cast<unsigned>(bit), pos);
+  }
+
+  bool inData() const { return data_; }
+
+  // The data phase stopped at stopPos (a quarter second without a clock pulse,
+  // or the end of the samples): stores a partial last byte and the end.
+  void Finish(std::uint32_t stopPos, DecodedFields& out);
+
+ private:
+  bool IsPulse(std::int32_t d) const { return positive_ ? d > threshold_ : d < threshold_; }
+  void AdaptThreshold();
+  DecodeEvent SyncBit(unsigned bit, std::uint32_t pos);
+  DecodeEvent DataBit(unsigned bit) {
+    reg_ = (reg_ << 1) | bit;
+    if (--bitsLeft_ != 0) return DecodeEvent::None;
+    const bool stored = buf_.Push(static_cast<std::uint8_t>(reg_));
+    reg_ = 0;
+    bitsLeft_ = 8;
+    // Out of memory: the file ends with what was collected.
+    return stored ? DecodeEvent::None : DecodeEvent::Ended;
+  }
+
+  WorkBuffer& buf_;
+  TapeSpeed speed_;
+  bool positive_;
+  std::uint16_t windowOpen_, windowClose_, shortSpan_, endGap_;
+  std::uint32_t bitCell_;
+  std::int32_t posThreshold_, negThreshold_;
+  std::int32_t threshold_;  // of the locked polarity, less the offset
+  std::int32_t maxD_, minD_;
+  std::uint32_t headerPos_;
+  std::uint32_t dataPos_ = 0;
+
+  std::uint16_t c_ = 0;
+  Cell cell_ = Cell::AfterClock;
+  bool data_ = false;
+  std::uint32_t reg_ = 0;
+  std::uint32_t bitCount_;
+  unsigned bitsLeft_ = 8;
+  std::uint32_t endMark_ = 0;
+  bool haveEndMark_ = false;
+};
+
+}  // namespace bitloom
