@@ -1,7 +1,15 @@
 #include "wav/wav_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "app/ledger_block.h"
 
@@ -110,37 +118,79 @@ Layout LayoutOf(std::uint16_t code, std::uint16_t subCode, std::uint16_t channel
   return l;
 }
 
-// The four extremes and the previous value, stepped once per frame.
+// Differences and the four extremes over the frame values, carried from block
+// to block. A block is a few thousand frames just converted, still in cache.
+// A 16-bit difference spans 17 bits and is clamped, which is exactly a
+// saturating subtraction; 8-bit ones (within +-255) never saturate.
 struct LevelTracker {
-  std::int32_t prev = 0;
-  std::int32_t dMin = 32767, dMax = -32768, sMin = 32767, sMax = -32768;
+  std::int16_t prev = 0;
+  std::int16_t dMin = 32767, dMax = -32768, sMin = 32767, sMax = -32768;
 
-  inline void Step(std::int32_t v, std::int16_t& s, std::int16_t& d) {
-    // 16-bit differences span 17 bits; 8-bit ones (within +-255) never clamp.
-    const std::int32_t diff = std::clamp(v - prev, -32768, 32767);
+  static std::int16_t Diff(std::int16_t a, std::int16_t b) {
+    return static_cast<std::int16_t>(std::clamp(a - b, -32768, 32767));
+  }
+  inline void Step(std::int16_t v, std::int16_t& d) {
+    d = Diff(v, prev);
     prev = v;
-    s = static_cast<std::int16_t>(v);
-    d = static_cast<std::int16_t>(diff);
-    dMin = std::min(dMin, diff);
-    dMax = std::max(dMax, diff);
+    dMin = std::min(dMin, d);
+    dMax = std::max(dMax, d);
     sMin = std::min(sMin, v);
     sMax = std::max(sMax, v);
   }
+
+  void Block(const std::int16_t* s, std::int16_t* d, std::size_t n) {
+    if (n == 0) return;
+    Step(s[0], d[0]);
+    std::size_t i = 1;
+#if defined(__SSE2__)
+    __m128i dLo = _mm_set1_epi16(dMin), dHi = _mm_set1_epi16(dMax);
+    __m128i sLo = _mm_set1_epi16(sMin), sHi = _mm_set1_epi16(sMax);
+    for (; i + 8 <= n; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 1));
+      const __m128i dv = _mm_subs_epi16(v, before);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), dv);
+      dLo = _mm_min_epi16(dLo, dv);
+      dHi = _mm_max_epi16(dHi, dv);
+      sLo = _mm_min_epi16(sLo, v);
+      sHi = _mm_max_epi16(sHi, v);
+    }
+    alignas(16) std::int16_t lanes[4][8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), dLo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), dHi);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), sLo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[3]), sHi);
+    for (int k = 0; k < 8; ++k) {
+      dMin = std::min(dMin, lanes[0][k]);
+      dMax = std::max(dMax, lanes[1][k]);
+      sMin = std::min(sMin, lanes[2][k]);
+      sMax = std::max(sMax, lanes[3][k]);
+    }
+    prev = s[i - 1];
+#endif
+    for (; i < n; ++i) Step(s[i], d[i]);
+  }
 };
 
+// The larger of the two when left is 0 or positive, else the smaller; chosen by
+// a mask, as the sign of real audio flips too often to predict.
 inline std::int32_t Merge(std::int32_t left, std::int32_t right) {
-  return left >= 0 ? std::max(left, right) : std::min(left, right);
+  // Take right when it is larger and left is not negative, or smaller and it is.
+  const std::int32_t takeRight = -static_cast<std::int32_t>((right > left) != (left < 0));
+  return (right & takeRight) | (left & ~takeRight);
 }
 
 inline std::int32_t Word(const std::uint8_t* p) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
 }
 
+// round(x * 32768) clamped to 16 bits, half away from zero, without a branch
+// (a float recording's sign changes unpredictably); NaN is silence.
 inline std::int32_t FloatToScale(double x) {
   const double y = x * 32768.0;
-  if (!(y >= -32768.0)) return y != y ? 0 : -32768;  // NaN is silence
-  if (y >= 32767.0) return 32767;
-  return static_cast<std::int32_t>(y < 0 ? y - 0.5 : y + 0.5);
+  const double c = std::min(32767.0, std::max(-32768.0, y));  // NaN gives -32768 here
+  const std::int32_t v = static_cast<std::int32_t>(c + std::copysign(0.5, c));
+  return v & -static_cast<std::int32_t>(y == y);
 }
 
 struct ReadU8 {
@@ -170,47 +220,72 @@ struct ReadF64 {
 };
 
 template <bool kStereo, std::size_t kStride, typename Reader>
-void ConvertRun(const std::uint8_t* src, std::size_t frames, std::size_t stride,
-                std::size_t second, Reader rd, LevelTracker& tracker, std::int16_t* s,
-                std::int16_t* d) {
-  LevelTracker t = tracker;
+void ConvertRun(const std::uint8_t* __restrict src, std::size_t frames, std::size_t stride,
+                std::size_t second, Reader rd, std::int16_t* __restrict s) {
   const std::size_t step = kStride ? kStride : stride;
   for (std::size_t i = 0; i < frames; ++i) {
     const std::uint8_t* p = src + i * step;
     std::int32_t v = rd.At(p);
     if constexpr (kStereo) v = Merge(v, rd.At(p + second));
-    t.Step(v, s[i], d[i]);
+    s[i] = static_cast<std::int16_t>(v);
   }
-  tracker = t;
 }
 
 template <typename Reader, std::size_t kNatural>
 void ConvertAs(const Layout& l, const std::uint8_t* src, std::size_t frames, Reader rd,
-               LevelTracker& t, std::int16_t* s, std::int16_t* d) {
+               std::int16_t* s) {
   // The common packed layouts get a constant stride the compiler can unroll.
   if (l.stereo) {
     if (kNatural && l.stride == 2 * kNatural)
-      ConvertRun<true, 2 * kNatural>(src, frames, 0, l.container, rd, t, s, d);
+      ConvertRun<true, 2 * kNatural>(src, frames, 0, l.container, rd, s);
     else
-      ConvertRun<true, 0>(src, frames, l.stride, l.container, rd, t, s, d);
+      ConvertRun<true, 0>(src, frames, l.stride, l.container, rd, s);
   } else {
     if (kNatural && l.stride == kNatural)
-      ConvertRun<false, kNatural>(src, frames, 0, 0, rd, t, s, d);
+      ConvertRun<false, kNatural>(src, frames, 0, 0, rd, s);
     else
-      ConvertRun<false, 0>(src, frames, l.stride, 0, rd, t, s, d);
+      ConvertRun<false, 0>(src, frames, l.stride, 0, rd, s);
   }
 }
 
+// Frame values of src[0, frames) into s.
+void ConvertValues(const Layout& l, const std::uint8_t* src, std::size_t frames, std::int16_t* s) {
+  switch (l.coding) {
+    case Coding::Unsigned8: return ConvertAs<ReadU8, 1>(l, src, frames, {}, s);
+    case Coding::Signed16: return ConvertAs<ReadS16, 2>(l, src, frames, {}, s);
+    case Coding::TopOfInteger:
+      return ConvertAs<ReadTop, 0>(l, src, frames, ReadTop{l.container - 2}, s);
+    case Coding::Float32: return ConvertAs<ReadF32, 4>(l, src, frames, {}, s);
+    case Coding::Float64: return ConvertAs<ReadF64, 8>(l, src, frames, {}, s);
+  }
+}
+
+// One pass over a piece, a cache-sized block at a time: values, then their
+// differences and extremes while the values are still in cache.
+constexpr std::size_t kBlockFrames = 4096;
+
 void Convert(const Layout& l, const std::uint8_t* src, std::size_t frames, LevelTracker& t,
              std::int16_t* s, std::int16_t* d) {
-  switch (l.coding) {
-    case Coding::Unsigned8: return ConvertAs<ReadU8, 1>(l, src, frames, {}, t, s, d);
-    case Coding::Signed16: return ConvertAs<ReadS16, 2>(l, src, frames, {}, t, s, d);
-    case Coding::TopOfInteger:
-      return ConvertAs<ReadTop, 0>(l, src, frames, ReadTop{l.container - 2}, t, s, d);
-    case Coding::Float32: return ConvertAs<ReadF32, 4>(l, src, frames, {}, t, s, d);
-    case Coding::Float64: return ConvertAs<ReadF64, 8>(l, src, frames, {}, t, s, d);
+  for (std::size_t at = 0; at < frames; at += kBlockFrames) {
+    const std::size_t n = std::min(kBlockFrames, frames - at);
+    ConvertValues(l, src + at * l.stride, n, s + at);
+    t.Block(s + at, d + at, n);
   }
+}
+
+// The arrays of a long recording are hundreds of MiB touched once, front to
+// back; in 4 KiB pages most of a load is spent faulting them in. Asking for
+// huge pages is only advice: where it is not available nothing changes.
+void AdviseHugePages(void* block, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
 }
 
 UserMessage Message(std::string_view path, std::string_view text, const char* title) {
@@ -305,6 +380,8 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
     return UserMessage{"Unable to allocate buffers (" + std::to_string(total) + " bytes)",
                        kTitleSorry, MessageIcon::Stop};
   }
+  AdviseHugePages(rec.samples.data(), std::size_t{count} * 2);
+  AdviseHugePages(rec.deltas.data(), std::size_t{count} * 2);
 
   LevelTracker tracker;
   std::uint32_t done = 0;
@@ -317,10 +394,7 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
     if (frames == 0) break;
     if (done == 0) {
       // The difference before frame 0 is taken against frame 0 itself.
-      LevelTracker first;
-      std::int16_t s0 = 0, d0 = 0;
-      Convert(layout, piece.data(), 1, first, &s0, &d0);
-      tracker.prev = s0;
+      ConvertValues(layout, piece.data(), 1, &tracker.prev);
     }
     Convert(layout, piece.data(), frames, tracker, rec.samples.data() + done,
             rec.deltas.data() + done);
@@ -335,10 +409,10 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
   rec.sampleCount = done;
   rec.samples.set_size(done);
   rec.deltas.set_size(done);
-  rec.deltaMin = static_cast<std::int16_t>(tracker.dMin);
-  rec.deltaMax = static_cast<std::int16_t>(tracker.dMax);
-  rec.sampleMin = static_cast<std::int16_t>(tracker.sMin);
-  rec.sampleMax = static_cast<std::int16_t>(tracker.sMax);
+  rec.deltaMin = tracker.dMin;
+  rec.deltaMax = tracker.dMax;
+  rec.sampleMin = tracker.sMin;
+  rec.sampleMax = tracker.sMax;
   return std::nullopt;
 }
 
