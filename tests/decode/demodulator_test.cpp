@@ -1,0 +1,421 @@
+#include "decode/demodulator.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <numeric>
+#include <vector>
+
+#include "app/alloc_ledger.h"
+#include "decode/framing.h"
+#include "tests/decode/tape_signal.h"
+#include "tests/support/recording_builder.h"
+
+namespace bitloom {
+namespace {
+
+using test::Concat;
+using test::RecordingBuilder;
+using test::Repeat;
+using Bytes = std::vector<std::uint8_t>;
+
+// At 44100 Hz: a Level II cell of 88 samples, high-speed cycles of 16 and 32.
+constexpr std::uint32_t kRate = 44100;
+constexpr std::uint32_t kShort = 16;
+constexpr std::uint32_t kLong = 32;
+
+Bytes Level1Basic() {
+  Bytes data = {0x42, 0x00, 0x42, 0x10};
+  unsigned sum = 0;
+  for (int i = 0; i < 16; ++i) {
+    data.push_back(static_cast<std::uint8_t>(i * 29 + 3));
+    sum += data.back();
+  }
+  data.push_back(static_cast<std::uint8_t>(-sum));
+  return data;
+}
+
+const Bytes kBasicData = {0xD3, 0xD3, 0xD3, 'R', 'O', 'U', 'N', 'D', 0x00, 0xFF, 0x80, 0x01, 0x5A};
+
+// Samples from the start of a high-speed image's signal to the start of the
+// cycle of stream bit `bit` (counting from the first bit after 7Fh).
+std::uint32_t HiCycleStart(const Bytes& image, std::size_t bit, std::uint32_t shortLen,
+                           std::uint32_t longLen) {
+  std::uint32_t n = 0;
+  const std::size_t bits = 257 * 8 + bit;
+  for (std::size_t i = 0; i < bits; ++i) {
+    n += (image[i / 8] >> (7 - i % 8)) & 1 ? shortLen : longLen;
+  }
+  return n;
+}
+
+std::vector<const TapeFile*> Records(const TapeFileList& files) {
+  std::vector<const TapeFile*> out;
+  for (const TapeFile* f = files.head(); f; f = f->next.get()) out.push_back(f);
+  return out;
+}
+
+Bytes RawOf(const TapeFile& f) { return Bytes(f.raw.begin(), f.raw.end()); }
+
+// The ideal signal of each speed comes back as the bytes that were played,
+// with the positions the decoders define.
+struct RoundTripCase {
+  const char* name;
+  TapeSpeed speed;
+  bool inverted;
+};
+
+class CleanRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(CleanRoundTrip, ReturnsThePlayedBytes) {
+  const RoundTripCase& c = GetParam();
+  RecordingBuilder b(test::kCleanRate);
+  Bytes image;
+  std::uint32_t cell = 0, bitCell = 0, leader = 0;
+  switch (c.speed) {
+    case L2:
+      leader = 256;
+      image = test::PulseImage(leader, kBasicData);
+      test::PlayCleanL2(b, image);
+      cell = 44, bitCell = 44;
+      break;
+    case L1:
+      leader = 32;
+      image = test::PulseImage(leader, Level1Basic());
+      test::PlayCleanL1(b, image);
+      cell = 84, bitCell = 83;
+      break;
+    case HI:
+      // 117 framed bits: the stream ends in three 0 bits, so the final cycle,
+      // which no edge follows, loses nothing.
+      image = test::HiImage(test::FrameHiStream(kBasicData));
+      test::PlayCleanHi(b, image, c.inverted);
+      break;
+  }
+  b.Silence(2000);
+  Recording rec;
+  b.ToRecording(rec, false);
+  TapeFileList files;
+  DemodulateAll(rec, files);
+
+  const auto records = Records(files);
+  ASSERT_EQ(records.size(), 1u);
+  TapeFile& f = *files.head();
+  EXPECT_EQ(f.speed, c.speed);
+  EXPECT_EQ(RawOf(f), image);
+  EXPECT_EQ(f.scanStart, 0u);
+  EXPECT_EQ(f.partialLastByte, 0);
+  EXPECT_EQ(f.problemPos, 0u);
+  const std::uint32_t t0 = 10;  // the quiet before the file
+  if (c.speed == HI) {
+    EXPECT_EQ(f.polarity, c.inverted ? 0 : 1);  // cycles played low first lock falling
+    EXPECT_EQ(f.hiLevel, 12);
+    const std::uint32_t stream = t0 + HiCycleStart(image, 0, 8, 16);
+    EXPECT_EQ(f.dataPos, t0 + HiCycleStart(image, 1, 8, 16) + 1);
+    // The last timed boundary starts the final cycle; the file ends when no
+    // boundary comes for HiEndPeriod (33) samples more.
+    const std::uint32_t lastCycle = t0 + HiCycleStart(image, (image.size() - 257) * 8 - 1, 8, 16);
+    EXPECT_EQ(f.endPos, lastCycle + 34);
+    EXPECT_GT(f.headerPos, t0);
+    EXPECT_LT(f.headerPos, stream);
+  } else {
+    EXPECT_EQ(f.polarity, 0);  // the stronger spike of each pulse is the falling one
+    const std::uint32_t cells = static_cast<std::uint32_t>(image.size() * 8);
+    EXPECT_EQ(f.headerPos, t0 + 1);
+    // Positions follow the falling spike, three samples into each pulse.
+    EXPECT_EQ(f.dataPos, t0 + (leader * 8 + 7) * cell + 4 + bitCell);
+    EXPECT_EQ(f.endPos, t0 + (cells - 1) * cell + 4 + bitCell);
+  }
+  EXPECT_EQ(FrameAndClassify(f), Basic);
+  EXPECT_EQ(f.ok, 1);
+  if (c.speed == HI) {
+    const Bytes framed(f.framed.begin(), f.framed.end());
+    EXPECT_EQ(Bytes(framed.begin(), framed.begin() + kBasicData.size()), kBasicData);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, CleanRoundTrip,
+                         ::testing::Values(RoundTripCase{"level2", L2, false},
+                                           RoundTripCase{"level1", L1, false},
+                                           RoundTripCase{"high_speed", HI, false},
+                                           RoundTripCase{"high_speed_inverted", HI, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Calls that find a leader but give up return where they gave up, and append
+// nothing.
+struct GiveUpCase {
+  const char* name;
+  std::function<std::uint32_t(RecordingBuilder&)> build;  // returns the expected position
+};
+
+class GiveUp : public ::testing::TestWithParam<GiveUpCase> {};
+
+TEST_P(GiveUp, ReturnsWhereTheDecoderStopped) {
+  RecordingBuilder b(kRate);
+  b.Silence(100);
+  const std::uint32_t expected = GetParam().build(b);
+  Recording rec;
+  b.ToRecording(rec);
+  TapeFileList files;
+  EXPECT_EQ(DemodulateFrom(rec, 0, files), expected);
+  EXPECT_TRUE(files.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decoders, GiveUp,
+    ::testing::Values(
+        // 1, 0, 1, 1 cannot begin A5h: the fourth bit (its data pulse's falling
+        // spike at 44 + 3 samples into the cell) ends the search.
+        GiveUpCase{"wrong_sync_bit",
+                   [](RecordingBuilder& b) {
+                     b.PulseBytes(Repeat(0x00, 32), b.L2Cell());
+                     b.PulseCell(true, 88).PulseCell(false, 88).PulseCell(true, 88);
+                     const std::uint32_t fourth = b.size();
+                     b.PulseCell(true, 88).PulseBytes(Repeat(0xA5, 4), 88).Silence(500);
+                     return fourth + 44 + 3 + 1;
+                   }},
+        // No clock pulse for more than EndGap (11025) samples before A5h.
+        GiveUpCase{"gap_before_the_sync_byte",
+                   [](RecordingBuilder& b) {
+                     b.PulseBytes(Repeat(0x00, 31), b.L2Cell());
+                     const std::uint32_t last = b.size() + 7 * 88;
+                     b.PulseBytes(Repeat(0x00, 1), b.L2Cell()).Silence(12000);
+                     b.PulseBytes(Bytes{0xA5, 0x12}, b.L2Cell()).Silence(500);
+                     return last + 3 + 11026 + 1;
+                   }},
+        // A 60-sample cycle exceeds HiMaxPeriod (44) while looking for 7Fh; the
+        // boundary that ends it is the next cycle's first low sample.
+        GiveUpCase{"overlong_cycle_before_the_sync_byte",
+                   [](RecordingBuilder& b) {
+                     b.HiBytes(Repeat(0x55, 64), kShort, kLong).Cycle(60);
+                     const std::uint32_t next = b.size();
+                     b.HiBytes(Bytes{0x7F, 0x12, 0x34}, kShort, kLong).Silence(500);
+                     return next + 1;
+                   }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Recordings that yield no record: every call returns sampleCount.
+struct NoRecordCase {
+  const char* name;
+  std::function<void(RecordingBuilder&)> build;
+};
+
+class NoRecord : public ::testing::TestWithParam<NoRecordCase> {};
+
+TEST_P(NoRecord, SearchRunsToTheEnd) {
+  RecordingBuilder b(kRate);
+  GetParam().build(b);
+  Recording rec;
+  b.ToRecording(rec);
+  TapeFileList files;
+  EXPECT_EQ(DemodulateFrom(rec, 0, files), rec.sampleCount);
+  EXPECT_TRUE(files.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, NoRecord,
+    ::testing::Values(
+        NoRecordCase{"silence", [](RecordingBuilder& b) { b.Silence(50000); }},
+        NoRecordCase{"quiet_noise", [](RecordingBuilder& b) { b.Noise(50000, 40); }},
+        // The eighth pulse's falling spike is the last sample.
+        NoRecordCase{"leader_locks_on_the_last_sample",
+                     [](RecordingBuilder& b) {
+                       RecordingBuilder full(kRate);
+                       full.Silence(100).PulseBytes(Repeat(0x00, 1), full.L2Cell());
+                       const std::uint32_t lockAt = 100 + 7 * 88 + 3;
+                       b.Append(std::span(full.values()).first(lockAt + 1));
+                     }},
+        NoRecordCase{"recording_ends_inside_a_level2_leader",
+                     [](RecordingBuilder& b) {
+                       b.Silence(100).PulseBytes(Repeat(0x00, 8), b.L2Cell());
+                     }},
+        NoRecordCase{"recording_ends_inside_a_high_speed_leader",
+                     [](RecordingBuilder& b) {
+                       b.Silence(100).HiBytes(Repeat(0x55, 64), kShort, kLong);
+                     }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Demodulator, FindsSeveralFilesInOrderAndLeavesOnlyTheirBlocks) {
+  const Bytes l2 = test::PulseImage(64, Bytes{0x55, 0x10, 0x20});
+  const Bytes hi = test::HiImage(test::FrameHiStream(Bytes{0xD3, 0xD3, 0xD3, 0x41}));
+  const Bytes l1 = test::PulseImage(16, Level1Basic());
+  RecordingBuilder b(kRate);
+  b.Silence(1000).PulseBytes(l2, b.L2Cell()).Silence(kRate);
+  // An edge after the last cycle times it, so the stream comes back whole.
+  b.HiBytes(hi, kShort, kLong).Level(-16000, 1).Silence(kRate);
+  b.PulseBytes(l1, b.L1Cell()).Silence(kRate);
+  Recording rec;
+  b.ToRecording(rec);
+
+  const std::size_t before = Ledger().Count();
+  {
+    TapeFileList files;
+    DemodulateAll(rec, files);
+    const auto r = Records(files);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(Ledger().Count(), before + 6);  // each record and its raw bytes
+    const TapeSpeed speeds[] = {L2, HI, L1};
+    const Bytes* images[] = {&l2, &hi, &l1};
+    std::uint32_t scan = 0;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(r[i]->speed, speeds[i]);
+      EXPECT_EQ(RawOf(*r[i]), *images[i]);
+      EXPECT_EQ(r[i]->scanStart, scan);  // each search starts where the last file ended
+      EXPECT_GE(r[i]->headerPos, r[i]->scanStart);
+      EXPECT_LT(r[i]->headerPos, r[i]->dataPos);
+      EXPECT_LT(r[i]->dataPos, r[i]->endPos);
+      scan = r[i]->endPos;
+    }
+  }
+  EXPECT_EQ(Ledger().Count(), before);
+}
+
+// The record's last byte holds the bits that came, at the top.
+TEST(Demodulator, PartialLastBytes) {
+  const bool tail[] = {true, false, true, true, false};
+  const Bytes l2 = test::PulseImage(32, Bytes{0x33});
+  RecordingBuilder pulses(kRate);
+  pulses.Silence(100).PulseBytes(l2, pulses.L2Cell());
+  for (bool bit : tail) pulses.PulseCell(bit, pulses.L2Cell());
+  pulses.Silence(20000);
+
+  const Bytes hi = test::HiImage(test::FrameHiStream(Bytes{0xD3, 0xD3, 0xD3, 1, 2, 3, 4, 5}));
+  RecordingBuilder cycles(kRate);
+  cycles.Silence(100).HiBytes(hi, kShort, kLong).HiBits(std::span(tail, 3), kShort, kLong);
+  cycles.Level(-16000, 1).Silence(1000);
+
+  struct Case {
+    RecordingBuilder* b;
+    Bytes raw;
+    std::uint8_t partial;
+  } cases[] = {{&pulses, Concat({l2, Bytes{0xB0}}), 1}, {&cycles, Concat({hi, Bytes{0xA0}}), 0}};
+  for (const Case& c : cases) {
+    Recording rec;
+    c.b->ToRecording(rec);
+    TapeFileList files;
+    DemodulateAll(rec, files);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(RawOf(*files.head()), c.raw);
+    EXPECT_EQ(files.head()->partialLastByte, c.partial);
+  }
+}
+
+// The first cycle after 7Fh may be stretched by the gap after the sync byte:
+// beyond HiMaxPeriod (44) it is judged 44 samples shorter.
+TEST(Demodulator, FirstHighSpeedBitAfterTheSyncByte) {
+  const struct {
+    std::uint32_t cycle;
+    int bit;
+  } cases[] = {{kShort, 1}, {kLong, 0}, {44 + 16, 1}, {44 + 32, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cycle);
+    RecordingBuilder b(kRate);
+    b.Silence(100).HiBytes(Repeat(0x55, 64), kShort, kLong).HiBytes(Bytes{0x7F}, kShort, kLong);
+    b.Cycle(c.cycle).HiBytes(Bytes{0x00, 0x00}, kShort, kLong).Level(-16000, 1).Silence(500);
+    Recording rec;
+    b.ToRecording(rec);
+    TapeFileList files;
+    DemodulateAll(rec, files);
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_GT(files.head()->rawLength(), 257u);
+    EXPECT_EQ(files.head()->raw[257] >> 7, c.bit);
+  }
+}
+
+// problemPos is where the stored byte holding the first bad framing bit was
+// completed; a later one does not move it.
+TEST(Demodulator, FirstFramingErrorPosition) {
+  Bytes data(20);
+  std::iota(data.begin(), data.end(), std::uint8_t{0x30});
+  const std::size_t bad[] = {4, 9};
+  const Bytes image = test::HiImage(test::FrameHiStream(data, bad));
+  RecordingBuilder b(kRate);
+  b.Silence(100).HiBytes(image, kShort, kLong).Level(-16000, 1).Silence(500);
+  Recording rec;
+  b.ToRecording(rec);
+  TapeFileList files;
+  DemodulateAll(rec, files);
+  ASSERT_EQ(files.size(), 1u);
+  const TapeFile& f = *files.head();
+  // Framed byte 4's framing bit is stream bit 36, in stored byte 4 (bits 32
+  // to 39); bit 39 ends where the cycle of bit 40 begins.
+  EXPECT_EQ(f.problemPos, 100 + HiCycleStart(image, 40, kShort, kLong) + 1);
+  EXPECT_GT(f.problemPos, f.dataPos);
+  EXPECT_LT(f.problemPos, f.endPos);
+}
+
+// A clock pulse at half the lock pulse's height lowers the threshold for its
+// own cell to a third of its peak, so a quarter-height data pulse counts.
+TEST(Demodulator, WeakPulsesAreJudgedAgainstTheirClockPulse) {
+  const struct {
+    std::int16_t clock;
+    std::uint8_t byte;
+  } cases[] = {{8000, 0xAA}, {16000, 0x2A}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clock);
+    RecordingBuilder b(kRate);
+    b.Silence(100).PulseBytes(test::PulseImage(32, Bytes{}), b.L2Cell());
+    const std::uint32_t start = b.size();
+    b.Pulse(c.clock).Silence(44 - 6).Pulse(4000);
+    b.Silence(start + 88 - b.size());
+    for (int bit = 6; bit >= 0; --bit) b.PulseCell((0x2A >> bit) & 1, 88);
+    b.PulseBytes(Bytes{0x77}, 88).Silence(20000);
+    Recording rec;
+    b.ToRecording(rec);
+    TapeFileList files;
+    DemodulateAll(rec, files);
+    ASSERT_EQ(files.size(), 1u);
+    const Bytes raw = RawOf(*files.head());
+    ASSERT_EQ(raw.size(), 32u + 1 + 2);
+    EXPECT_EQ(raw[33], c.byte);
+    EXPECT_EQ(raw[34], 0x77);
+  }
+}
+
+// A speed lock that fails still leaves its threshold for the rest of the call:
+// here it lets a weaker leader through that the first threshold would miss.
+TEST(Demodulator, ThresholdsStayAfterAFailedLock) {
+  const Bytes image = test::PulseImage(32, Bytes{0x55, 0x01});
+  for (bool primed : {false, true}) {
+    SCOPED_TRACE(primed);
+    RecordingBuilder b(kRate);
+    b.Silence(100);
+    if (primed) b.Pulse(6000).Silence(88 - 6).Pulse(6000);
+    b.Silence(1000).PulseBytes(image, b.L2Cell(), 3000).Silence(20000);
+    b.Pulse(12000).Silence(100);  // sets the extreme deltas
+    Recording rec;
+    b.ToRecording(rec);
+    TapeFileList files;
+    DemodulateFrom(rec, 0, files);
+    ASSERT_EQ(files.size(), primed ? 1u : 0u);
+    if (primed) {
+      EXPECT_EQ(RawOf(*files.head()), image);
+    }
+  }
+}
+
+// At absurd rates the limits collapse to 0 or 1; the search must still move
+// forward on every call.
+TEST(Demodulator, EveryCallMovesForwardAtAnyRate) {
+  for (std::uint32_t rate : {1u, 4u, 100u, 1000u, 8000u}) {
+    SCOPED_TRACE(rate);
+    RecordingBuilder b(rate);
+    b.Noise(200, 3000, rate);
+    for (int i = 0; i < 40; ++i) b.Pulse(16000, 1 + i % 3).Silence(i % 5).Level(9000, 2);
+    b.Cycle(3).Cycle(2).Silence(1);
+    Recording rec;
+    b.ToRecording(rec);
+    TapeFileList files;
+    std::uint32_t pos = 0, calls = 0;
+    while (pos < rec.sampleCount) {
+      const std::uint32_t next = DemodulateFrom(rec, pos, files);
+      ASSERT_GT(next, pos);
+      pos = next;
+      ASSERT_LE(++calls, rec.sampleCount);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bitloom
