@@ -1,0 +1,10 @@
+// bitloom [FILE.wav]: the window program. The one place that chooses the
+// backend: real windows on wxWidgets.
+
+#include "app/tape_app.h"
+#include "ui/wx/wx_backend.h"
+
+int main(int argc, char** argv) {
+  bitloom::CTapeApp app(bitloom::CommandLineFromArguments(argc, argv));
+  return bitloom::ui::wx::RunApplication(argc, argv, [&app] { app.InitInstance(); });
+}
