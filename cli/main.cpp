@@ -1,0 +1,307 @@
+// bitloom-cli: the command-line front end over the core. It loads a recording
+// exactly as the window does, so what it prints is what the window shows.
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/content_view.h"
+#include "analysis/list_sink.h"
+#include "app/alloc_ledger.h"
+#include "app/user_message.h"
+#include "cli/cp1252.h"
+#include "decode/demodulator.h"
+#include "decode/framing.h"
+#include "decode/tape_file.h"
+#include "save/save_output.h"
+#include "wav/recording.h"
+#include "wav/wav_reader.h"
+
+namespace bitloom {
+namespace {
+
+constexpr int kExitUsage = 64;
+constexpr const char* kNoFileMessage = "No header detected";
+
+void PrintMessage(const UserMessage& m) { std::cerr << m.title << ": " << m.text << "\n"; }
+
+// The recording and its decoded files, loaded as the window's load sequence
+// does: reader, demodulation from sample 0, framing per record, "file N" names.
+struct Session {
+  Recording rec;
+  TapeFileList files;
+};
+
+// 0 when at least one file was decoded, 1 when none was found, 2 when the
+// reader failed; the messages go to stderr in the order the window shows them.
+int Load(const std::string& path, Session& s) {
+  if (auto failure = LoadWav(path, s.rec)) {
+    PrintMessage(*failure);
+    PrintMessage({kNoFileMessage, "Bitloom WHAT?", MessageIcon::Exclamation});
+    return 2;
+  }
+  DemodulateAll(s.rec, s.files);
+  if (s.files.empty()) {
+    PrintMessage({kNoFileMessage, "Bitloom WHAT?", MessageIcon::Exclamation});
+    return 1;
+  }
+  int n = 1;
+  for (TapeFile* f = s.files.head(); f; f = f->next.get(), ++n) {
+    FrameAndClassify(*f);
+    f->SetName("file " + std::to_string(n));
+  }
+  return 0;
+}
+
+// What the window's list box would hold; the CLI has no font, so one pixel a
+// character stands in for the measured width.
+struct CapturedList {
+  VectorListSink sink;
+  ListContext context{sink, 1, 9};
+  CapturedList() = default;
+  CapturedList(const CapturedList&) = delete;
+};
+
+// Runs the producer of the file's default tab, as selecting it in the window
+// does; the analysers may revise `ok` on the way.
+void SelectAndFill(TapeFile& file, CapturedList& list) {
+  list.sink.Clear();
+  ShowFileContent(&file, DefaultViewTab(&file), list.context);
+}
+
+std::string Hex(const LedgerBytes& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 15]);
+  }
+  return out;
+}
+
+int Scan(const std::string& path, bool json) {
+  Session s;
+  const int status = Load(path, s);
+  if (status == 2) return status;
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  for (TapeFile* f = s.files.head(); f; f = f->next.get()) {
+    const bool classifiedOk = f->ok != 0;
+    CapturedList list;
+    SelectAndFill(*f, list);
+    if (json) {
+      files.push_back({{"name", f->name},
+                       {"speed", SpeedLabel(f->speed)},
+                       {"contentType", static_cast<unsigned>(f->contentType)},
+                       {"kind", ContentLabel(f->contentType)},
+                       {"classifiedOk", classifiedOk},
+                       {"ok", f->ok != 0},
+                       {"scanStart", f->scanStart},
+                       {"headerPos", f->headerPos},
+                       {"dataPos", f->dataPos},
+                       {"endPos", f->endPos},
+                       {"problemPos", f->problemPos},
+                       {"polarity", f->polarity},
+                       {"hiLevel", f->speed == HI ? f->hiLevel : 0},
+                       {"partialLastByte", f->partialLastByte},
+                       {"raw", Hex(f->raw)},
+                       {"framed", f->framed ? nlohmann::ordered_json(Hex(f->framed))
+                                            : nlohmann::ordered_json(nullptr)}});
+    } else {
+      std::printf("%-8s %s %s %-3s header %u data %u end %u problem %u raw %u bytes\n",
+                  f->name.c_str(), SpeedLabel(f->speed), ContentLabel(f->contentType),
+                  f->ok ? "OK" : "Bad", f->headerPos, f->dataPos, f->endPos, f->problemPos,
+                  f->rawLength());
+    }
+  }
+  if (json) {
+    nlohmann::ordered_json out = {{"path", path},
+                                  {"sampleRate", s.rec.sampleRate},
+                                  {"sampleCount", s.rec.sampleCount},
+                                  {"sixteenBit", s.rec.sixteenBit},
+                                  {"files", files}};
+    std::cout << out.dump(2) << "\n";
+  }
+  return status;
+}
+
+// "all" or a comma list of 1-based numbers; nullopt when the text is malformed.
+std::optional<std::set<std::size_t>> ParseFileList(const std::string& text, std::size_t count) {
+  std::set<std::size_t> chosen;
+  if (text == "all") {
+    for (std::size_t i = 1; i <= count; ++i) chosen.insert(i);
+    return chosen;
+  }
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos ||
+        item.size() > 9)
+      return std::nullopt;
+    chosen.insert(std::stoul(item));
+  }
+  if (chosen.empty()) return std::nullopt;
+  return chosen;
+}
+
+int Save(const std::string& path, std::string out, const std::string& filesText, bool wav,
+         std::optional<std::uint32_t> pause) {
+  Session s;
+  const int status = Load(path, s);
+  if (status != 0) return status;
+  const std::size_t count = s.files.size();
+  auto chosen = ParseFileList(filesText, count);
+  if (!chosen) {
+    std::cerr << "bitloom-cli save: --files takes \"all\" or numbers such as 1,3\n";
+    return kExitUsage;
+  }
+  for (std::size_t n : *chosen) {
+    if (n < 1 || n > count) {
+      std::cerr << "bitloom-cli save: there is no file " << n << " (the recording holds " << count
+                << (count == 1 ? " file)\n" : " files)\n");
+      return 1;
+    }
+  }
+  std::set<TapeSpeed> speeds;
+  std::size_t n = 1;
+  const TapeFile* first = nullptr;
+  for (TapeFile* f = s.files.head(); f; f = f->next.get(), ++n) {
+    // The proposed name carries "(bad)" by the flag the user would see.
+    CapturedList list;
+    SelectAndFill(*f, list);
+    f->selected = chosen->count(n) ? 1 : 0;
+    if (f->selected) {
+      speeds.insert(f->speed);
+      if (!first) first = f;
+    }
+  }
+  const SaveKind kind = wav ? SaveKind::Wav : SaveKind::Cas;
+  // Without a pause given, propose what the save dialog proposes: two seconds
+  // between files of mixed speeds.
+  const std::uint32_t pauseSeconds = pause ? *pause : (speeds.size() > 1 ? 2u : 0u);
+  if (out.empty()) out = ProposeSaveName(*first, kind);
+  if (auto failure = WriteSave(s.files, kind, pauseSeconds, out)) {
+    PrintMessage(*failure);
+    return 1;
+  }
+  std::cout << out << "\n";
+  return 0;
+}
+
+int Show(const std::string& path, std::size_t fileNumber, const std::optional<std::string>& tab,
+         bool cp1252, bool tabsOnly) {
+  Session s;
+  const int status = Load(path, s);
+  if (status != 0) return status;
+  const std::size_t count = s.files.size();
+  TapeFile* file = fileNumber >= 1 ? s.files.Nth(fileNumber - 1) : nullptr;
+  if (!file) {
+    std::cerr << "bitloom-cli show: there is no file " << fileNumber << " (the recording holds "
+              << count << (count == 1 ? " file)\n" : " files)\n");
+    return 1;
+  }
+  CapturedList list;
+  SelectAndFill(*file, list);
+  const FileStatusTexts fileStatus = StatusTexts(file);
+  const std::vector<std::string> captions = ViewTabCaptions(file);
+  int chosen = DefaultViewTab(file);
+  if (tab) {
+    chosen = -1;
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+      if (captions[i] == *tab) chosen = static_cast<int>(i);
+    }
+    if (chosen < 0 && !tab->empty() && tab->find_first_not_of("0123456789") == std::string::npos &&
+        tab->size() < 4) {
+      const int index = std::stoi(*tab);
+      if (index < static_cast<int>(captions.size())) chosen = index;
+    }
+    if (chosen < 0) {
+      std::cerr << "bitloom-cli show: file " << fileNumber << " has no tab \"" << *tab
+                << "\"; its tabs are:";
+      for (const std::string& c : captions) std::cerr << " \"" << c << "\"";
+      std::cerr << "\n";
+      return 1;
+    }
+  }
+  auto print = [cp1252](std::string_view line) {
+    const std::string text = cp1252 ? std::string(line) : Cp1252ToUtf8(line);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+  };
+  if (tabsOnly) {
+    for (const std::string& c : captions) print(c);
+    print(fileStatus.ok + " " + fileStatus.speed + " " + fileStatus.content);
+    return 0;
+  }
+  if (chosen != DefaultViewTab(file)) {
+    // A tab change refills the list only.
+    list.sink.Clear();
+    ShowFileContent(file, chosen, list.context);
+  }
+  for (const std::string& line : list.sink.lines) print(line);
+  return 0;
+}
+
+int Run(int argc, char** argv) {
+  CLI::App app{"Bitloom recovers TRS-80 cassette tapes from WAV recordings.", "bitloom-cli"};
+  app.require_subcommand(1);
+
+  std::string path;
+  bool json = false;
+  CLI::App* scan = app.add_subcommand("scan", "List the tape files found in a recording");
+  scan->add_option("FILE", path, "the WAV recording")->required();
+  scan->add_flag("--json", json, "write one JSON object with every field of every file");
+
+  std::string out, filesText = "1";
+  bool wav = false;
+  std::optional<std::uint32_t> pause;
+  CLI::App* save = app.add_subcommand("save", "Save decoded files as a .cas file or a clean WAV");
+  save->add_option("FILE", path, "the WAV recording")->required();
+  save->add_option("OUT", out, "the file to write (default: the proposed name, here)");
+  save->add_option("--files", filesText, "which files: all, or numbers such as 1,3 (default 1)");
+  save->add_flag("--wav", wav, "write a clean WAV recording instead of a .cas file");
+  save->add_option("--pause", pause, "seconds of silence between files in a WAV")
+      ->check(CLI::Range(0u, 100000u));
+
+  std::size_t fileNumber = 1;
+  std::optional<std::string> tab;
+  bool cp1252 = false, tabsOnly = false;
+  CLI::App* show = app.add_subcommand("show", "Print a decoded file's view as the window lists it");
+  show->add_option("FILE", path, "the WAV recording")->required();
+  show->add_option("--file", fileNumber, "the file, counted from 1 (default 1)");
+  show->add_option("--tab", tab, "the tab, by caption or by index from 0 (default: as selected)");
+  show->add_flag("--cp1252", cp1252, "write the Windows-1252 bytes unchanged");
+  show->add_flag("--tabs", tabsOnly, "print the tab captions and the three status texts");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kExitUsage;
+  }
+
+  // The ledger's error box reaches the user on stderr.
+  Ledger().SetReporter([] {
+    std::cerr << AllocLedger::kErrorTitle << ": " << AllocLedger::kErrorText << "\n";
+  });
+  int status = 0;
+  if (scan->parsed()) status = Scan(path, json);
+  if (save->parsed()) status = Save(path, out, filesText, wav, pause);
+  if (show->parsed()) status = Show(path, fileNumber, tab, cp1252, tabsOnly);
+  Ledger().CheckEmpty();
+  return status;
+}
+
+}  // namespace
+}  // namespace bitloom
+
+int main(int argc, char** argv) { return bitloom::Run(argc, argv); }

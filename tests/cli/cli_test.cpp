@@ -1,0 +1,219 @@
+// bitloom-cli as a user runs it: the real program on real files.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/sample_tapes.h"
+#include "tests/support/recording_builder.h"
+
+namespace bitloom {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs bitloom-cli with the arguments in `dir`, capturing both streams.
+Result RunCli(const std::vector<std::string>& args, const fs::path& dir = fs::temp_directory_path()) {
+  const fs::path err = dir / "stderr.txt";
+  std::string cmd = "cd " + Quote(dir.string()) + " && " + Quote(BITLOOM_CLI);
+  for (const std::string& a : args) cmd += " " + Quote(a);
+  cmd += " 2>" + Quote(err.string());
+  Result r;
+  FILE* p = popen(cmd.c_str(), "r");
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.err = ReadFile(err);
+  return r;
+}
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  std::string out;
+  char two[3];
+  for (std::uint8_t b : bytes) {
+    std::snprintf(two, sizeof two, "%02x", b);
+    out += two;
+  }
+  return out;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("bitloom-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }
+  fs::path dir_;
+};
+
+TEST_F(CliTest, ScanOfTheSampleGivesBackEveryTapeImage) {
+  const Result r = RunCli({"scan", BITLOOM_SAMPLE, "--json"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto json = nlohmann::json::parse(r.out);
+  EXPECT_EQ(json["sampleRate"], 22050);
+  EXPECT_EQ(json["sixteenBit"], false);
+  const auto tapes = SampleTapes();
+  ASSERT_EQ(json["files"].size(), tapes.size());
+  const char* speeds[] = {"L2", "HI", "L1"};
+  const char* kinds[] = {"BAS", "SYS", "BAS"};
+  std::uint32_t previousEnd = 0;
+  for (std::size_t i = 0; i < tapes.size(); ++i) {
+    const auto& f = json["files"][i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(f["name"], "file " + std::to_string(i + 1));
+    EXPECT_EQ(f["speed"], speeds[i]);
+    EXPECT_EQ(f["kind"], kinds[i]);
+    EXPECT_EQ(f["classifiedOk"], true);
+    EXPECT_EQ(f["ok"], true);
+    EXPECT_EQ(f["raw"], Hex(tapes[i].raw));
+    EXPECT_EQ(f["framed"].is_null(), tapes[i].speed != HI);
+    EXPECT_GE(f["headerPos"].get<std::uint32_t>(), previousEnd);
+    previousEnd = f["endPos"].get<std::uint32_t>();
+  }
+}
+
+TEST_F(CliTest, TextScanListsOneLinePerFile) {
+  const Result r = RunCli({"scan", BITLOOM_SAMPLE}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
+  EXPECT_NE(r.out.find("file 2   HI SYS OK"), std::string::npos) << r.out;
+}
+
+TEST_F(CliTest, ExitStatusTellsWhatWasFound) {
+  const fs::path notWav = Write("notes.txt", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+  test::RecordingBuilder quiet(22050);
+  quiet.Silence(22050);
+  const fs::path silence = Write("quiet.wav", quiet.ToWav(16, 1));
+
+  Result r = RunCli({"scan", notWav.string()}, dir_);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Bitloom WHAT?: " + notWav.string() +
+                       "\nIs not a proper WAV file!\nDoesn't start vith RIFF.\n"
+                       "Bitloom WHAT?: No header detected\n");
+  r = RunCli({"scan", silence.string()}, dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Bitloom WHAT?: No header detected\n");
+  r = RunCli({"scan", (dir_ / "missing.wav").string()}, dir_);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("\nUnable to open file!\n"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, BadArgumentsGiveUsageAndStatus64) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"frobnicate"}, {"scan"}, {"scan", "a.wav", "--bogus"},
+        {"show", "a.wav", "--file", "x"}, {"save", "a.wav", "--pause", "-3"}}) {
+    const Result r = RunCli(args, dir_);
+    EXPECT_EQ(r.status, 64) << args.size();
+    EXPECT_FALSE(r.err.empty());
+  }
+  for (const char* sub : {"scan", "save", "show"}) {
+    const Result r = RunCli({sub, "--help"}, dir_);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage"), std::string::npos) << sub;
+  }
+}
+
+TEST_F(CliTest, SaveWritesCasBytesAndCleanWavThatDecodeToTheSameBytes) {
+  const auto tapes = SampleTapes();
+  std::string expected;
+  for (const auto& t : tapes) expected.append(t.raw.begin(), t.raw.end());
+
+  Result r = RunCli({"save", BITLOOM_SAMPLE, "all.cas", "--files", "all"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "all.cas\n");
+  EXPECT_EQ(ReadFile(dir_ / "all.cas"), expected);
+
+  r = RunCli({"save", BITLOOM_SAMPLE, "again.wav", "--files", "all", "--wav"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunCli({"scan", (dir_ / "again.wav").string(), "--json"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto json = nlohmann::json::parse(r.out);
+  ASSERT_EQ(json["files"].size(), tapes.size());
+  for (std::size_t i = 0; i < tapes.size(); ++i) EXPECT_EQ(json["files"][i]["raw"], Hex(tapes[i].raw));
+}
+
+TEST_F(CliTest, SaveWithoutOutputUsesTheProposedNameHere) {
+  const Result r = RunCli({"save", BITLOOM_SAMPLE, "--files", "2,3"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "file 2.sys.hi.cas\n");
+  EXPECT_TRUE(fs::exists(dir_ / "file 2.sys.hi.cas"));
+}
+
+TEST_F(CliTest, SaveReportsWhatCannotBeDone) {
+  Result r = RunCli({"save", BITLOOM_SAMPLE, (dir_ / "no" / "such" / "dir.cas").string()}, dir_);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("Bitloom WHAT!: "), std::string::npos) << r.err;
+  r = RunCli({"save", BITLOOM_SAMPLE, "x.cas", "--files", "7"}, dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(dir_ / "x.cas"));
+  r = RunCli({"save", BITLOOM_SAMPLE, "x.cas", "--files", "1,,x"}, dir_);
+  EXPECT_EQ(r.status, 64);
+}
+
+TEST_F(CliTest, ShowPrintsTheListAndTheTabs) {
+  Result r = RunCli({"show", BITLOOM_SAMPLE, "--tabs"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Binary\nAnalysis\nBasic\nOK L2 BAS\n");
+  r = RunCli({"show", BITLOOM_SAMPLE, "--file", "2", "--tabs"}, dir_);
+  EXPECT_EQ(r.out, "Binary\nAnalysis\nDisassembly\nRaw\nOK HI SYS\n");
+
+  r = RunCli({"show", BITLOOM_SAMPLE, "--tab", "Basic"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "10 REM BITLOOM SAMPLE TAPE");
+  EXPECT_NE(r.out.find("\n60 END ' THE END\n"), std::string::npos) << r.out;
+  EXPECT_EQ(RunCli({"show", BITLOOM_SAMPLE, "--tab", "2"}, dir_).out, r.out);
+
+  r = RunCli({"show", BITLOOM_SAMPLE, "--file", "2"}, dir_);
+  EXPECT_NE(r.out.find("transfer address 78h 7000h\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - 7), "all ok\n");
+}
+
+TEST_F(CliTest, ShowRefusesFilesAndTabsThatDoNotExist) {
+  Result r = RunCli({"show", BITLOOM_SAMPLE, "--file", "4"}, dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no file 4"), std::string::npos);
+  r = RunCli({"show", BITLOOM_SAMPLE, "--tab", "Raw"}, dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no tab \"Raw\""), std::string::npos);
+  r = RunCli({"show", BITLOOM_SAMPLE, "--tab", "3"}, dir_);
+  EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace
+}  // namespace bitloom
