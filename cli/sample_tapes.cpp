@@ -11,10 +11,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Byte by byte: GCC 12 at -O3 misjudges range inserts after a sized constructor.
 void Append(Bytes& out, std::initializer_list<std::uint8_t> bytes) {
-  out.insert(out.end(), bytes);
+  for (std::uint8_t b : bytes) out.push_back(b);
 }
-void Append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+void Append(Bytes& out, std::string_view text) {
+  for (char c : text) out.push_back(static_cast<std::uint8_t>(c));
+}
 
 // A Model I Level II program as it sits in memory from 42E9h, tokens already in.
 Bytes Level2Program() {
@@ -72,7 +75,7 @@ Bytes Level2Program() {
     const auto next = static_cast<std::uint16_t>(address + 4 + text.size() + 1);
     Append(tape, {static_cast<std::uint8_t>(next), static_cast<std::uint8_t>(next >> 8),
                   static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8)});
-    tape.insert(tape.end(), text.begin(), text.end());
+    for (std::uint8_t b : text) tape.push_back(b);
     tape.push_back(0x00);
     address = next;
   }
@@ -91,7 +94,7 @@ Bytes SystemTapeData() {
                 static_cast<std::uint8_t>(load >> 8)});
   unsigned sum = (load >> 8) + (load & 0xFF);
   for (std::uint8_t b : code) sum += b;
-  data.insert(data.end(), code.begin(), code.end());
+  for (std::uint8_t b : code) data.push_back(b);
   data.push_back(static_cast<std::uint8_t>(sum));
   Append(data, {0x78, static_cast<std::uint8_t>(load), static_cast<std::uint8_t>(load >> 8)});
   return data;
@@ -137,7 +140,7 @@ Bytes Level1Program() {
                 static_cast<std::uint8_t>(end)});
   unsigned sum = 0;
   for (std::uint8_t b : program) sum += b;
-  tape.insert(tape.end(), program.begin(), program.end());
+  for (std::uint8_t b : program) tape.push_back(b);
   tape.push_back(static_cast<std::uint8_t>(-sum));
   return tape;
 }
