@@ -1,5 +1,7 @@
 #include "decode/demodulator.h"
 
+#include <algorithm>
+
 #include "decode/decoded_fields.h"
 #include "decode/hi_decoder.h"
 #include "decode/leader_detect.h"
@@ -23,6 +25,45 @@ StopPoint RunDecoder(Decoder& decoder, const std::int16_t* values, std::uint32_t
     if (e != DecodeEvent::None) return {e, i + 1};
   }
   return {DecodeEvent::None, count};
+}
+
+// Wake bounds of both detectors: a sample or delta outside them needs a full
+// step; inside them only counters advance (and the high-speed peak).
+struct QuietBounds {
+  std::int16_t sampleAbove, sampleBelow, deltaAbove, deltaBelow;
+  bool Wakes(std::int16_t s, std::int16_t d) const {
+    return s > sampleAbove || s < sampleBelow || d > deltaAbove || d < deltaBelow;
+  }
+};
+
+// The end of the run of quiet samples from i, and the highest sample in it.
+// Long stretches of tape between files are walked in blocks the compiler can
+// vectorise.
+std::uint32_t QuietRun(const std::int16_t* s, const std::int16_t* d, std::uint32_t i,
+                       std::uint32_t n, const QuietBounds& q, std::int32_t& highest) {
+  constexpr std::uint32_t kBlock = 32;
+  std::int16_t top = -32768;
+  if (i < n && q.Wakes(s[i], d[i])) return i;
+  while (n - i >= kBlock) {
+    // A block is quiet when its extremes are.
+    std::int16_t sMax = -32768, sMin = 32767, dMax = -32768, dMin = 32767;
+    for (std::uint32_t k = 0; k < kBlock; ++k) {
+      sMax = std::max(sMax, s[i + k]);
+      sMin = std::min(sMin, s[i + k]);
+      dMax = std::max(dMax, d[i + k]);
+      dMin = std::min(dMin, d[i + k]);
+    }
+    if (q.Wakes(sMax, dMax) || q.Wakes(sMin, dMin)) break;
+    top = std::max(top, sMax);
+    i += kBlock;
+  }
+  for (; i < n && !q.Wakes(s[i], d[i]); ++i) top = std::max(top, s[i]);
+  highest = top;
+  return i;
+}
+
+std::int16_t Clamp16(std::int32_t v) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767));
 }
 
 // The record gets an exact-size copy of the collected bytes.
@@ -60,6 +101,18 @@ std::uint32_t Demodulate(const Recording& rec, std::uint32_t start, TapeFileList
   bool pulseLock = false;
   std::uint32_t i = start;
   for (; i < n; ++i) {
+    if (pulse.idle()) {
+      const QuietBounds q{Clamp16(hi.WakeAbove()), Clamp16(hi.WakeBelow()),
+                          Clamp16(pulse.posThreshold), Clamp16(pulse.negThreshold)};
+      std::int32_t highest = -32768;
+      const std::uint32_t j = QuietRun(samples, deltas, i, n, q, highest);
+      if (j != i) {
+        hi.SkipQuiet(j - i, highest);
+        pulse.SkipQuiet(j - i);
+        i = j;
+        if (i == n) break;
+      }
+    }
     hiLock = hi.Step(samples[i], i + 1);
     if (hiLock != HiLeaderDetector::Lock::None) break;
     pulseLock = pulse.Step(deltas[i], i + 1);

@@ -4,6 +4,7 @@
 // looks for Level I/II clock pulses as spikes in the deltas. Each is stepped
 // once per sample by the caller.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -52,6 +53,15 @@ struct HiLeaderDetector {
     const Lock lock = Judge(count);
     count = 1;
     return lock;
+  }
+
+  // Samples outside [WakeBelow, WakeAbove] change more than the count and
+  // the peak; a run inside it may be skipped with SkipQuiet.
+  std::int32_t WakeAbove() const { return edge == Edge::High ? 32767 : level; }
+  std::int32_t WakeBelow() const { return edge == Edge::High ? 0 : -32768; }
+  void SkipQuiet(std::uint32_t samples, std::int32_t highest) {
+    count = static_cast<std::uint16_t>(std::min<std::uint32_t>(count + samples, 0xFFFF));
+    if (edge != Edge::Idle && highest > peak) peak = highest;
   }
 
  private:
@@ -124,6 +134,13 @@ struct PulseLeaderDetector {
   std::uint16_t quiet, wait;
   TapeSpeed speed = L2;
   SpeedLimits speedLimits;
+
+  // In idle, deltas between the thresholds only advance the counters.
+  bool idle() const { return state == 0; }
+  void SkipQuiet(std::uint32_t samples) {
+    c = static_cast<std::uint16_t>(std::min<std::uint32_t>(c + samples, 0xFFFF));
+    c2 = static_cast<std::uint16_t>(std::min<std::uint32_t>(c2 + samples, 0xFFFF));
+  }
 
   // True when the leader is locked on this sample.
   bool Step(std::int32_t d, std::uint32_t pos) {

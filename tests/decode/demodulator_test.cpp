@@ -8,6 +8,7 @@
 
 #include "app/alloc_ledger.h"
 #include "decode/framing.h"
+#include "decode/leader_detect.h"
 #include "tests/decode/tape_signal.h"
 #include "tests/support/recording_builder.h"
 
@@ -118,6 +119,14 @@ TEST_P(CleanRoundTrip, ReturnsThePlayedBytes) {
     EXPECT_EQ(f.endPos, lastCycle + 34);
     EXPECT_GT(f.headerPos, t0);
     EXPECT_LT(f.headerPos, stream);
+    // The search skips quiet stretches; stepping the detector on every sample
+    // must lock at the same crossing.
+    HiLeaderDetector det(TimingLimits::ForRate(rec.sampleRate), Levels::From(rec).hiLevel);
+    std::uint32_t i = 0;
+    while (i < rec.sampleCount && det.Step(rec.samples[i], i + 1) == HiLeaderDetector::Lock::None) {
+      ++i;
+    }
+    EXPECT_EQ(f.headerPos, det.crossingPos);
   } else {
     EXPECT_EQ(f.polarity, 0);  // the stronger spike of each pulse is the falling one
     const std::uint32_t cells = static_cast<std::uint32_t>(image.size() * 8);
@@ -240,10 +249,11 @@ TEST(Demodulator, FindsSeveralFilesInOrderAndLeavesOnlyTheirBlocks) {
   const Bytes hi = test::HiImage(test::FrameHiStream(Bytes{0xD3, 0xD3, 0xD3, 0x41}));
   const Bytes l1 = test::PulseImage(16, Level1Basic());
   RecordingBuilder b(kRate);
-  b.Silence(1000).PulseBytes(l2, b.L2Cell()).Silence(kRate);
+  // Tape hiss between the files, well under the signal.
+  b.Noise(1000, 300, 1).PulseBytes(l2, b.L2Cell()).Noise(kRate, 300, 2);
   // An edge after the last cycle times it, so the stream comes back whole.
-  b.HiBytes(hi, kShort, kLong).Level(-16000, 1).Silence(kRate);
-  b.PulseBytes(l1, b.L1Cell()).Silence(kRate);
+  b.HiBytes(hi, kShort, kLong).Level(-16000, 1).Noise(kRate, 300, 3);
+  b.PulseBytes(l1, b.L1Cell()).Noise(kRate, 300, 4);
   Recording rec;
   b.ToRecording(rec);
 
