@@ -190,7 +190,7 @@ Bytes Level1(std::uint16_t start, std::uint16_t end, std::size_t dataBytes, int 
     sum += raw.back();
   }
   raw.push_back(static_cast<std::uint8_t>(-static_cast<int>(sum) + checksumError));
-  raw.resize(raw.size() - cut);
+  for (std::size_t k = 0; k < cut; ++k) raw.pop_back();
   return raw;
 }
 
