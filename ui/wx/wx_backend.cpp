@@ -1,0 +1,357 @@
+#include "ui/wx/wx_backend.h"
+
+#include <wx/filedlg.h>
+#include <wx/iconbndl.h>
+
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "ui/services.h"
+#include "ui/wx/wx_support.h"
+
+namespace bitloom::ui::wx {
+
+wxString FromText(std::string_view text) {
+  static const wxCSConv cp1252(wxFONTENCODING_CP1252);
+  return wxString(text.data(), cp1252, text.size());
+}
+
+std::string ToText(const wxString& text) {
+  static const wxCSConv cp1252(wxFONTENCODING_CP1252);
+  const wxCharBuffer bytes = text.mb_str(cp1252);
+  return std::string(bytes.data(), bytes.length());
+}
+
+const wxFont& DialogFont() {
+  static const wxFont font(wxFontInfo(8).Family(wxFONTFAMILY_SWISS));
+  return font;
+}
+
+const wxFont& ListFont() {
+  static const wxFont font(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
+  return font;
+}
+
+// Measured as the dialog manager does: the average width of the alphabet's
+// 52 letters and the font's character height.
+DialogBaseUnits BaseUnits() {
+  static const DialogBaseUnits units = [] {
+    wxScreenDC dc;
+    dc.SetFont(DialogFont());
+    const wxSize alphabet = dc.GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return DialogBaseUnits{AverageCharWidthFromAlphabet(alphabet.x), dc.GetCharHeight()};
+  }();
+  return units;
+}
+
+namespace {
+
+wxIconBundle MakeIcons(const IconResource& icon) {
+  wxIconBundle bundle;
+  for (const IconImage& image : icon.images) {
+    const std::vector<std::uint8_t> rgba = IconToRgba(image, icon.palette);
+    wxImage img(image.size, image.size);
+    img.InitAlpha();
+    for (int y = 0; y < image.size; ++y) {
+      for (int x = 0; x < image.size; ++x) {
+        const std::uint8_t* p = &rgba[static_cast<std::size_t>(y * image.size + x) * 4];
+        img.SetRGB(x, y, p[0], p[1], p[2]);
+        img.SetAlpha(x, y, p[3]);
+      }
+    }
+    wxIcon wxicon;
+    wxicon.CopyFromBitmap(wxBitmap(img));
+    bundle.AddIcon(wxicon);
+  }
+  return bundle;
+}
+
+class WxDialogPeer;
+
+wxWindow* WindowOf(const Dialog* dialog);
+
+class WxDialogPeer : public DialogPeer {
+ public:
+  WxDialogPeer(Dialog& dialog, const DialogTemplate& tmpl, Dialog* owner) : dialog_(dialog), tmpl_(tmpl) {
+    long style = wxCAPTION;
+    if (tmpl.style & kDialogSysMenu) style |= wxSYSTEM_MENU | wxCLOSE_BOX;
+    window_ = new wxDialog(WindowOf(owner), wxID_ANY, FromText(tmpl.caption), wxDefaultPosition, wxDefaultSize,
+                           style);
+    window_->SetFont(DialogFont());
+    const DialogBaseUnits base = BaseUnits();
+    const Size client = DuToPixels(tmpl.size, base);
+    window_->SetClientSize(client.width, client.height);
+
+    // Frames first: a later sibling lies above an earlier one, and the
+    // controls a group box or the tab control encloses must stay visible.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const ControlTemplate& c : tmpl.controls) {
+        const bool frame = c.kind == ControlKind::GroupBox || c.kind == ControlKind::TabControl;
+        if (frame == (pass == 0)) controls_.push_back(MakeControl(dialog_, window_, c, base));
+      }
+    }
+
+    if (tmpl.style & kDialogAcceptFiles) {
+      window_->DragAcceptFiles(true);
+      window_->Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& e) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < e.GetNumberOfFiles(); ++i) paths.push_back(ToText(e.GetFiles()[i]));
+        dialog_.DispatchDropFiles(paths);
+      });
+    }
+    window_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+      if (e.CanVeto()) e.Veto();
+      dialog_.DispatchClick(kIdCancel);  // the close box counts as Cancel
+    });
+    window_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) { OnKey(e); });
+    window_->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+      dialog_.DispatchDoubleClick({e.GetX(), e.GetY()});
+      e.Skip();
+    });
+    // No system menu on every platform: its entries are offered on a
+    // right click in the window as well.
+    window_->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { ShowSystemMenu(); });
+  }
+
+  ~WxDialogPeer() override {
+    *alive_ = false;
+    controls_.clear();
+    window_->Destroy();
+  }
+
+  wxDialog* window() const { return window_; }
+
+  ControlPeer* FindControl(int id) override {
+    if (id == -1) return nullptr;
+    for (auto& c : controls_) {
+      if (c->id() == id) return c.get();
+    }
+    return nullptr;
+  }
+  void SetTitle(std::string_view text) override { window_->SetTitle(FromText(text)); }
+  std::string Title() const override { return ToText(window_->GetTitle()); }
+  void SetIcon(const IconResource& icon) override { window_->SetIcons(MakeIcons(icon)); }
+  bool HasSystemMenu() const override { return (tmpl_.style & kDialogSysMenu) != 0; }
+  void AppendSystemMenuItem(unsigned command, std::string_view text) override {
+    systemMenu_.push_back({command, std::string(text)});
+  }
+  void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
+    std::shared_ptr<bool> alive = alive_;
+    Dialog* dialog = &dialog_;
+    window_->CallAfter([alive, dialog, message, wParam, lParam] {
+      if (*alive) dialog->DispatchMessage(message, wParam, lParam);
+    });
+  }
+  int RunModalLoop() override {
+    if (!ended_) {
+      window_->Centre();
+      window_->ShowModal();
+    }
+    return result_;
+  }
+  void EndModal(int result) override {
+    ended_ = true;
+    result_ = result;
+    if (window_->IsModal()) window_->EndModal(result);
+  }
+  Size ClientSize() const override {
+    const wxSize s = window_->GetClientSize();
+    return {s.x, s.y};
+  }
+
+ private:
+  struct MenuItem {
+    unsigned command;
+    std::string text;
+  };
+
+  void OnKey(wxKeyEvent& e) {
+    switch (e.GetKeyCode()) {
+      case WXK_ESCAPE:
+        dialog_.DispatchClick(kIdCancel);
+        return;
+      case WXK_RETURN:
+      case WXK_NUMPAD_ENTER:
+        for (const ControlTemplate& c : tmpl_.controls) {
+          if (c.kind == ControlKind::PushButton && (c.style & kStyleDefault)) {
+            if (ControlPeer* button = FindControl(c.id); button && button->IsEnabled()) dialog_.DispatchClick(c.id);
+            return;
+          }
+        }
+        dialog_.DispatchClick(kIdOk);
+        return;
+      case WXK_F1:  // the first system-menu entry of ours: About
+        for (const MenuItem& item : systemMenu_) {
+          if (!item.text.empty()) {
+            dialog_.DispatchSysCommand(item.command, 0);
+            return;
+          }
+        }
+        break;
+      default:
+        break;
+    }
+    e.Skip();
+  }
+
+  void ShowSystemMenu() {
+    if (systemMenu_.empty()) return;
+    wxMenu menu;
+    for (std::size_t i = 0; i < systemMenu_.size(); ++i) {
+      if (systemMenu_[i].text.empty()) {
+        if (i != 0) menu.AppendSeparator();
+      } else {
+        menu.Append(wxID_HIGHEST + 1 + static_cast<int>(i), FromText(systemMenu_[i].text));
+      }
+    }
+    const int chosen = window_->GetPopupMenuSelectionFromUser(menu);
+    if (chosen == wxID_NONE) return;
+    const auto index = static_cast<std::size_t>(chosen - wxID_HIGHEST - 1);
+    if (index < systemMenu_.size()) dialog_.DispatchSysCommand(systemMenu_[index].command, 0);
+  }
+
+  Dialog& dialog_;
+  const DialogTemplate& tmpl_;
+  wxDialog* window_;  // owned by wx: Destroy() deletes it
+  std::vector<std::unique_ptr<WxControl>> controls_;
+  std::vector<MenuItem> systemMenu_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool ended_ = false;
+  int result_ = kIdCancel;
+};
+
+wxWindow* WindowOf(const Dialog* dialog) {
+  if (!dialog) return nullptr;
+  auto* peer = dynamic_cast<WxDialogPeer*>(dialog->peer());
+  return peer ? peer->window() : nullptr;
+}
+
+class WxBackend : public Backend {
+ public:
+  std::unique_ptr<DialogPeer> CreateDialogPeer(Dialog& dialog, const DialogTemplate& tmpl, Dialog* owner) override {
+    return std::make_unique<WxDialogPeer>(dialog, tmpl, owner);
+  }
+
+  MessageResult ShowMessageBox(const MessageBoxOptions& o) override {
+    long style = wxCENTRE;
+    switch (o.buttons) {
+      case MessageButtons::Ok: style |= wxOK; break;
+      case MessageButtons::OkCancel: style |= wxOK | wxCANCEL; break;
+      case MessageButtons::YesNo: style |= wxYES_NO; break;
+    }
+    switch (o.icon) {
+      case MessageIcon::Stop: style |= wxICON_ERROR; break;
+      case MessageIcon::Exclamation: style |= wxICON_EXCLAMATION; break;
+      case MessageIcon::Information: style |= wxICON_INFORMATION; break;
+    }
+    wxMessageDialog box(WindowOf(o.owner), FromText(o.text), FromText(o.title), style);
+    switch (box.ShowModal()) {
+      case wxID_CANCEL: return MessageResult::Cancel;
+      case wxID_YES: return MessageResult::Yes;
+      case wxID_NO: return MessageResult::No;
+      default: return MessageResult::Ok;
+    }
+  }
+
+  std::optional<std::string> ShowOpenFileDialog(const FileDialogOptions& o) override {
+    wxString wildcard;
+    for (const FileFilter& f : o.filters) {
+      if (!wildcard.empty()) wildcard += "|";
+      // Patterns are matched without regard to case, as on the tapes' home platform.
+      wxString pattern = FromText(f.pattern);
+      wxString both = pattern;
+      if (pattern.Lower() != pattern) both += ";" + pattern.Lower();
+      wildcard += FromText(f.description) + "|" + both;
+    }
+    const std::string& initial = o.initialName;
+    const std::size_t sep = initial.find_last_of("/\\");
+    const std::string dir = sep == std::string::npos ? std::string() : initial.substr(0, sep + 1);
+    const std::string name = sep == std::string::npos ? initial : initial.substr(sep + 1);
+    long style = wxFD_OPEN;
+    if (o.mustExist) style |= wxFD_FILE_MUST_EXIST;
+    wxFileDialog dialog(WindowOf(o.owner), FromText(o.title), FromText(dir), FromText(name), wildcard, style);
+    if (!o.filters.empty()) dialog.SetFilterIndex(std::clamp(o.filterIndex, 0, static_cast<int>(o.filters.size()) - 1));
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    return WithDefaultExtension(ToText(dialog.GetPath()), o.defaultExtension);
+  }
+
+  int TextWidthInListFont(std::string_view text) override {
+    wxScreenDC dc;
+    dc.SetFont(ListFont());
+    return dc.GetTextExtent(FromText(text)).x;
+  }
+
+  void ExitProcess(int status) override {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+};
+
+// Dialog templates lay controls out for a dialog font of about 8 points with
+// thin native borders; the default GTK theme pads buttons, entries and combo
+// boxes far beyond that, which clips the captions of small buttons. A style
+// sheet of our own takes the padding back. GTK is already loaded by wx, so its
+// few entry points are looked up rather than compiled against.
+void ApplyCompactStyle() {
+#ifdef __WXGTK__
+  static const char kCss[] =
+      "button { padding: 0 2px; min-height: 0; min-width: 0; }"
+      "combobox button { padding: 1px 4px; min-height: 16px; }"
+      "combobox arrow { min-height: 10px; min-width: 10px; }"
+      "entry { padding: 0 3px; min-height: 0; }"
+      "checkbutton, radiobutton { padding: 0; min-height: 0; }"
+      "check, radio { min-width: 11px; min-height: 11px; margin: 0 3px 0 0; padding: 0; }"
+      "notebook tab { padding: 1px 8px; min-height: 0; }"
+      "notebook header.top tabs { margin: 0; }"
+      "frame > label { padding: 0; }";
+  using NewProvider = void* (*)();
+  using LoadData = int (*)(void*, const char*, long, void**);
+  using DefaultScreen = void* (*)();
+  using AddProvider = void (*)(void*, void*, unsigned);
+  auto newProvider = reinterpret_cast<NewProvider>(dlsym(RTLD_DEFAULT, "gtk_css_provider_new"));
+  auto loadData = reinterpret_cast<LoadData>(dlsym(RTLD_DEFAULT, "gtk_css_provider_load_from_data"));
+  auto defaultScreen = reinterpret_cast<DefaultScreen>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
+  auto addProvider = reinterpret_cast<AddProvider>(dlsym(RTLD_DEFAULT, "gtk_style_context_add_provider_for_screen"));
+  if (!newProvider || !loadData || !defaultScreen || !addProvider) return;
+  void* screen = defaultScreen();
+  void* provider = newProvider();
+  if (!screen || !provider) return;
+  constexpr unsigned kApplicationPriority = 600;
+  if (loadData(provider, kCss, -1, nullptr)) addProvider(screen, provider, kApplicationPriority);
+#endif
+}
+
+class App : public wxApp {
+ public:
+  explicit App(std::function<void()> body) : body_(std::move(body)) {}
+  // The program is one modal window: start-up runs it and returns false, so
+  // no message loop of the application's own follows.
+  bool OnInit() override {
+    ApplyCompactStyle();
+    InstallBackend(std::make_unique<WxBackend>());
+    body_();
+    InstallBackend(nullptr);
+    return false;
+  }
+
+ private:
+  std::function<void()> body_;
+};
+
+}  // namespace
+
+int RunApplication(int argc, char** argv, std::function<void()> body) {
+  // wxEntry takes ownership of the application object and deletes it.
+  wxApp::SetInstance(new App(std::move(body)));
+  wxEntry(argc, argv);
+  return 0;
+}
+
+}  // namespace bitloom::ui::wx

@@ -1,0 +1,559 @@
+// The controls of the wx backend, one class per kind. Widgets are created
+// with new and owned by their parent window, as wxWidgets requires; the
+// dialog's window deletes them with itself.
+
+#include <wx/dcbuffer.h>
+#include <wx/notebook.h>
+#include <wx/statbox.h>
+#include <wx/tooltip.h>
+
+#include <algorithm>
+
+#include "ui/image.h"
+#include "ui/wx/wx_support.h"
+
+namespace bitloom::ui::wx {
+namespace {
+
+wxPoint Pos(const Rect& r) { return {r.x, r.y}; }
+wxSize Sz(const Rect& r) { return {r.width, r.height}; }
+
+// A double click on a control reaches the dialog in its client pixels.
+void ForwardDoubleClick(Dialog& dialog, wxWindow* window) {
+  window->Bind(wxEVT_LEFT_DCLICK, [&dialog, window](wxMouseEvent& e) {
+    const wxPoint screen = window->ClientToScreen(e.GetPosition());
+    const wxPoint client = window->GetParent()->ScreenToClient(screen);
+    dialog.DispatchDoubleClick({client.x, client.y});
+    e.Skip();
+  });
+}
+
+class ButtonControl : public WxControl {
+ public:
+  ButtonControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
+    button_ = new wxButton(parent, wxID_ANY, FromText(t.caption), Pos(px), Sz(px));
+    if (t.style & kStyleDefault) button_->SetDefault();
+    button_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { dialog_.DispatchClick(id()); });
+  }
+  wxWindow* window() const override { return button_; }
+
+ private:
+  wxButton* button_;
+};
+
+class CheckControl : public WxControl {
+ public:
+  CheckControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
+    check_ = new wxCheckBox(parent, wxID_ANY, FromText(t.caption), Pos(px), Sz(px));
+    check_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+      if (!quiet()) dialog_.DispatchClick(id());
+    });
+  }
+  wxWindow* window() const override { return check_; }
+  void SetChecked(bool on) override {
+    Quiet q(*this);
+    check_->SetValue(on);
+  }
+  bool IsChecked() const override { return check_->GetValue(); }
+
+ private:
+  wxCheckBox* check_;
+};
+
+class RadioControl : public WxControl {
+ public:
+  RadioControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
+    radio_ = new wxRadioButton(parent, wxID_ANY, FromText(t.caption), Pos(px), Sz(px),
+                               (t.style & kStyleGroup) ? wxRB_GROUP : 0);
+    radio_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+      if (!quiet()) dialog_.DispatchClick(id());
+    });
+  }
+  wxWindow* window() const override { return radio_; }
+  void SetChecked(bool on) override {
+    Quiet q(*this);
+    radio_->SetValue(on);
+  }
+  bool IsChecked() const override { return radio_->GetValue(); }
+
+ private:
+  wxRadioButton* radio_;
+};
+
+class ChoiceControl : public WxControl {
+ public:
+  // The template's height is that of the dropped list; the closed box takes
+  // the height the platform gives it.
+  ChoiceControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
+    choice_ = new wxChoice(parent, wxID_ANY, Pos(px), wxSize(px.width, -1));
+    for (const char* entry : t.entries) choice_->Append(FromText(entry));
+    choice_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+      if (!quiet()) dialog_.DispatchSelChange(id());
+    });
+  }
+  wxWindow* window() const override { return choice_; }
+  int AddItem(std::string_view text) override {
+    Quiet q(*this);
+    return choice_->Append(FromText(text));
+  }
+  int InsertItem(int index, std::string_view text) override {
+    Quiet q(*this);
+    if (index == -1) return AddItem(text);
+    if (index < 0 || index > ItemCount()) return -1;
+    return choice_->Insert(FromText(text), static_cast<unsigned>(index));
+  }
+  int DeleteItem(int index) override {
+    Quiet q(*this);
+    if (index < 0 || index >= ItemCount()) return -1;
+    choice_->Delete(static_cast<unsigned>(index));
+    return ItemCount();
+  }
+  void ClearItems() override {
+    Quiet q(*this);
+    choice_->Clear();
+  }
+  int ItemCount() const override { return static_cast<int>(choice_->GetCount()); }
+  std::string ItemText(int index) const override {
+    return index >= 0 && index < ItemCount() ? ToText(choice_->GetString(static_cast<unsigned>(index))) : std::string();
+  }
+  int Selection() const override { return choice_->GetSelection(); }
+  int Select(int index) override {
+    Quiet q(*this);
+    choice_->SetSelection(index >= 0 && index < ItemCount() ? index : wxNOT_FOUND);
+    return Selection();
+  }
+  std::string Text() const override { return ItemText(Selection()); }
+
+ private:
+  wxChoice* choice_;
+};
+
+class ListControl : public WxControl {
+ public:
+  ListControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
+    long style = (t.style & kStyleExtendedSel) ? wxLB_EXTENDED : wxLB_SINGLE;
+    if (t.style & kStyleHScroll) style |= wxLB_HSCROLL;
+    if (t.style & kStyleVScroll) style |= wxLB_ALWAYS_SB;
+    list_ = new wxListBox(parent, wxID_ANY, Pos(px), Sz(px), 0, nullptr, style);
+    list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
+      if (quiet()) return;
+      if (tmpl_.style & kStyleNoSel) {  // a list that cannot highlight a line
+        Quiet q(*this);
+        list_->SetSelection(wxNOT_FOUND);
+        return;
+      }
+      dialog_.DispatchSelChange(id());
+    });
+    ForwardDoubleClick(d, list_);
+  }
+  wxWindow* window() const override { return list_; }
+  int AddItem(std::string_view text) override {
+    Quiet q(*this);
+    return list_->Append(FromText(text));
+  }
+  int InsertItem(int index, std::string_view text) override {
+    Quiet q(*this);
+    if (index == -1) return AddItem(text);
+    if (index < 0 || index > ItemCount()) return -1;
+    return list_->Insert(FromText(text), static_cast<unsigned>(index));
+  }
+  int DeleteItem(int index) override {
+    Quiet q(*this);
+    if (index < 0 || index >= ItemCount()) return -1;
+    list_->Delete(static_cast<unsigned>(index));
+    return ItemCount();
+  }
+  void ClearItems() override {
+    Quiet q(*this);
+    list_->Clear();
+  }
+  int ItemCount() const override { return static_cast<int>(list_->GetCount()); }
+  std::string ItemText(int index) const override {
+    return index >= 0 && index < ItemCount() ? ToText(list_->GetString(static_cast<unsigned>(index))) : std::string();
+  }
+  int Selection() const override { return list_->GetSelection(); }
+  int Select(int index) override {
+    Quiet q(*this);
+    list_->SetSelection(index >= 0 && index < ItemCount() ? index : wxNOT_FOUND);
+    return Selection();
+  }
+  void SetItemSelected(int index, bool on) override {
+    Quiet q(*this);
+    if (index >= 0 && index < ItemCount()) list_->SetSelection(index, on);
+  }
+  bool IsItemSelected(int index) const override {
+    return index >= 0 && index < ItemCount() && list_->IsSelected(index);
+  }
+  // The platform's list scrolls to its widest line by itself; the extent is
+  // kept for those who ask.
+  void SetHorizontalExtent(int pixels) override { extent_ = pixels; }
+  int HorizontalExtent() const override { return extent_; }
+  void UseListFont() override {
+    list_->SetFont(ListFont());
+    listFont_ = true;
+  }
+  bool UsesListFont() const override { return listFont_; }
+
+ private:
+  wxListBox* list_;
+  int extent_ = 0;
+  bool listFont_ = false;
+};
+
+class TabsControl : public WxControl {
+ public:
+  TabsControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
+    book_ = new wxNotebook(parent, wxID_ANY, Pos(px), Sz(px));
+    book_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
+      if (!quiet() && e.GetEventObject() == book_) dialog_.DispatchTabChange(id());
+    });
+  }
+  wxWindow* window() const override { return book_; }
+  int InsertItem(int index, std::string_view text) override {
+    Quiet q(*this);
+    if (index == -1) index = ItemCount();
+    if (index < 0 || index > ItemCount()) return -1;
+    // Each tab needs a page; the pages stay empty, the content is a sibling.
+    book_->InsertPage(static_cast<std::size_t>(index), new wxPanel(book_), FromText(text));
+    return index;
+  }
+  int AddItem(std::string_view text) override { return InsertItem(-1, text); }
+  int DeleteItem(int index) override {
+    Quiet q(*this);
+    if (index < 0 || index >= ItemCount()) return -1;
+    book_->DeletePage(static_cast<std::size_t>(index));
+    return ItemCount();
+  }
+  void ClearItems() override {
+    Quiet q(*this);
+    book_->DeleteAllPages();
+  }
+  int ItemCount() const override { return static_cast<int>(book_->GetPageCount()); }
+  std::string ItemText(int index) const override {
+    return index >= 0 && index < ItemCount() ? ToText(book_->GetPageText(static_cast<std::size_t>(index)))
+                                             : std::string();
+  }
+  int Selection() const override { return book_->GetSelection(); }
+  int Select(int index) override {
+    Quiet q(*this);
+    if (index >= 0 && index < ItemCount()) book_->ChangeSelection(static_cast<std::size_t>(index));
+    return Selection();
+  }
+
+ private:
+  wxNotebook* book_;
+};
+
+class ScrollControl : public WxControl {
+ public:
+  ScrollControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
+    bar_ = new wxScrollBar(parent, wxID_ANY, Pos(px), Sz(px), wxSB_HORIZONTAL);
+    Apply(0);
+    auto step = [this](ScrollCode code) {
+      return [this, code](wxScrollEvent&) {
+        if (quiet()) return;
+        dialog_.DispatchScroll(id(), code, ScrollPos());
+        dialog_.DispatchScroll(id(), ScrollCode::EndScroll, ScrollPos());
+      };
+    };
+    bar_->Bind(wxEVT_SCROLL_LINEUP, step(ScrollCode::LineLeft));
+    bar_->Bind(wxEVT_SCROLL_LINEDOWN, step(ScrollCode::LineRight));
+    bar_->Bind(wxEVT_SCROLL_PAGEUP, step(ScrollCode::PageLeft));
+    bar_->Bind(wxEVT_SCROLL_PAGEDOWN, step(ScrollCode::PageRight));
+    bar_->Bind(wxEVT_SCROLL_TOP, step(ScrollCode::Left));
+    bar_->Bind(wxEVT_SCROLL_BOTTOM, step(ScrollCode::Right));
+    bar_->Bind(wxEVT_SCROLL_THUMBTRACK, [this](wxScrollEvent& e) {
+      if (!quiet()) dialog_.DispatchScroll(id(), ScrollCode::ThumbTrack, e.GetPosition() + min_);
+    });
+    bar_->Bind(wxEVT_SCROLL_THUMBRELEASE, [this](wxScrollEvent& e) {
+      if (quiet()) return;
+      dialog_.DispatchScroll(id(), ScrollCode::ThumbPosition, e.GetPosition() + min_);
+      dialog_.DispatchScroll(id(), ScrollCode::EndScroll, ScrollPos());
+    });
+  }
+  wxWindow* window() const override { return bar_; }
+  void SetScrollRange(int min, int max) override {
+    min_ = min;
+    max_ = std::max(min, max);
+    Apply(std::clamp(ScrollPos(), min_, max_));
+  }
+  void SetScrollPos(int pos) override { Apply(std::clamp(pos, min_, max_)); }
+  int ScrollPos() const override { return bar_->GetThumbPosition() + min_; }
+
+ private:
+  void Apply(int pos) {
+    Quiet q(*this);
+    const int range = max_ - min_ + 1;
+    bar_->SetScrollbar(pos - min_, 1, range, std::max(1, range / 16));
+  }
+  wxScrollBar* bar_;
+  int min_ = 0;
+  int max_ = 100;
+};
+
+// Two arrows on top of each other. The upper one steps back (delta -1), the
+// lower one forward (+1), as the entries of the list beside it run downwards.
+class SpinArrows : public wxWindow {
+ public:
+  SpinArrows(wxWindow* parent, const Rect& px, std::function<void(int)> step)
+      : wxWindow(parent, wxID_ANY, Pos(px), Sz(px), wxBORDER_NONE | wxWANTS_CHARS), step_(std::move(step)) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &SpinArrows::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+      pressed_ = e.GetY() < GetClientSize().y / 2 ? -1 : +1;
+      Refresh();
+      step_(pressed_);
+    });
+    Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) { step_(e.GetY() < GetClientSize().y / 2 ? -1 : +1); });
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
+      pressed_ = 0;
+      Refresh();
+    });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+      if (arrowKeys_ && e.GetKeyCode() == WXK_UP) {
+        step_(-1);
+      } else if (arrowKeys_ && e.GetKeyCode() == WXK_DOWN) {
+        step_(+1);
+      } else {
+        e.Skip();
+      }
+    });
+  }
+  bool arrowKeys_ = false;
+
+ private:
+  void OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    const wxSize size = GetClientSize();
+    dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
+    dc.Clear();
+    const int half = size.y / 2;
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    const wxColour ink = IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)
+                                     : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+    for (int part = 0; part < 2; ++part) {
+      const wxRect r(0, part * half, size.x, part == 0 ? half : size.y - half);
+      const bool down = pressed_ == (part == 0 ? -1 : +1);
+      dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+      dc.SetBrush(wxBrush(down ? face.ChangeLightness(85) : face));
+      dc.DrawRectangle(r);
+      const int cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+      const int w = std::max(2, std::min(r.width, r.height * 2) / 4);
+      const wxPoint up[] = {{cx - w, cy + w / 2}, {cx + w, cy + w / 2}, {cx, cy - w / 2 - 1}};
+      const wxPoint dn[] = {{cx - w, cy - w / 2}, {cx + w, cy - w / 2}, {cx, cy + w / 2 + 1}};
+      dc.SetPen(wxPen(ink));
+      dc.SetBrush(wxBrush(ink));
+      dc.DrawPolygon(3, part == 0 ? up : dn);
+    }
+  }
+  std::function<void(int)> step_;
+  int pressed_ = 0;
+};
+
+class UpDownControl : public WxControl {
+ public:
+  UpDownControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
+    arrows_ = new SpinArrows(parent, px, [this](int delta) {
+      if (IsEnabled()) dialog_.DispatchUpDown(id(), delta);
+    });
+    arrows_->arrowKeys_ = (t.style & kStyleArrowKeys) != 0;
+  }
+  wxWindow* window() const override { return arrows_; }
+  void Enable(bool on) override {
+    arrows_->Enable(on);
+    arrows_->Refresh();
+  }
+
+ private:
+  SpinArrows* arrows_;
+};
+
+class EditControl : public WxControl {
+ public:
+  EditControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
+    long style = (t.style & kStyleRight) ? wxTE_RIGHT : wxTE_LEFT;
+    text_ = new wxTextCtrl(parent, wxID_ANY, FromText(t.caption), Pos(px), Sz(px), style);
+    if (t.style & kStyleNumber) {
+      text_->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
+        const int key = e.GetKeyCode();
+        if ((key >= '0' && key <= '9') || key < WXK_SPACE || key == WXK_DELETE || key > WXK_START ||
+            e.HasModifiers()) {
+          e.Skip();
+        }
+      });
+    }
+    text_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+      if (!quiet()) dialog_.DispatchEditChange(id());
+    });
+  }
+  wxWindow* window() const override { return text_; }
+  void SetText(std::string_view text) override {
+    Quiet q(*this);
+    text_->ChangeValue(FromText(text));
+  }
+  std::string Text() const override { return ToText(text_->GetValue()); }
+
+ private:
+  wxTextCtrl* text_;
+};
+
+class StaticTextControl : public WxControl {
+ public:
+  StaticTextControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
+    long align = (t.style & kStyleCentre) ? wxALIGN_CENTRE_HORIZONTAL : (t.style & kStyleRight) ? wxALIGN_RIGHT
+                                                                                                 : wxALIGN_LEFT;
+    if (t.style & kStyleSunken) {
+      // A sunken field: a bordered panel with the label centred inside it.
+      frame_ = new wxPanel(parent, wxID_ANY, Pos(px), Sz(px), wxBORDER_SUNKEN);
+      const wxSize inner = frame_->GetClientSize();
+      label_ = new wxStaticText(frame_, wxID_ANY, "", wxPoint(0, 0), inner, align | wxST_NO_AUTORESIZE);
+      frame_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        label_->SetSize(frame_->GetClientSize());
+        e.Skip();
+      });
+    } else {
+      label_ = new wxStaticText(parent, wxID_ANY, "", Pos(px), Sz(px), align | wxST_NO_AUTORESIZE);
+    }
+    SetText(t.caption);
+  }
+  wxWindow* window() const override { return frame_ ? static_cast<wxWindow*>(frame_) : label_; }
+  void SetText(std::string_view text) override {
+    if (tmpl_.style & kStyleNoPrefix) {
+      label_->SetLabelText(FromText(text));
+    } else {
+      label_->SetLabel(FromText(text));
+    }
+    if (frame_) label_->SetSize(frame_->GetClientSize());
+  }
+  std::string Text() const override {
+    return ToText((tmpl_.style & kStyleNoPrefix) ? label_->GetLabelText() : label_->GetLabel());
+  }
+  void SetToolTip(std::string_view text) override {
+    WxControl::SetToolTip(text);
+    if (frame_) label_->SetToolTip(FromText(text));
+  }
+
+ private:
+  wxPanel* frame_ = nullptr;
+  wxStaticText* label_ = nullptr;
+};
+
+// Paints a bitmap at its own size at the top left of its client area.
+class ImageView : public wxWindow {
+ public:
+  ImageView(wxWindow* parent, const Rect& px, long style) : wxWindow(parent, wxID_ANY, Pos(px), Sz(px), style) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxAutoBufferedPaintDC dc(this);
+      dc.SetBackground(wxBrush(background_.IsOk() ? background_ : GetParent()->GetBackgroundColour()));
+      dc.Clear();
+      if (bitmap_.IsOk()) dc.DrawBitmap(bitmap_, 0, 0, true);
+    });
+  }
+  void Show(const wxBitmap& bitmap, wxColour background) {
+    bitmap_ = bitmap;
+    background_ = background;
+    Refresh(false);
+  }
+
+ private:
+  wxBitmap bitmap_;
+  wxColour background_;
+};
+
+class BitmapControl : public WxControl {
+ public:
+  BitmapControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
+    const long style = (t.style & kStyleSunken) ? wxBORDER_SUNKEN : (t.style & kStyleBorder) ? wxBORDER_SIMPLE
+                                                                                              : wxBORDER_NONE;
+    view_ = new ImageView(parent, px, style);
+    ForwardDoubleClick(d, view_);
+    if (!t.bitmap.empty()) SetImage(t.bitmap);
+  }
+  wxWindow* window() const override { return view_; }
+  Rect Geometry() const override {  // the image's place: the client area
+    const wxPoint origin = view_->GetParent()->ScreenToClient(view_->ClientToScreen(wxPoint(0, 0)));
+    const wxSize size = view_->GetClientSize();
+    return {origin.x, origin.y, size.x, size.y};
+  }
+  void SetImage(std::span<const std::uint8_t> dib) override {
+    const auto parsed = ParseDib4(dib);
+    if (!parsed) return;
+    std::vector<std::uint8_t> rgb = DibToRgbTopDown(*parsed);
+    wxImage image(parsed->width, parsed->height, rgb.data(), true);
+    // Around a smaller image, the canvas colour of its first pixel.
+    const wxColour fill = rgb.size() >= 3 ? wxColour(rgb[0], rgb[1], rgb[2]) : wxColour();
+    view_->Show(wxBitmap(image), fill);
+  }
+
+ private:
+  ImageView* view_;
+};
+
+class IconControl : public WxControl {
+ public:
+  IconControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
+    view_ = new ImageView(parent, px, wxBORDER_NONE);
+    if (t.icon && !t.icon->images.empty()) {
+      const IconImage& largest = t.icon->images.front();
+      std::vector<std::uint8_t> rgba = IconToRgba(largest, t.icon->palette);
+      wxImage image(largest.size, largest.size);
+      image.InitAlpha();
+      for (int y = 0; y < largest.size; ++y) {
+        for (int x = 0; x < largest.size; ++x) {
+          const std::uint8_t* p = &rgba[static_cast<std::size_t>(y * largest.size + x) * 4];
+          image.SetRGB(x, y, p[0], p[1], p[2]);
+          image.SetAlpha(x, y, p[3]);
+        }
+      }
+      view_->Show(wxBitmap(image), wxColour());
+    }
+  }
+  wxWindow* window() const override { return view_; }
+
+ private:
+  ImageView* view_;
+};
+
+class GroupControl : public WxControl {
+ public:
+  GroupControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
+    box_ = new wxStaticBox(parent, wxID_ANY, FromText(t.caption), Pos(px), Sz(px));
+  }
+  wxWindow* window() const override { return box_; }
+
+ private:
+  wxStaticBox* box_;
+};
+
+}  // namespace
+
+Rect WxControl::Geometry() const {
+  const wxRect r = window()->GetRect();
+  return {r.x, r.y, r.width, r.height};
+}
+
+std::unique_ptr<WxControl> MakeControl(Dialog& dialog, wxWindow* parent, const ControlTemplate& t,
+                                       DialogBaseUnits base) {
+  const Rect px = DuToPixels(t.rect, base);
+  std::unique_ptr<WxControl> control;
+  switch (t.kind) {
+    case ControlKind::PushButton: control = std::make_unique<ButtonControl>(dialog, parent, t, px); break;
+    case ControlKind::CheckBox: control = std::make_unique<CheckControl>(dialog, parent, t, px); break;
+    case ControlKind::RadioButton: control = std::make_unique<RadioControl>(dialog, parent, t, px); break;
+    case ControlKind::DropDownList: control = std::make_unique<ChoiceControl>(dialog, parent, t, px); break;
+    case ControlKind::ListBox: control = std::make_unique<ListControl>(dialog, parent, t, px); break;
+    case ControlKind::TabControl: control = std::make_unique<TabsControl>(dialog, parent, t, px); break;
+    case ControlKind::HScrollBar: control = std::make_unique<ScrollControl>(dialog, parent, t, px); break;
+    case ControlKind::UpDown: control = std::make_unique<UpDownControl>(dialog, parent, t, px); break;
+    case ControlKind::Edit: control = std::make_unique<EditControl>(dialog, parent, t, px); break;
+    case ControlKind::StaticText: control = std::make_unique<StaticTextControl>(dialog, parent, t, px); break;
+    case ControlKind::StaticBitmap: control = std::make_unique<BitmapControl>(dialog, parent, t, px); break;
+    case ControlKind::StaticIcon: control = std::make_unique<IconControl>(dialog, parent, t, px); break;
+    case ControlKind::GroupBox: control = std::make_unique<GroupControl>(dialog, parent, t, px); break;
+  }
+  if (t.style & kStyleDisabled) control->Enable(false);
+  return control;
+}
+
+}  // namespace bitloom::ui::wx

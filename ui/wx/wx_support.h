@@ -1,0 +1,81 @@
+#pragma once
+// Shared by the wx backend's files: text conversion, fonts, the controls'
+// factory.
+
+#include <wx/wx.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ui/dialog.h"
+
+namespace bitloom::ui::wx {
+
+// The program's texts are Windows-1252 bytes.
+wxString FromText(std::string_view text);
+std::string ToText(const wxString& text);
+
+const wxFont& DialogFont();
+const wxFont& ListFont();
+DialogBaseUnits BaseUnits();
+
+class WxControl;
+
+// Creates the control of a template entry as a child of parent.
+std::unique_ptr<WxControl> MakeControl(Dialog& dialog, wxWindow* parent, const ControlTemplate& tmpl,
+                                       DialogBaseUnits base);
+
+class WxControl : public ControlPeer {
+ public:
+  WxControl(Dialog& dialog, const ControlTemplate& tmpl) : dialog_(dialog), tmpl_(tmpl) {}
+  const ControlTemplate& Template() const override { return tmpl_; }
+  // The widget that takes the template's place.
+  virtual wxWindow* window() const = 0;
+
+  void Enable(bool on) override { window()->Enable(on); }
+  bool IsEnabled() const override { return window()->IsEnabled(); }
+  void Focus() override { window()->SetFocus(); }
+  Rect Geometry() const override;
+  void SetToolTip(std::string_view text) override { window()->SetToolTip(FromText(text)); }
+  void SetText(std::string_view text) override { window()->SetLabel(FromText(text)); }
+  std::string Text() const override { return ToText(window()->GetLabel()); }
+  void SetChecked(bool) override {}
+  bool IsChecked() const override { return false; }
+  int AddItem(std::string_view) override { return -1; }
+  int InsertItem(int, std::string_view) override { return -1; }
+  int DeleteItem(int) override { return -1; }
+  void ClearItems() override {}
+  int ItemCount() const override { return 0; }
+  std::string ItemText(int) const override { return {}; }
+  int Selection() const override { return -1; }
+  int Select(int) override { return -1; }
+  void SetItemSelected(int, bool) override {}
+  bool IsItemSelected(int) const override { return false; }
+  void SetHorizontalExtent(int) override {}
+  int HorizontalExtent() const override { return 0; }
+  void UseListFont() override {}
+  bool UsesListFont() const override { return false; }
+  void SetScrollRange(int, int) override {}
+  void SetScrollPos(int) override {}
+  int ScrollPos() const override { return 0; }
+  void SetImage(std::span<const std::uint8_t>) override {}
+
+ protected:
+  // Native widgets report some programmatic changes as events; those must
+  // not reach the dialog, which hears only the user.
+  struct Quiet {
+    explicit Quiet(WxControl& c) : control(c) { ++control.quiet_; }
+    ~Quiet() { --control.quiet_; }
+    WxControl& control;
+  };
+  bool quiet() const { return quiet_ > 0; }
+
+  Dialog& dialog_;
+  const ControlTemplate& tmpl_;
+
+ private:
+  int quiet_ = 0;
+};
+
+}  // namespace bitloom::ui::wx
