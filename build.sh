@@ -36,7 +36,14 @@ install_missing
 case "$mode" in
   run)
     configure_and_build build -DCMAKE_BUILD_TYPE=Release
-    exec build/cli/bitloom-cli scan build/sample/sample.wav
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      echo "No display: decoding the sample without the window."
+      exec build/cli/bitloom-cli scan build/sample/sample.wav
+    fi
+    if [ -f build/sample/sample.wav ]; then
+      exec build/app/bitloom build/sample/sample.wav
+    fi
+    exec build/app/bitloom
     ;;
   test)
     configure_and_build build
