@@ -21,6 +21,8 @@ template <typename Decoder>
 StopPoint RunDecoder(Decoder& decoder, const std::int16_t* values, std::uint32_t from,
                      std::uint32_t count) {
   for (std::uint32_t i = from; i < count; ++i) {
+    i = decoder.SkipQuiet(values, i, count);
+    if (i == count) break;
     const DecodeEvent e = decoder.Step(values[i], i + 1);
     if (e != DecodeEvent::None) return {e, i + 1};
   }

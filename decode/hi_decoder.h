@@ -48,6 +48,26 @@ class HiDecoder {
     return DecodeEvent::None;
   }
 
+  // Within a half cycle of the data, a sample only advances Count. Returns the
+  // index of the next sample from i that needs a full Step, with Count
+  // advanced over the ones before it.
+  std::uint32_t SkipQuiet(const std::int16_t* v, std::uint32_t i, std::uint32_t n) {
+    if (phase_ != Phase::Data || count_ >= endPeriod_) return i;
+    std::uint32_t end = i + (endPeriod_ - count_);
+    if (end > n || end < i) end = n;
+    // The edge state moves on a sample below 0 (rising mode Fired, falling
+    // mode Armed) or above Level (the other two).
+    const bool watchLow = falling_ == (edge_ == Edge::Armed);
+    std::uint32_t j = i;
+    if (watchLow) {
+      while (j < end && v[j] >= 0) ++j;
+    } else {
+      while (j < end && v[j] <= level_) ++j;
+    }
+    count_ = static_cast<std::uint16_t>(count_ + (j - i));
+    return j;
+  }
+
   // True once the sync byte has been found: the file is then recorded.
   bool synced() const { return phase_ == Phase::FirstBit || phase_ == Phase::Data; }
 

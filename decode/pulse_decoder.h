@@ -59,6 +59,49 @@ class PulseDecoder {
     return data_ ? DataBit(static_cast<unsigned>(bit)) : SyncBit(static_cast<unsigned>(bit), pos);
   }
 
+  // Between the pulses that matter, a sample only advances C. Returns the
+  // index of the next sample from i that needs a full Step, with C advanced
+  // over the ones before it.
+  std::uint32_t SkipQuiet(const std::int16_t* d, std::uint32_t i, std::uint32_t n) {
+    if (c_ < shortSpan_ || c_ >= endGap_) return i;
+    std::uint32_t c = c_;
+    std::uint32_t limit;  // the highest C a skipped sample may reach
+    bool watch;           // whether a pulse ends the run
+    switch (cell_) {
+      case Cell::AfterClock:
+        limit = windowOpen_;
+        watch = false;
+        break;
+      case Cell::InWindow:
+        watch = c >= windowOpen_;
+        limit = watch ? windowClose_ : windowOpen_;
+        break;
+      default:
+        if (c < windowClose_) {
+          limit = windowClose_;
+          watch = false;
+        } else {
+          limit = endGap_;
+          watch = true;
+        }
+        break;
+    }
+    if (limit > endGap_) limit = endGap_;
+    if (c >= limit) return i;
+    std::uint32_t end = i + (limit - c);
+    if (end > n || end < i) end = n;
+    std::uint32_t j = i;
+    if (!watch) {
+      j = end;
+    } else if (positive_) {
+      while (j < end && d[j] <= threshold_) ++j;
+    } else {
+      while (j < end && d[j] >= threshold_) ++j;
+    }
+    c_ = static_cast<std::uint16_t>(c + (j - i));
+    return j;
+  }
+
   bool inData() const { return data_; }
 
   // The data phase stopped at stopPos (a quarter second without a clock pulse,
