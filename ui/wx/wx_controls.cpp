@@ -481,13 +481,16 @@ class BitmapControl : public WxControl {
     if (!parsed) return;
     std::vector<std::uint8_t> rgb = DibToRgbTopDown(*parsed);
     wxImage image(parsed->width, parsed->height, rgb.data(), true);
-    // Around a smaller image, the canvas colour of its first pixel.
-    const wxColour fill = rgb.size() >= 3 ? wxColour(rgb[0], rgb[1], rgb[2]) : wxColour();
-    view_->Show(wxBitmap(image), fill);
+    // The control can be wider than the image (the dialog font sets its
+    // size): the rest shows the colour of the first image's first pixel, the
+    // canvas background, whatever is drawn later.
+    if (!fill_.IsOk() && rgb.size() >= 3) fill_ = wxColour(rgb[0], rgb[1], rgb[2]);
+    view_->Show(wxBitmap(image), fill_);
   }
 
  private:
   ImageView* view_;
+  wxColour fill_;
 };
 
 class IconControl : public WxControl {
