@@ -1,5 +1,7 @@
 #include "decode/pulse_decoder.h"
 
+#include <algorithm>
+
 namespace bitloom {
 
 PulseDecoder::PulseDecoder(const PulseLeaderDetector& lock, const TimingLimits& t,
@@ -69,8 +71,9 @@ void PulseDecoder::Finish(std::uint32_t stopPos, DecodedFields& out) {
   out.headerPos = headerPos_;
   out.dataPos = dataPos_;
   // With no clock pulse after the sync byte, the file ends where the data
-  // phase stopped.
-  out.endPos = haveEndMark_ ? endMark_ : stopPos;
+  // phase stopped. A recording cut inside the last cell stops before the
+  // cell's end: the file ends with the recording, not past it.
+  out.endPos = haveEndMark_ ? std::min(endMark_, stopPos) : stopPos;
   out.problemPos = 0;
 }
 

@@ -427,5 +427,29 @@ TEST(Demodulator, EveryCallMovesForwardAtAnyRate) {
   }
 }
 
+// A recording that stops inside the last bit cell of a pulse file: the file
+// ends at the last sample, never past it, so the view's "]" and the next
+// search stay inside the recording.
+TEST(Demodulator, PulseFileCutAtTheLastCellEndsInsideTheRecording) {
+  for (TapeSpeed speed : {L1, L2}) {
+    for (std::uint32_t cut : {0u, 10u, 30u}) {
+      SCOPED_TRACE(testing::Message() << SpeedLabel(speed) << " cut " << cut);
+      RecordingBuilder b(test::kCleanRate);
+      const Bytes image = test::PulseImage(16, Bytes{0xD3, 0xD3, 0xD3, 'A', 0x00});
+      speed == L1 ? test::PlayCleanL1(b, image) : test::PlayCleanL2(b, image);
+      // Drop the quiet after the file and part of its last cell.
+      std::vector<std::int16_t> values(b.values().begin(), b.values().end() - 10 - cut);
+      Recording rec;
+      ASSERT_TRUE(MakeRecording(values, test::kCleanRate, false, rec));
+      TapeFileList files;
+      const std::uint32_t next = DemodulateFrom(rec, 0, files);
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_LE(files.head()->endPos, rec.sampleCount);
+      EXPECT_GT(files.head()->endPos, files.head()->dataPos);
+      EXPECT_EQ(next, files.head()->endPos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bitloom

@@ -1,0 +1,146 @@
+// The save path from arbitrary records: a list of up to eight files with any
+// speed, selection, name and bytes goes out as CAS bytes and as a clean WAV
+// into memory. The CAS is exactly the selected raw bytes; the WAV is as long
+// as CleanWavSize says, with header fields that agree with it, and holds only
+// the three levels the writer plays. The proposed output name always fits the
+// file dialog's buffer.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/alloc_ledger.h"
+#include "decode/tape_file.h"
+#include "save/cas_output.h"
+#include "save/clean_wav.h"
+#include "save/output_sink.h"
+#include "save/save_output.h"
+
+namespace {
+
+constexpr std::size_t kMaxFiles = 8;
+constexpr std::size_t kRecordHeader = 4;  // flags, name length, 16-bit raw length
+
+// A broken invariant names its line and aborts, which the fuzzer reports.
+#define Require(condition) \
+  ((condition) ? (void)0 : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+
+std::uint32_t Get32(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
+}
+std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+// Each record: flags (speed, selected, ok, content), name length, raw length,
+// then the name and the raw bytes, each cut to what is left of the input.
+void BuildList(const std::uint8_t* data, std::size_t size, bitloom::TapeFileList& files) {
+  constexpr bitloom::TapeContent kContents[] = {bitloom::Basic, bitloom::System, bitloom::SingleD3,
+                                                bitloom::Level1Dump, bitloom::Unknown};
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < kMaxFiles && size - at >= kRecordHeader; ++n) {
+    const std::uint8_t flags = data[at];
+    std::size_t nameLength = data[at + 1];
+    if (flags & 0x80) nameLength *= 2;  // names past 255 characters are cut by SetName
+    std::size_t rawLength = Get16(data + at + 2);
+    at += kRecordHeader;
+    nameLength = std::min(nameLength, size - at);
+    const std::string name(reinterpret_cast<const char*>(data + at), nameLength);
+    at += nameLength;
+    rawLength = std::min(rawLength, size - at);
+    bitloom::TapeFile* f = files.AppendNew();
+    Require(f != nullptr);
+    f->speed = static_cast<bitloom::TapeSpeed>((flags & 3) % 3);
+    f->selected = (flags >> 2) & 1;
+    f->ok = (flags >> 3) & 1;
+    f->contentType = kContents[((flags >> 4) & 7) % 5];
+    f->SetName(name);
+    Require(f->name.size() <= bitloom::kMaxTapeFileName);
+    Require(f->raw.AssignCopy(data + at, rawLength));
+    at += rawLength;
+  }
+}
+
+void CheckCas(const bitloom::TapeFileList& files) {
+  bitloom::MemorySink sink;
+  bitloom::WriteCas(files, sink);
+  Require(!sink.failed());
+  const std::vector<std::uint8_t>& out = sink.bytes();
+  Require(out.size() == bitloom::CasSize(files));
+  std::size_t at = 0;
+  for (const bitloom::TapeFile* f = files.head(); f; f = f->next.get()) {
+    if (!f->selected) continue;
+    Require(f->rawLength() <= out.size() - at);
+    Require(f->rawLength() == 0 || std::memcmp(out.data() + at, f->raw.data(), f->rawLength()) == 0);
+    at += f->rawLength();
+  }
+  Require(at == out.size());
+}
+
+// The same sequence WriteSave plays on its output file.
+void CheckCleanWav(const bitloom::TapeFileList& files, std::uint32_t pause) {
+  const std::uint64_t expected = bitloom::CleanWavSize(files, pause);
+  Require(expected <= bitloom::kMaxCleanWavBytes);
+  bitloom::MemorySink sink;
+  bitloom::CleanWavWriter wav(sink);
+  wav.BeginWav();
+  for (const bitloom::TapeFile* f = files.head(); f; f = f->next.get()) {
+    if (!f->selected) continue;
+    wav.AddTapeFile(f->raw.data(), f->rawLength(), f->speed);
+    bool more = false;
+    for (const bitloom::TapeFile* g = f->next.get(); g && !more; g = g->next.get()) more = g->selected;
+    if (more && pause > 0) wav.AddPause(pause);
+  }
+  wav.FinishWav();
+  Require(!wav.failed() && !sink.failed());
+
+  const std::vector<std::uint8_t>& out = sink.bytes();
+  Require(out.size() == expected);
+  Require(wav.wavOutPos() == expected - bitloom::kCleanWavHeaderBytes);
+  const std::uint8_t* h = out.data();
+  Require(std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVEfmt ", 8) == 0);
+  Require(Get32(h + 4) == out.size() - 8);
+  Require(Get32(h + 16) == 18 && Get16(h + 20) == 1 && Get16(h + 22) == 1);
+  Require(Get32(h + 24) == bitloom::kCleanWavRate && Get32(h + 28) == bitloom::kCleanWavRate);
+  Require(Get16(h + 32) == 1 && Get16(h + 34) == 8);
+  Require(std::memcmp(h + 38, "data", 4) == 0);
+  Require(Get32(h + 42) == out.size() - bitloom::kCleanWavHeaderBytes);
+  for (std::size_t i = bitloom::kCleanWavHeaderBytes; i < out.size(); ++i) {
+    Require(out[i] == 0x00 || out[i] == 0x80 || out[i] == 0xFF);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  bitloom::Ledger().SetReporter([] { std::abort(); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::size_t held = bitloom::Ledger().Count();
+  {
+    // Pauses stay short so that a run costs little; their length is plain arithmetic.
+    const std::uint32_t pause = data[0] % 3;
+    bitloom::TapeFileList files;
+    BuildList(data + 1, size - 1, files);
+    CheckCas(files);
+    CheckCleanWav(files, pause);
+    for (const bitloom::TapeFile* f = files.head(); f; f = f->next.get()) {
+      for (bitloom::SaveKind kind : {bitloom::SaveKind::Cas, bitloom::SaveKind::Wav}) {
+        const std::string proposed = bitloom::ProposeSaveName(*f, kind);
+        Require(proposed.size() <= bitloom::kMaxSavePath);
+        Require(proposed.size() >= 4);
+        Require(proposed.compare(proposed.size() - 4, 4, kind == bitloom::SaveKind::Cas ? ".cas" : ".wav") == 0);
+      }
+    }
+    // Sizes for pauses the fuzzer cannot afford to write still must not wrap.
+    const std::uint64_t longPause = bitloom::CleanWavSize(files, 0xFFFFFFFFu);
+    Require(longPause >= bitloom::CleanWavSize(files, pause));
+  }
+  Require(bitloom::Ledger().Count() == held);
+  return 0;
+}
