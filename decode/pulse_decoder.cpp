@@ -69,10 +69,10 @@ void PulseDecoder::Finish(std::uint32_t stopPos, DecodedFields& out) {
   out.polarity = positive_ ? 1 : 0;
   out.hiLevel = 0;
   out.headerPos = headerPos_;
-  out.dataPos = dataPos_;
-  // With no clock pulse after the sync byte, the file ends where the data
-  // phase stopped. A recording cut inside the last cell stops before the
-  // cell's end: the file ends with the recording, not past it.
+  // A recording cut inside the last cell stops before the cell's end: the
+  // file ends with the recording, not past it. With no clock pulse after the
+  // sync byte, the file ends where the data phase stopped.
+  out.dataPos = std::min(dataPos_, stopPos);
   out.endPos = haveEndMark_ ? std::min(endMark_, stopPos) : stopPos;
   out.problemPos = 0;
 }
