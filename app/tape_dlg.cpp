@@ -48,6 +48,7 @@ bool CTapeDlg::OnInitDialog() {
 
   BindMessage(res::kOpenCommandLineMessage, [this](std::uintptr_t, std::intptr_t) { OnOpenCommandLine(); });
   BindClick(ids::kSave, [this] { OnSave(); });
+  BindClick(ids::kRename, [this] { OnRename(); });
   // Posted, not sent: the file is opened once the window runs.
   if (!commandLine_.empty()) PostMessage(res::kOpenCommandLineMessage);
 
@@ -69,10 +70,6 @@ void CTapeDlg::OnSysCommand(unsigned command, std::intptr_t param) {
 
 void CTapeDlg::OnOpenCommandLine() {
   // FIXME: the load flow opens the file named on the command line here.
-}
-
-void CTapeDlg::OnSave() {
-  // FIXME: the save driver runs here.
 }
 
 bool CTapeDlg::DestroyWindow() {

@@ -36,9 +36,11 @@ class CTapeDlg : public ui::Dialog {
   // Handler of the message posted at start-up when a file was named on the
   // command line. The load flow fills it in.
   void OnOpenCommandLine();
-  // Handler of "&Save" (control 1). The save driver fills it in; until then a
-  // click must not fall through to OnOK, which would close the window.
+  // Handler of "&Save" (control 1), bound explicitly so that a click never
+  // falls through to OnOK, which would close the window. In tape_dlg_save.cpp.
   void OnSave();
+  // Handler of "Name" (control 1031). In tape_dlg_save.cpp.
+  void OnRename();
 
   struct RecordingState {
     Recording recording;  // samples, deltas, rate, extremes; empty when nothing is loaded
