@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs bitloom-cli scan, show and save on the bundled sample recording under
+# valgrind's memcheck, failing on any memory error or leak. Configures and
+# builds bitloom-cli and the sample in BUILD_DIR first (no sanitizers: memcheck
+# wants a plain build). Needs valgrind.
+#   tests/memcheck_cli.sh BUILD_DIR
+set -euo pipefail
+
+if [[ $# -ne 1 ]]; then
+  echo "usage: $0 BUILD_DIR" >&2
+  exit 2
+fi
+source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="$1"
+
+cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBITLOOM_SANITIZE=OFF -DBITLOOM_BUILD_WX=OFF -DBITLOOM_BUILD_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build_dir" --target bitloom-cli bitloom_sample -j "$(nproc)"
+
+cli="$build_dir/cli/bitloom-cli"
+sample="$build_dir/sample/sample.wav"
+out_dir="$build_dir/memcheck"
+rm -rf "$out_dir"
+mkdir -p "$out_dir"
+
+status=0
+run() {
+  local name="$1"
+  shift
+  if valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+      --track-origins=yes --quiet --log-file="$out_dir/$name.valgrind" "$cli" "$@" >"$out_dir/$name.out" 2>&1; then
+    echo "memcheck $name: ok"
+  else
+    status=1
+    echo "memcheck $name: FAILED (exit $?)" >&2
+    cat "$out_dir/$name.valgrind" "$out_dir/$name.out" >&2
+  fi
+}
+
+run scan scan "$sample"
+run scan-json scan --json "$sample"
+count="$(grep -o '"name"' "$out_dir/scan-json.out" | wc -l)"
+for ((n = 1; n <= count; ++n)); do
+  run "show-$n" show "$sample" --file "$n"
+  run "show-$n-tabs" show "$sample" --file "$n" --tabs
+done
+run show-hex show "$sample" --tab 0
+run save-cas save "$sample" "$out_dir/out.cas" --files all
+run save-wav save "$sample" "$out_dir/out.wav" --files all --wav --pause 1
+run scan-saved scan "$out_dir/out.wav"
+exit "$status"
