@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds Bitloom and runs it.
 #   ./build.sh run     build, then open the bundled sample recording
-#   ./build.sh test    build, then pass every test (also under ASan/UBSan)
+#   ./build.sh test    build, then pass every test (also under ASan/UBSan), a
+#                      short run of every fuzz target and bitloom-cli under memcheck
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-run}
 
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-          libwxgtk3.2-dev xvfb xdotool imagemagick x11-utils)
+          libwxgtk3.2-dev xvfb xdotool imagemagick x11-utils valgrind)
 
 install_missing() {
   local missing=()
@@ -52,6 +53,10 @@ case "$mode" in
     configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DBITLOOM_SANITIZE=ON -DBITLOOM_BUILD_BENCH=OFF
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
        ctest --output-on-failure -j "$jobs")
+    # Every fuzz target for a short while, so a regression shows, and the
+    # command-line tool on the sample under valgrind's memcheck.
+    tests/fuzz_smoke.sh build-fuzz "${BITLOOM_FUZZ_SECONDS:-60}"
+    tests/memcheck_cli.sh build-memcheck
     ;;
   *)
     echo "usage: $0 run|test" >&2
