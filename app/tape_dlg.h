@@ -42,6 +42,30 @@ class CTapeDlg : public ui::Dialog {
   // Handler of "Name" (control 1031). In tape_dlg_save.cpp.
   void OnRename();
 
+  // The load flow: the three entry points and the sequence they share.
+  void OnOpen();
+  void OnDropFiles(const std::vector<std::string>& paths) override;
+  // Title (unless the caller has set it), release, read, first drawing and
+  // decoding, the selectors, then SelectFile. noFileMessage is the entry
+  // point's text for a recording in which no tape file is found.
+  void LoadSequence(const char* noFileMessage, bool setTitle = true);
+
+  // The strip (tape_dlg_wave.cpp): one redraw from the current state, and the
+  // handlers that move about it.
+  void RenderWave();
+  void OnZoomChange();
+  void OnWaveScroll(ui::ScrollCode code, int thumbPos);
+  void OnFocusEdit();
+  void OnDoubleClick(ui::Point client) override;
+  int OnFileSpin(int delta);
+  int OnZoomSpin(int delta);
+
+  // The content view (tape_dlg_view.cpp).
+  void SelectFile();
+  void BuildViewTabs();
+  void ShowFileContent();
+  int OnSelchangeViewTab();
+
   struct RecordingState {
     Recording recording;  // samples, deltas, rate, extremes; empty when nothing is loaded
     std::string wavPath;  // empty: nothing loaded
@@ -77,6 +101,13 @@ class CTapeDlg : public ui::Dialog {
   std::string& commandLine() { return commandLine_; }
 
  private:
+  void BindLoadAndView();
+  // Test-only: the smoke run's steps after the command-line load (tape_dlg_smoke.cpp).
+  void StartSmokeSteps();
+  void SmokeStep(std::size_t step);
+  void SmokeWait(std::size_t step, int polls);
+  std::string smokeDir_;
+
   std::string& commandLine_;
 };
 

@@ -101,23 +101,22 @@ std::optional<FoundFile> FindFirstMatch(std::string_view pattern) {
   return std::nullopt;
 }
 
+std::optional<UserMessage> PathTooLong(std::string_view path) {
+  if (path.size() <= kMaxPathLength) return std::nullopt;
+  return WhatMessage("The file name is too long\n", path);
+}
+
 CommandLineOpen OpenCommandLine(std::string_view commandLine) {
   CommandLineOpen out;
   const std::string path = PathFromCommandLine(commandLine);
-  if (path.size() > kMaxPathLength) {
-    out.failure = WhatMessage("The file name is too long\n", path);
-    return out;
-  }
+  if ((out.failure = PathTooLong(path))) return out;
   const std::optional<FoundFile> found = FindFirstMatch(path);
   if (!found) {
     out.failure = WhatMessage("Error opening file\n", path);
     return out;
   }
   // A pattern can expand to a longer name than it was.
-  if (found->path.size() > kMaxPathLength) {
-    out.failure = WhatMessage("The file name is too long\n", found->path);
-    return out;
-  }
+  if ((out.failure = PathTooLong(found->path))) return out;
   out.title = WindowTitle(found->name);
   out.wavPath = found->path;
   return out;

@@ -39,6 +39,10 @@ struct FoundFile {
 // letters match regardless of case, as the platform the tapes come from does.
 std::optional<FoundFile> FindFirstMatch(std::string_view pattern);
 
+// The message refusing a path longer than kMaxPathLength, or nothing when it
+// fits. Every entry point checks: a cut path would name another file.
+std::optional<UserMessage> PathTooLong(std::string_view path);
+
 struct CommandLineOpen {
   std::string wavPath;  // the file to load
   std::string title;    // the window title to set before loading

@@ -1,0 +1,96 @@
+// Test-only: when BITLOOM_SMOKE_STEPS names a directory, the window runs a
+// short script of toolkit calls after the command-line load, for the smoke run
+// under a virtual X server. After each step it writes what the window shows to
+// state-N.txt and waits until the script drops go-N beside it (after taking a
+// screenshot), then takes the next step; done.txt follows the last one.
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "app/tape_dlg.h"
+#include "res/resources.h"
+
+namespace bitloom {
+
+namespace ids = res::tape;
+
+namespace {
+
+constexpr unsigned kSmokeMessage = res::kOpenCommandLineMessage + 1;
+constexpr int kMaxPolls = 1500;  // 30 s at 20 ms
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+}  // namespace
+
+void CTapeDlg::StartSmokeSteps() {
+  const char* dir = std::getenv("BITLOOM_SMOKE_STEPS");
+  if (!dir || !*dir) return;
+  smokeDir_ = dir;
+  BindMessage(kSmokeMessage, [this](std::uintptr_t step, std::intptr_t polls) {
+    SmokeWait(step, static_cast<int>(polls));
+  });
+  SmokeStep(0);
+}
+
+void CTapeDlg::SmokeStep(std::size_t step) {
+  ui::ComboBox selector = GetComboBox(ids::kFileSelector);
+  ui::ComboBox zoom = GetComboBox(ids::kZoom);
+  auto selectTab = [this](int tab) {
+    listView.tabCtrl.SetCurrent(tab);
+    DispatchTabChange(ids::kViewTabs);
+  };
+  // Each through the toolkit, as a user's action arrives.
+  const std::function<void()> steps[] = {
+      [] {},                                          // 0: as loaded, "All" on file 1
+      [&] { DispatchUpDown(ids::kFileSpin, +1); },    // 1: file 2
+      [&] { selectTab(0); },                          // 2: its binary dump
+      [&] { DispatchUpDown(ids::kFileSpin, +1); },    // 3: file 3
+      [&] { selectTab(2); },                          // 4: its listing
+      [&] {                                           // 5: file 1 again, its listing
+        selector.Select(0);
+        DispatchSelChange(ids::kFileSelector);
+        selectTab(2);
+      },
+      [&] {  // 6: 1:1 around the file's data
+        zoom.Select(zoom.Count() - 1);
+        DispatchSelChange(ids::kZoom);
+      },
+  };
+  if (step >= std::size(steps)) {
+    std::ofstream(std::filesystem::path(smokeDir_) / "done.txt") << "done\n";
+    return;
+  }
+  steps[step]();
+
+  std::ofstream out(std::filesystem::path(smokeDir_) / ("state-" + std::to_string(step) + ".txt"));
+  out << "title: " << GetWindowText() << "\n";
+  out << "files:";
+  for (int i = 0; i < selector.Count(); ++i) out << " [" << selector.ItemText(i) << "]";
+  out << "\nselected: " << selector.Text() << "\ntabs:";
+  for (int i = 0; i < listView.tabCtrl.Count(); ++i) out << " [" << listView.tabCtrl.Caption(i) << "]";
+  out << "\ntab: " << listView.tabCtrl.Caption(listView.tabCtrl.Current()) << "\n";
+  out << "status: " << GetStaticText(ids::kStatusOk).Text() << " " << GetStaticText(ids::kStatusSpeed).Text() << " "
+      << GetStaticText(ids::kStatusKind).Text() << "\n";
+  out << "zoom: " << zoom.Text() << "\nfocus: " << GetEdit(ids::kFocusEdit).Text() << "\n";
+  ui::ListBox list = GetListBox(ids::kContentList);
+  out << "lines: " << list.Count() << "\nfirst: " << list.ItemText(0) << "\n";
+  out.close();
+  PostMessage(kSmokeMessage, step, 0);
+}
+
+// Polls through the message queue, so the window keeps painting meanwhile.
+void CTapeDlg::SmokeWait(std::size_t step, int polls) {
+  if (std::filesystem::exists(std::filesystem::path(smokeDir_) / ("go-" + std::to_string(step)))) {
+    SmokeStep(step + 1);
+    return;
+  }
+  if (polls >= kMaxPolls) return;
+  std::this_thread::sleep_for(kPollInterval);
+  PostMessage(kSmokeMessage, step, polls + 1);
+}
+
+}  // namespace bitloom
