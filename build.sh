@@ -52,7 +52,7 @@ case "$mode" in
     # The same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DBITLOOM_SANITIZE=ON -DBITLOOM_BUILD_BENCH=OFF
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-       ctest --output-on-failure -j "$jobs")
+       LSAN_OPTIONS="suppressions=$PWD/../tests/lsan_system.supp" ctest --output-on-failure -j "$jobs")
     # Every fuzz target for a short while, so a regression shows, and the
     # command-line tool on the sample under valgrind's memcheck.
     tests/fuzz_smoke.sh build-fuzz "${BITLOOM_FUZZ_SECONDS:-60}"
