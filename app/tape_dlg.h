@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ledger_block.h"
@@ -105,8 +106,8 @@ class CTapeDlg : public ui::Dialog {
   // Test-only: the smoke run's steps after the command-line load (tape_dlg_smoke.cpp).
   void StartSmokeSteps();
   void SmokeStep(std::size_t step);
-  void SmokeWait(std::size_t step, int polls);
   std::string smokeDir_;
+  std::jthread smokeWaiter_;  // last: stopped and joined before anything it could post to goes
 
   std::string& commandLine_;
 };

@@ -2,7 +2,9 @@
 // short script of toolkit calls after the command-line load, for the smoke run
 // under a virtual X server. After each step it writes what the window shows to
 // state-N.txt and waits until the script drops go-N beside it (after taking a
-// screenshot), then takes the next step; done.txt follows the last one.
+// screenshot), then takes the next step; done.txt follows the last one. The
+// waiting is done by a helper thread that only posts the next step, so the
+// window keeps painting meanwhile.
 
 #include <chrono>
 #include <cstdlib>
@@ -30,9 +32,7 @@ void CTapeDlg::StartSmokeSteps() {
   const char* dir = std::getenv("BITLOOM_SMOKE_STEPS");
   if (!dir || !*dir) return;
   smokeDir_ = dir;
-  BindMessage(kSmokeMessage, [this](std::uintptr_t step, std::intptr_t polls) {
-    SmokeWait(step, static_cast<int>(polls));
-  });
+  BindMessage(kSmokeMessage, [this](std::uintptr_t step, std::intptr_t) { SmokeStep(step); });
   SmokeStep(0);
 }
 
@@ -79,18 +79,17 @@ void CTapeDlg::SmokeStep(std::size_t step) {
   ui::ListBox list = GetListBox(ids::kContentList);
   out << "lines: " << list.Count() << "\nfirst: " << list.ItemText(0) << "\n";
   out.close();
-  PostMessage(kSmokeMessage, step, 0);
-}
 
-// Polls through the message queue, so the window keeps painting meanwhile.
-void CTapeDlg::SmokeWait(std::size_t step, int polls) {
-  if (std::filesystem::exists(std::filesystem::path(smokeDir_) / ("go-" + std::to_string(step)))) {
-    SmokeStep(step + 1);
-    return;
-  }
-  if (polls >= kMaxPolls) return;
-  std::this_thread::sleep_for(kPollInterval);
-  PostMessage(kSmokeMessage, step, polls + 1);
+  const std::filesystem::path go = std::filesystem::path(smokeDir_) / ("go-" + std::to_string(step));
+  smokeWaiter_ = std::jthread([this, go, step](std::stop_token stop) {
+    for (int polls = 0; polls < kMaxPolls && !stop.stop_requested(); ++polls) {
+      if (std::filesystem::exists(go)) {
+        PostMessage(kSmokeMessage, step + 1, 0);
+        return;
+      }
+      std::this_thread::sleep_for(kPollInterval);
+    }
+  });
 }
 
 }  // namespace bitloom
