@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -213,6 +214,103 @@ TEST_F(CliTest, ShowRefusesFilesAndTabsThatDoNotExist) {
   EXPECT_NE(r.err.find("no tab \"Raw\""), std::string::npos);
   r = RunCli({"show", BITLOOM_SAMPLE, "--tab", "3"}, dir_);
   EXPECT_EQ(r.status, 1);
+}
+
+// Files a stranger may hand over: lying lengths, a bare header, things that are
+// not files, paths beyond ASCII. Each ends with the reader's message (or a
+// plain "nothing found") and its status, never a crash or a huge allocation.
+TEST_F(CliTest, BadInputGivesAClearMessage) {
+  // Bytes are pushed one by one: GCC 12 misjudges range inserts here at -O2.
+  using Bytes = std::vector<std::uint8_t>;
+  const auto le32 = [](Bytes& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto tag = [](Bytes& b, const char* t) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(t[i]));
+  };
+  const auto quiet = [](Bytes& b) {
+    for (int i = 0; i < 4000; ++i) b.push_back(0x80);
+  };
+  // RIFF, WAVE and a 16-byte fmt chunk of 8-bit mono at 22050 Hz.
+  const auto header = [&](std::uint32_t riffLength, std::uint32_t fmtLength) {
+    Bytes b;
+    tag(b, "RIFF"), le32(b, riffLength), tag(b, "WAVE"), tag(b, "fmt "), le32(b, fmtLength);
+    le32(b, 0x00010001u), le32(b, 22050), le32(b, 22050), le32(b, 0x00080001u);
+    return b;
+  };
+
+  Bytes hugeData = header(36 + 4000, 16);
+  tag(hugeData, "data"), le32(hugeData, 0xFFFFFFF0u), quiet(hugeData);
+  Bytes hugeFact = header(0xFFFFFFFFu, 16);
+  tag(hugeFact, "fact"), le32(hugeFact, 0xFFFFFFFFu), le32(hugeFact, 4000);
+  Bytes hugeFmt = header(0xFFFFFFFFu, 0xFFFFFFFFu);
+  tag(hugeFmt, "data"), le32(hugeFmt, 4000), quiet(hugeFmt);
+  Bytes hugeFirst;
+  tag(hugeFirst, "RIFF"), le32(hugeFirst, 0xFFFFFFFFu), tag(hugeFirst, "JUNK"), le32(hugeFirst, 0xFFFFFFF0u);
+  // A bare header is refused by its RIFF length of 36 (nothing after it); one
+  // that claims a byte more reads as an empty recording.
+  Bytes onlyHeader = header(36, 16);
+  tag(onlyHeader, "data"), le32(onlyHeader, 0);
+  Bytes emptyData = header(37, 16);
+  tag(emptyData, "data"), le32(emptyData, 0);
+  Bytes onlyRiff;
+  tag(onlyRiff, "RIFF"), le32(onlyRiff, 100), tag(onlyRiff, "WAVE");
+
+  const std::string noFile = "Bitloom WHAT?: No header detected\n";
+  const auto reader = [&](const fs::path& p, const char* title, const char* text) {
+    return std::string(title) + ": " + p.string() + text + "\n" + noFile;
+  };
+  const fs::path notADir = Write("notes.txt", {'h', 'i'});
+  const fs::path fifo = dir_ / "pipe.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path sampleCopy = dir_ / "B\xC3\xA4nder \xE2\x80\x94 \xE6\xB5\x8B" / "\xC3\xBC.wav";
+  fs::create_directories(sampleCopy.parent_path());
+  fs::copy_file(BITLOOM_SAMPLE, sampleCopy);
+
+  struct Case {
+    const char* name;
+    fs::path path;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      // Only the data that is there counts: a silent recording, nothing found.
+      {"huge data length", Write("huge-data.wav", hugeData), 1, noFile},
+      {"4 GiB fact chunk", Write("huge-fact.wav", hugeFact), 2,
+       reader(dir_ / "huge-fact.wav", "Bitloom WHAT?", "\nIs not a proper WAV file!\ndata block expected but not found.")},
+      {"4 GiB fmt chunk", Write("huge-fmt.wav", hugeFmt), 2,
+       reader(dir_ / "huge-fmt.wav", "Bitloom WHAT?", "\nIs not a proper WAV file!\ndata block expected but not found.")},
+      {"4 GiB chunk before WAVE", Write("huge-first.wav", hugeFirst), 2,
+       reader(dir_ / "huge-first.wav", "Bitloom WHAT?", "\nIs not a proper WAV file!\nSeek to next block failed.")},
+      {"only a header", Write("header.wav", onlyHeader), 2,
+       reader(dir_ / "header.wav", "Bitloom WHAT?", "\nIs not a proper WAV file!\nDoesn't start vith RIFF.")},
+      {"a header and no data", Write("no-data.wav", emptyData), 1, noFile},
+      {"only RIFF and WAVE", Write("riff.wav", onlyRiff), 2,
+       reader(dir_ / "riff.wav", "Bitloom WHAT?", "\nIs not a proper WAV file!\nfmt block expected but not found.")},
+      {"empty file", Write("empty.wav", {}), 2,
+       reader(dir_ / "empty.wav", "Bitloom WHAT?", "\nUnable to read from file!\nError reading 8 first bytes")},
+      {"a directory", dir_, 2, reader(dir_, "Bitloom HOW?", "\nUnable to open file!")},
+      // A FIFO is no regular file: refused at once instead of blocking on it.
+      {"a FIFO", fifo, 2, reader(fifo, "Bitloom HOW?", "\nUnable to open file!")},
+      {"a path through a file", notADir / "x.wav", 2, reader(notADir / "x.wav", "Bitloom HOW?", "\nUnable to open file!")},
+      {"a missing non-ASCII path", sampleCopy.parent_path() / "\xC3\xB6.wav", 2,
+       reader(sampleCopy.parent_path() / "\xC3\xB6.wav", "Bitloom HOW?", "\nUnable to open file!")},
+      {"a non-ASCII path", sampleCopy, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* sub : {"scan", "show"}) {
+      const Result r = RunCli({sub, c.path.string()}, dir_);
+      EXPECT_EQ(r.status, c.status) << sub;
+      EXPECT_EQ(r.err, c.err) << sub;
+    }
+  }
+  // Saving what a non-ASCII path held writes next to it under a non-ASCII name too.
+  const fs::path out = sampleCopy.parent_path() / "\xC3\xA9.cas";
+  const Result r = RunCli({"save", sampleCopy.string(), out.string()}, dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto tapes = SampleTapes();
+  EXPECT_EQ(ReadFile(out), std::string(tapes[0].raw.begin(), tapes[0].raw.end()));
 }
 
 }  // namespace

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <random>
 #include <vector>
@@ -391,6 +397,28 @@ TEST_F(ReaderFiles, AFileOnDiskReadsAsTheSameBytesInMemory) {
   const auto failure = LoadWav(empty, rec);
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->text, empty + "\nUnable to read from file!\nError reading 8 first bytes");
+}
+
+// A FIFO (or a device) is no file with a size: it is refused at once, without
+// waiting for a writer that may never come.
+TEST_F(ReaderFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
+  const auto fifo = (dir_ / "pipe.wav").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto load = std::async(std::launch::async, [&] {
+    Recording rec;
+    return LoadWav(fifo, rec);
+  });
+  const bool prompt = load.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!prompt) {
+    // Let the waiting open go on, so that the test ends with its failure.
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) ::close(fd);
+  }
+  EXPECT_TRUE(prompt) << "opening a FIFO waited for a writer";
+  const auto failure = load.get();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->text, fifo + "\nUnable to open file!");
+  EXPECT_EQ(failure->title, "Bitloom HOW?");
 }
 
 }  // namespace
