@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Saves the sample recording's files from the real window under a virtual X
+# server, through the real dialogs: once as a CAS file, once as a clean WAV
+# over an existing, longer file. The WAV, read back by bitloom-cli, must give
+# records whose raw bytes concatenate to the CAS, and the CAS must be the
+# sample's raw bytes back to back.
+#   save_smoke.sh PATH/TO/bitloom PATH/TO/bitloom-cli SAMPLE.wav OUTPUT_DIR
+# Exit status 77 (skipped) when no virtual X server or helper is installed.
+set -u
+bin=$1
+cli=$2
+sample=$3
+out=$4
+for tool in Xvfb xdotool import python3; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed (apt-get install xvfb xdotool imagemagick python3)"
+    exit 77
+  fi
+done
+[ -f "$sample" ] || { echo "FAIL: no sample recording at $sample"; exit 1; }
+mkdir -p "$out"
+cas="$out/saved.cas"
+wav="$out/saved.wav"
+rm -f "$cas" "$wav"
+
+display=""
+for n in $(seq 141 190); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "SKIP: no free X display number"; exit 77; }
+export DISPLAY=$display
+
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# Waits up to $2 seconds for a visible window named $1; prints its id.
+wait_window() {
+  local deadline=$(( $(now_ms) + $2 * 1000 )) id
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+wait_gone() {
+  local deadline=$(( $(now_ms) + $2 * 1000 ))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.05
+  done
+  return 1
+}
+# Clicks the middle of a control of the setup dialog given in dialog units
+# (x y width height). Template 130 is 186 x 138 units; the window's size gives
+# the scale whatever the font.
+click_du() {
+  local dlg=$1 x=$2 y=$3 w=$4 h=$5 geo px py pw ph
+  geo=$(xdotool getwindowgeometry --shell "$dlg") || return 1
+  px=$(sed -n 's/^X=//p' <<<"$geo"); py=$(sed -n 's/^Y=//p' <<<"$geo")
+  pw=$(sed -n 's/^WIDTH=//p' <<<"$geo"); ph=$(sed -n 's/^HEIGHT=//p' <<<"$geo")
+  xdotool mousemove $(( px + (2 * x + w) * pw / 372 )) $(( py + (2 * y + h) * ph / 276 )) click 1
+}
+
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+ready=""
+for _ in $(seq 100); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && { ready=1; break; }
+  sleep 0.05
+done
+[ -n "$ready" ] || { echo "SKIP: Xvfb did not start"; exit 77; }
+
+"$bin" "$sample" >"$out/save_smoke.log" 2>&1 &
+app_pid=$!
+win=$(wait_window '^Bitloom' 20) || fail "no main window"
+sleep 1  # the load runs once the window is up
+
+# One save: Save in the main window, every file in the setup dialog, the kind,
+# the dialog's Save, then the path typed into the file dialog.
+save_as() {
+  local kind=$1 target=$2 dlg fdlg
+  xdotool windowfocus --sync "$win" key Return  # "&Save" is the window's default button
+  dlg=$(wait_window '^Setup of Save$' 5) || fail "$kind: Save opened no setup dialog"
+  sleep 0.3
+  click_du "$dlg" 3 13 71 8 || fail "$kind: first entry"  # the first entry alone...
+  sleep 0.2
+  xdotool windowfocus --sync "$dlg" key shift+End     # ...and on to the last
+  sleep 0.2
+  [ "$kind" = WAV ] && { click_du "$dlg" 82 83 33 10 || fail "WAV button"; sleep 0.2; }
+  import -window root "$out/save_setup_$kind.png" || fail "screenshot"
+  click_du "$dlg" 137 121 46 14 || fail "$kind: Save button"
+  fdlg=$(wait_window '^Open \(file to save to\)$' 5) || fail "$kind: no file dialog"
+  sleep 0.5
+  import -window root "$out/save_file_dialog_$kind.png" || fail "screenshot"
+  xdotool windowfocus --sync "$fdlg" key ctrl+l
+  sleep 0.3
+  xdotool type --delay 5 "$target"
+  sleep 0.3
+  xdotool key Return
+  wait_gone '^Open \(file to save to\)$' 5 || fail "$kind: the file dialog stayed"
+  wait_gone '^Setup of Save$' 5 || fail "$kind: the setup dialog stayed"
+  xdotool search --onlyvisible --name '^Bitloom WHAT' >/dev/null 2>&1 && fail "$kind: the save failed"
+  kill -0 "$app_pid" 2>/dev/null || fail "$kind: the program ended"
+}
+
+save_as CAS "$cas"
+head -c 3000000 /dev/zero | tr '\0' 'J' >"$wav"  # an older, longer file in the way
+save_as WAV "$wav"
+
+xdotool windowfocus --sync "$win" key Escape
+for _ in $(seq 100); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.05
+done
+kill -0 "$app_pid" 2>/dev/null && fail "Escape did not end the program"
+wait "$app_pid"
+status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "exit status $status"
+
+"$cli" scan --json "$sample" >"$out/sample.json" || fail "scan of the sample"
+"$cli" scan --json "$wav" >"$out/saved_wav.json" || fail "scan of the saved WAV"
+python3 - "$out/sample.json" "$out/saved_wav.json" "$cas" "$wav" <<'EOF' || fail "saved files do not agree"
+import json, struct, sys
+sample = json.load(open(sys.argv[1]))["files"]
+back = json.load(open(sys.argv[2]))["files"]
+cas = open(sys.argv[3], "rb").read()
+wav = open(sys.argv[4], "rb").read()
+
+def bits(data):
+    return "".join(f"{b:08b}" for b in data)
+
+# The CAS: every file's raw bytes, in order, nothing between.
+want = b"".join(bytes.fromhex(f["raw"]) for f in sample)
+assert cas == want, f"CAS of {len(cas)} bytes is not the sample's {len(want)} raw bytes"
+# The WAV replaced the longer file whole: its length is what its header says.
+assert wav[:4] == b"RIFF" and wav[8:12] == b"WAVE", "not a WAV"
+assert len(wav) == 46 + struct.unpack_from("<I", wav, 42)[0] == 8 + struct.unpack_from("<I", wav, 4)[0], \
+    "WAV length and size fields disagree"
+assert len(back) == len(sample), f"{len(back)} files read back, {len(sample)} saved"
+at = 0
+for i, (f, saved) in enumerate(zip(back, sample)):
+    part = cas[at:at + len(bytes.fromhex(saved["raw"]))]  # this file's bytes in the CAS
+    at += len(part)
+    raw = bytes.fromhex(f["raw"])
+    if raw != part:
+        # A high-speed file's last 1 bit has no falling edge after it, so the
+        # reader may not see it: allow exactly that bit to be missing.
+        a, b = bits(part).rstrip("0"), bits(raw).rstrip("0")
+        assert f["speed"] == "HI" and a[:-1].rstrip("0") == b, f"file {i + 1} ({f['speed']}) differs"
+assert at == len(cas)
+print(f"{len(back)} files, CAS {len(cas)} bytes, WAV {len(wav)} bytes")
+EOF
+echo "PASS: screenshots and saved files in $out"
