@@ -18,27 +18,6 @@
 namespace bitloom {
 namespace {
 
-// High speed sends a 0 framing bit before every byte, packed eight bits to a byte.
-std::vector<std::uint8_t> Framed(const std::vector<std::uint8_t>& data) {
-  std::vector<std::uint8_t> out;
-  std::uint32_t acc = 0;
-  int bits = 0;
-  auto put = [&](unsigned bit) {
-    acc = (acc << 1) | bit;
-    if (++bits == 8) {
-      out.push_back(static_cast<std::uint8_t>(acc));
-      acc = 0;
-      bits = 0;
-    }
-  };
-  for (std::uint8_t b : data) {
-    put(0);
-    for (int i = 7; i >= 0; --i) put((b >> i) & 1);
-  }
-  while (bits) put(0);
-  return out;
-}
-
 // Files at all three speeds, back to back with a second of quiet between them,
 // until the recording is `seconds` long.
 std::vector<std::uint8_t> LongRecording(std::uint32_t seconds) {
@@ -48,8 +27,7 @@ std::vector<std::uint8_t> LongRecording(std::uint32_t seconds) {
   for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 37 + 11);
   const auto l2 = test::Concat({test::Repeat(0x00, 256), std::vector<std::uint8_t>{0xA5, 0xD3, 0xD3, 0xD3}, payload});
   const auto l1 = test::Concat({test::Repeat(0x00, 64), std::vector<std::uint8_t>{0xA5, 0x42, 0x00, 0x47, 0xDC}, payload});
-  const auto hi = test::Concat({test::Repeat(0x55, 256), std::vector<std::uint8_t>{0x7F},
-                                 Framed(test::Concat({std::vector<std::uint8_t>{0xD3, 0xD3, 0xD3}, payload, payload}))});
+  const auto hi = HighSpeedRaw(test::Concat({std::vector<std::uint8_t>{0xD3, 0xD3, 0xD3}, payload, payload}));
   const std::uint32_t total = seconds * rate;
   while (b.size() < total) {
     b.Noise(rate, 300, b.size() + 1);

@@ -2,6 +2,8 @@
 
 #include "cli/sample_tapes.h"
 
+#include "decode/framing.h"
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -100,29 +102,6 @@ Bytes SystemTapeData() {
   return data;
 }
 
-// High speed puts a 0 framing bit before every byte; the stream is packed
-// eight bits to a byte after the 55h leader and the 7Fh sync byte.
-Bytes HighSpeedTape(const Bytes& data) {
-  Bytes tape(256, 0x55);
-  tape.push_back(0x7F);
-  std::uint32_t acc = 0;
-  int bits = 0;
-  auto put = [&](unsigned bit) {
-    acc = (acc << 1) | bit;
-    if (++bits == 8) {
-      tape.push_back(static_cast<std::uint8_t>(acc));
-      acc = 0;
-      bits = 0;
-    }
-  };
-  for (std::uint8_t b : data) {
-    put(0);
-    for (int i = 7; i >= 0; --i) put((b >> i) & 1);
-  }
-  while (bits) put(0);
-  return tape;
-}
-
 // A Level I program: addresses high byte first, line numbers low byte first,
 // lines ended by 0Dh, and a checksum that makes the program's sum 0.
 Bytes Level1Program() {
@@ -148,7 +127,7 @@ Bytes Level1Program() {
 }  // namespace
 
 std::vector<SampleTape> SampleTapes() {
-  return {{L2, Level2Program()}, {HI, HighSpeedTape(SystemTapeData())}, {L1, Level1Program()}};
+  return {{L2, Level2Program()}, {HI, HighSpeedRaw(SystemTapeData())}, {L1, Level1Program()}};
 }
 
 }  // namespace bitloom

@@ -164,4 +164,26 @@ TapeContent FrameAndClassify(TapeFile& file) {
   return file.contentType;
 }
 
+std::vector<std::uint8_t> HighSpeedRaw(std::span<const std::uint8_t> data) {
+  std::vector<std::uint8_t> raw(kHiStreamStart - 1, 0x55);
+  raw.push_back(0x7F);
+  raw.reserve(kHiStreamStart + (data.size() * 9 + 7) / 8);
+  std::uint32_t acc = 0;
+  int bits = 0;
+  auto put = [&](std::uint32_t bit) {
+    acc = (acc << 1) | bit;
+    if (++bits == 8) {
+      raw.push_back(static_cast<std::uint8_t>(acc));
+      acc = 0;
+      bits = 0;
+    }
+  };
+  for (std::uint8_t b : data) {
+    put(0);
+    for (int i = 7; i >= 0; --i) put((b >> i) & 1u);
+  }
+  while (bits) put(0);
+  return raw;
+}
+
 }  // namespace bitloom

@@ -4,6 +4,8 @@
 // file's content type and first verdict.
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "decode/tape_file.h"
 
@@ -24,5 +26,10 @@ TapeContent FrameAndClassify(TapeFile& file);
 // framing bit (5Ah 6Dh 36h 98h becomes 69h B4h DAh 6xh).
 bool ShiftInOneBit(std::uint8_t* first, std::uint8_t* end);
 bool DropTwoBits(std::uint8_t* first, std::uint8_t* end);
+
+// The `raw` of a high-speed file as a tape carries `data`: the 256 bytes of
+// 55h leader, the 7Fh sync byte, then each byte after a 0 framing bit, packed
+// eight bits to a byte, the last one zero-filled.
+std::vector<std::uint8_t> HighSpeedRaw(std::span<const std::uint8_t> data);
 
 }  // namespace bitloom

@@ -222,5 +222,28 @@ std::vector<PulseCase> PulseCases() {
 INSTANTIATE_TEST_SUITE_P(Files, PulseClassify, ::testing::ValuesIn(PulseCases()),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Framing bytes as a tape carries them and de-framing them again are inverse:
+// the data come back, followed by at most one zero byte from the padding.
+TEST(Framing, HighSpeedRawFramesBackToItsData) {
+  for (std::size_t length : {1u, 3u, 7u, 8u, 9u, 64u}) {
+    std::vector<std::uint8_t> data(length);
+    for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<std::uint8_t>(0xD3 + 29 * i);
+    const std::vector<std::uint8_t> raw = HighSpeedRaw(data);
+    ASSERT_EQ(raw.size(), kHiStreamStart + (length * 9 + 7) / 8);
+    TapeFile file;
+    file.speed = HI;
+    ASSERT_TRUE(file.raw.AssignCopy(raw.data(), raw.size()));
+    FrameAndClassify(file);
+    ASSERT_GE(file.framedLength(), length) << length;
+    EXPECT_LE(file.framedLength(), length + 1) << length;
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), file.framed.data())) << length;
+    if (file.framedLength() > length) {
+      EXPECT_EQ(file.framed[length], 0) << length;
+    }
+    EXPECT_EQ(file.contentType, SingleD3) << length;
+    EXPECT_EQ(file.ok, 1) << length;
+  }
+}
+
 }  // namespace
 }  // namespace bitloom
