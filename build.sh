@@ -48,6 +48,7 @@ case "$mode" in
     ;;
   test)
     configure_and_build build
+    export BITLOOM_REQUIRE_SMOKE=1
     (cd build && ctest --output-on-failure -j "$jobs")
     # The same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DBITLOOM_SANITIZE=ON -DBITLOOM_BUILD_BENCH=OFF

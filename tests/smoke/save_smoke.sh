@@ -5,16 +5,19 @@
 # records whose raw bytes concatenate to the CAS, and the CAS must be the
 # sample's raw bytes back to back.
 #   save_smoke.sh PATH/TO/bitloom PATH/TO/bitloom-cli SAMPLE.wav OUTPUT_DIR
-# Exit status 77 (skipped) when no virtual X server or helper is installed.
+# Exit status 77 (skipped) when no virtual X server or helper is installed,
+# unless BITLOOM_REQUIRE_SMOKE is set (CI), where a skip would hide a failure.
 set -u
 bin=$1
 cli=$2
 sample=$3
 out=$4
+skip_status=77
+[ -n "${BITLOOM_REQUIRE_SMOKE:-}" ] && skip_status=1
 for tool in Xvfb xdotool import python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed (apt-get install xvfb xdotool imagemagick python3)"
-    exit 77
+    exit $skip_status
   fi
 done
 [ -f "$sample" ] || { echo "FAIL: no sample recording at $sample"; exit 1; }
@@ -27,7 +30,7 @@ display=""
 for n in $(seq 141 190); do
   if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
 done
-[ -n "$display" ] || { echo "SKIP: no free X display number"; exit 77; }
+[ -n "$display" ] || { echo "SKIP: no free X display number"; exit $skip_status; }
 export DISPLAY=$display
 
 xvfb_pid=""
@@ -76,7 +79,7 @@ for _ in $(seq 100); do
   xdotool getdisplaygeometry >/dev/null 2>&1 && { ready=1; break; }
   sleep 0.05
 done
-[ -n "$ready" ] || { echo "SKIP: Xvfb did not start"; exit 77; }
+[ -n "$ready" ] || { echo "SKIP: Xvfb did not start"; exit $skip_status; }
 
 "$bin" "$sample" >"$out/save_smoke.log" 2>&1 &
 app_pid=$!

@@ -6,15 +6,18 @@
 # and a short script of toolkit calls (BITLOOM_SMOKE_STEPS) steps through the
 # files and tabs and to a 1:1 view, with a screenshot after every step.
 #   window_smoke.sh PATH/TO/bitloom OUTPUT_DIR [SAMPLE.wav]
-# Exit status 77 (skipped) when no virtual X server or helper is installed.
+# Exit status 77 (skipped) when no virtual X server or helper is installed,
+# unless BITLOOM_REQUIRE_SMOKE is set (CI), where a skip would hide a failure.
 set -u
 bin=$1
 out=$2
 sample=${3:-}
+skip_status=77
+[ -n "${BITLOOM_REQUIRE_SMOKE:-}" ] && skip_status=1
 for tool in Xvfb xdotool import; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed (apt-get install xvfb xdotool imagemagick)"
-    exit 77
+    exit $skip_status
   fi
 done
 mkdir -p "$out"
@@ -23,7 +26,7 @@ display=""
 for n in $(seq 91 140); do
   if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
 done
-[ -n "$display" ] || { echo "SKIP: no free X display number"; exit 77; }
+[ -n "$display" ] || { echo "SKIP: no free X display number"; exit $skip_status; }
 
 xvfb_pid=""
 app_pid=""
@@ -61,7 +64,9 @@ for _ in $(seq 100); do  # up once it answers a request
   DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && { ready=1; break; }
   sleep 0.05
 done
-[ -n "$ready" ] || { echo "SKIP: Xvfb did not start"; exit 77; }
+[ -n "$ready" ] || { echo "SKIP: Xvfb did not start"; exit $skip_status; }
+# Park the pointer off the window, so no tooltip covers what the screenshots show.
+DISPLAY=$display xdotool mousemove 1020 764 >/dev/null 2>&1 || true
 
 start=$(now_ms)
 DISPLAY=$display "$bin" >"$out/bitloom_smoke.log" 2>&1 &
