@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace ids = res::save_setup;
 using testing_window::File;
-using testing_window::FileSpec;
+using testing_window::FileRow;
 using testing_window::TapeWindowTest;
 
 std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint8_t> head, std::size_t fill, std::uint8_t value) {
@@ -115,7 +115,7 @@ TEST_F(SaveDriverTest, AsksForTheTargetWithTheCasFilterFirstForBothKinds) {
 
 struct NameCase {
   const char* label;
-  std::vector<FileSpec> files;
+  std::vector<FileRow> files;
   int shown;
   std::vector<int> entries;
   bool wav;

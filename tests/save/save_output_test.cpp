@@ -19,14 +19,14 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-struct FileSpec {
+struct FileRow {
   TapeSpeed speed;
   Bytes raw;
   bool selected;
 };
 
-void Fill(TapeFileList& list, std::initializer_list<FileSpec> specs) {
-  for (const auto& s : specs) {
+void Fill(TapeFileList& list, std::initializer_list<FileRow> rows) {
+  for (const auto& s : rows) {
     TapeFile* f = list.AppendNew();
     ASSERT_TRUE(f->raw.AssignCopy(s.raw.data(), s.raw.size()));
     f->speed = s.speed;

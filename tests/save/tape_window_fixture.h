@@ -18,7 +18,7 @@
 
 namespace bitloom::testing_window {
 
-struct FileSpec {
+struct FileRow {
   TapeSpeed speed = L2;
   TapeContent content = Unknown;
   bool ok = true;
@@ -26,9 +26,9 @@ struct FileSpec {
   std::string name;  // empty: "file N"
 };
 
-inline FileSpec File(TapeSpeed speed, TapeContent content = Unknown, bool ok = true, std::string name = {},
+inline FileRow File(TapeSpeed speed, TapeContent content = Unknown, bool ok = true, std::string name = {},
                      std::vector<std::uint8_t> raw = {0x00, 0xA5, 0x01}) {
-  return FileSpec{speed, content, ok, std::move(raw), std::move(name)};
+  return FileRow{speed, content, ok, std::move(raw), std::move(name)};
 }
 
 class TapeWindowTest : public ::testing::Test {
@@ -47,20 +47,20 @@ class TapeWindowTest : public ::testing::Test {
     for (const auto& box : hb->messageBoxes) ADD_FAILURE() << "unexpected box: " << box.title << ": " << box.text;
   }
 
-  void Open(const std::vector<FileSpec>& specs, int shown = 0) {
+  void Open(const std::vector<FileRow>& rows, int shown = 0) {
     dlg = std::make_unique<CTapeDlg>(commandLine);
     ASSERT_TRUE(dlg->Create());
     ui::ComboBox selector = dlg->GetComboBox(res::tape::kFileSelector);
     selector.Clear();
     int n = 1;
-    for (const FileSpec& spec : specs) {
+    for (const FileRow& row : rows) {
       TapeFile* f = dlg->fileList.files.AppendNew();
       ASSERT_NE(f, nullptr);
-      ASSERT_TRUE(f->raw.AssignCopy(spec.raw.data(), spec.raw.size()));
-      f->speed = spec.speed;
-      f->contentType = spec.content;
-      f->ok = spec.ok ? 1 : 0;
-      f->SetName(spec.name.empty() ? "file " + std::to_string(n) : spec.name);
+      ASSERT_TRUE(f->raw.AssignCopy(row.raw.data(), row.raw.size()));
+      f->speed = row.speed;
+      f->contentType = row.content;
+      f->ok = row.ok ? 1 : 0;
+      f->SetName(row.name.empty() ? "file " + std::to_string(n) : row.name);
       selector.Add(f->name);
       ++n;
     }
