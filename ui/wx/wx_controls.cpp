@@ -60,11 +60,33 @@ class CheckControl : public WxControl {
   wxCheckBox* check_;
 };
 
+// GTK keeps one button of every radio group checked, while a template's group
+// may start with none (the save dialog's L1/L2/HI). Each group therefore starts
+// with a hidden button of ours that holds the check when none of the real ones
+// does.
+constexpr const char* kRadioGroupHolder = "bitloom-radio-group-holder";
+
+wxRadioButton* LastGroupHolder(wxWindow* parent) {
+  const wxWindowList& children = parent->GetChildren();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if ((*it)->GetName() == kRadioGroupHolder) return static_cast<wxRadioButton*>(*it);
+  }
+  return nullptr;
+}
+
 class RadioControl : public WxControl {
  public:
   RadioControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
-    radio_ = new wxRadioButton(parent, wxID_ANY, FromText(t.caption), Pos(px), Sz(px),
-                               (t.style & kStyleGroup) ? wxRB_GROUP : 0);
+    if (t.style & kStyleGroup) {
+      holder_ = new wxRadioButton(parent, wxID_ANY, wxString(), Pos(px), wxSize(0, 0), wxRB_GROUP,
+                                  wxDefaultValidator, kRadioGroupHolder);
+      holder_->Hide();
+      holder_->SetValue(true);
+    } else {
+      holder_ = LastGroupHolder(parent);
+    }
+    radio_ = new wxRadioButton(parent, wxID_ANY, FromText(t.caption), Pos(px), Sz(px));
+    radio_->SetValue(false);
     radio_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
       if (!quiet()) dialog_.DispatchClick(id());
     });
@@ -72,11 +94,16 @@ class RadioControl : public WxControl {
   wxWindow* window() const override { return radio_; }
   void SetChecked(bool on) override {
     Quiet q(*this);
-    radio_->SetValue(on);
+    if (on) {
+      radio_->SetValue(true);
+    } else if (radio_->GetValue() && holder_) {
+      holder_->SetValue(true);
+    }
   }
   bool IsChecked() const override { return radio_->GetValue(); }
 
  private:
+  wxRadioButton* holder_ = nullptr;
   wxRadioButton* radio_;
 };
 
