@@ -285,7 +285,13 @@ int Run(int argc, char** argv) {
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
+    // The error, then the usage of the subcommand it concerns (or of the tool).
+    std::cerr << "bitloom-cli: " << e.what() << "\n\n";
+    const CLI::App* about = &app;
+    for (const CLI::App* sub : {scan, save, show}) {
+      if (sub->parsed()) about = sub;
+    }
+    std::cerr << about->help();
     return kExitUsage;
   }
 

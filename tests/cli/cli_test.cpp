@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "cli/sample_tapes.h"
+#include "decode/tape_file.h"
+#include "save/save_output.h"
 #include "tests/support/recording_builder.h"
 
 namespace bitloom {
@@ -141,7 +143,7 @@ TEST_F(CliTest, BadArgumentsGiveUsageAndStatus64) {
         {"show", "a.wav", "--file", "x"}, {"save", "a.wav", "--pause", "-3"}}) {
     const Result r = RunCli(args, dir_);
     EXPECT_EQ(r.status, 64) << args.size();
-    EXPECT_FALSE(r.err.empty());
+    EXPECT_NE(r.err.find("Usage:"), std::string::npos) << r.err;
   }
   for (const char* sub : {"scan", "save", "show"}) {
     const Result r = RunCli({sub, "--help"}, dir_);
@@ -203,6 +205,52 @@ TEST_F(CliTest, ShowPrintsTheListAndTheTabs) {
   r = RunCli({"show", BITLOOM_SAMPLE, "--file", "2"}, dir_);
   EXPECT_NE(r.out.find("transfer address 78h 7000h\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.substr(r.out.size() - 7), "all ok\n");
+}
+
+// A Level II program whose lines run 10, 20, 15 and whose first line holds
+// the byte FCh, recorded by the clean-WAV writer.
+std::vector<std::uint8_t> FaultyLevel2Program() {
+  std::vector<std::uint8_t> raw(256, 0x00);
+  raw.insert(raw.end(), {0xA5, 0xD3, 0xD3, 0xD3, 'X'});
+  std::uint16_t address = 0x42E9;
+  const std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> lines = {
+      {10, {0xB2, ' ', 0xFC}}, {20, {0x80}}, {15, {0x80}}};
+  for (const auto& [number, text] : lines) {
+    const auto next = static_cast<std::uint16_t>(address + 4 + text.size() + 1);
+    for (unsigned b : {unsigned{next} & 0xFF, unsigned{next} >> 8, unsigned{number} & 0xFF,
+                       unsigned{number} >> 8})
+      raw.push_back(static_cast<std::uint8_t>(b));
+    for (std::uint8_t b : text) raw.push_back(b);
+    raw.push_back(0x00);
+    address = next;
+  }
+  raw.push_back(0x00);
+  raw.push_back(0x00);
+  return raw;
+}
+
+TEST_F(CliTest, ScanReportsTheVerdictOfTheDefaultTabAndShowConvertsTheCodePage) {
+  TapeFileList files;
+  TapeFile* f = files.AppendNew();
+  const auto raw = FaultyLevel2Program();
+  ASSERT_TRUE(f->raw.AssignCopy(raw.data(), raw.size()));
+  f->speed = L2;
+  f->selected = 1;
+  const fs::path wav = dir_ / "faulty.wav";
+  ASSERT_FALSE(WriteSave(files, SaveKind::Wav, 0, wav.string()));
+
+  Result r = RunCli({"scan", wav.string(), "--json"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto json = nlohmann::json::parse(r.out);
+  EXPECT_EQ(json["files"][0]["classifiedOk"], true);  // framing saw a BASIC header
+  EXPECT_EQ(json["files"][0]["ok"], false);           // the analysis found 15 after 20
+
+  r = RunCli({"show", wav.string(), "--tabs"}, dir_);
+  EXPECT_EQ(r.out, "Binary\nAnalysis\nBasic\nBad L2 BAS\n");
+  r = RunCli({"show", wav.string(), "--tab", "Basic"}, dir_);
+  EXPECT_EQ(r.out, "10 PRINT \xC2\xAB" "FCh\xC2\xBB\n20 END\n15 END\n");
+  r = RunCli({"show", wav.string(), "--tab", "Basic", "--cp1252"}, dir_);
+  EXPECT_EQ(r.out, "10 PRINT \xAB" "FCh\xBB\n20 END\n15 END\n");
 }
 
 TEST_F(CliTest, ShowRefusesFilesAndTabsThatDoNotExist) {
