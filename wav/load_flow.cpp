@@ -6,37 +6,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/wildcard_match.h"
+
 namespace bitloom {
 namespace {
 
 constexpr const char* kWhatTitle = "Bitloom WHAT?";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// '*' and '?' only: brackets and backslashes are ordinary characters in a
-// tape recording's name.
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0, n = 0;
-  std::size_t starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
 
 bool IsRegularFile(const std::string& path) {
   struct stat st {};

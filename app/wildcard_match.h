@@ -1,0 +1,33 @@
+#pragma once
+// The directory search's name patterns: '*' and '?' only (brackets and
+// backslashes are ordinary characters in a recording's name), letters
+// compared without case, as the desktop's file search does.
+
+#include <cstddef>
+#include <string_view>
+
+namespace bitloom {
+
+inline bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::size_t p = 0, n = 0;
+  std::size_t starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace bitloom
