@@ -5,62 +5,20 @@
 # records whose raw bytes concatenate to the CAS, and the CAS must be the
 # sample's raw bytes back to back.
 #   save_smoke.sh PATH/TO/bitloom PATH/TO/bitloom-cli SAMPLE.wav OUTPUT_DIR
-# Exit status 77 (skipped) when no virtual X server or helper is installed,
-# unless BITLOOM_REQUIRE_SMOKE is set (CI), where a skip would hide a failure.
+# Skipped (77) without a virtual X server; see virtual_display.sh.
 set -u
 bin=$1
 cli=$2
 sample=$3
 out=$4
-skip_status=77
-[ -n "${BITLOOM_REQUIRE_SMOKE:-}" ] && skip_status=1
-for tool in Xvfb xdotool import python3; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed (apt-get install xvfb xdotool imagemagick python3)"
-    exit $skip_status
-  fi
-done
+source "$(dirname "$0")/virtual_display.sh"
+require_tools Xvfb xdotool import python3
 [ -f "$sample" ] || { echo "FAIL: no sample recording at $sample"; exit 1; }
 mkdir -p "$out"
 cas="$out/saved.cas"
 wav="$out/saved.wav"
 rm -f "$cas" "$wav"
 
-display=""
-for n in $(seq 141 190); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "SKIP: no free X display number"; exit $skip_status; }
-export DISPLAY=$display
-
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-# Waits up to $2 seconds for a visible window named $1; prints its id.
-wait_window() {
-  local deadline=$(( $(now_ms) + $2 * 1000 )) id
-  while [ "$(now_ms)" -lt "$deadline" ]; do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
-wait_gone() {
-  local deadline=$(( $(now_ms) + $2 * 1000 ))
-  while [ "$(now_ms)" -lt "$deadline" ]; do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.05
-  done
-  return 1
-}
 # Clicks the middle of a control of the setup dialog given in dialog units
 # (x y width height). Template 130 is 186 x 138 units; the window's size gives
 # the scale whatever the font.
@@ -72,14 +30,7 @@ click_du() {
   xdotool mousemove $(( px + (2 * x + w) * pw / 372 )) $(( py + (2 * y + h) * ph / 276 )) click 1
 }
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-ready=""
-for _ in $(seq 100); do
-  xdotool getdisplaygeometry >/dev/null 2>&1 && { ready=1; break; }
-  sleep 0.05
-done
-[ -n "$ready" ] || { echo "SKIP: Xvfb did not start"; exit $skip_status; }
+start_display 141
 
 "$bin" "$sample" >"$out/save_smoke.log" 2>&1 &
 app_pid=$!

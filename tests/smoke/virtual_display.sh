@@ -1,0 +1,68 @@
+# Sourced by the smoke tests: a virtual X server of their own and helpers to
+# wait for windows. A missing tool or server skips the test (status 77), or
+# fails it when BITLOOM_REQUIRE_SMOKE is set (CI), where a skip would hide a
+# failure.
+
+skip_status=77
+[ -n "${BITLOOM_REQUIRE_SMOKE:-}" ] && skip_status=1
+skip() { echo "SKIP: $*"; exit "$skip_status"; }
+fail() { echo "FAIL: $*"; exit 1; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (apt-get install xvfb xdotool imagemagick)"
+  done
+}
+
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# Starts Xvfb on the first free display from $1 up and exports DISPLAY.
+start_display() {
+  local n display=""
+  for n in $(seq "$1" $(( $1 + 49 ))); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+  done
+  [ -n "$display" ] || skip "no free X display number"
+  export DISPLAY=$display
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local _
+  for _ in $(seq 100); do  # up once it answers a request
+    if xdotool getdisplaygeometry >/dev/null 2>&1; then
+      # Park the pointer off the windows, so no tooltip covers the screenshots.
+      xdotool mousemove 1020 764 >/dev/null 2>&1 || true
+      return 0
+    fi
+    sleep 0.05
+  done
+  skip "Xvfb did not start"
+}
+
+# Waits up to $2 seconds for a visible window named $1; prints its id.
+wait_window() {
+  local deadline=$(( $(now_ms) + $2 * 1000 )) id
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.02
+  done
+  return 1
+}
+
+wait_gone() {
+  local deadline=$(( $(now_ms) + $2 * 1000 ))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.05
+  done
+  return 1
+}
