@@ -114,7 +114,8 @@ class Level1Lister {
           if (analysis_) Appendf(text, "\xAB%02X\xBB", c);
         }
         ++q;
-        if (text.size() > kListLineCut) AddLine(text);
+        // Cut only when the line goes on, so that no empty piece follows.
+        if (text.size() > kListLineCut && q < last && d_[q] != kCarriageReturn) AddLine(text);
       }
       AddLine(text);
       if (q < last) {

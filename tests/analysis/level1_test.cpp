@@ -66,6 +66,7 @@ std::vector<BasicCase> BasicCases() {
   Bytes strayTape = Level1Tape(0x4200, EndOf(0x4200, stray), stray, 2);
   strayTape.insert(strayTape.begin() + 2, {0x12, 0x34});
   const Bytes controls = Level1Lines({{10, Bytes(100, 0x01)}});
+  const Bytes fullLine = Level1Lines({{10, Bytes(349, 'A')}});
 
   return {
       {"clean 4K program, analysis", true, tape,
@@ -115,6 +116,8 @@ std::vector<BasicCase> BasicCases() {
          return std::vector<std::string>{start, "Stop address 4267h ok", first, rest, ChecksumLine(controls), "bad"};
        }(),
        0},
+      {"a line that reaches the cut on its last character is not followed by an empty line", false,
+       Level1Tape(0x4200, EndOf(0x4200, fullLine), fullLine), {"10" + Repeated('A', 349)}, 1},
       {"data end inside the address fields", true, Bytes{0x00, 0xA5, 0x42, 0x00, 0x43},
        {"Header level 1 1 times 00h then A5h", "truncated", "bad"}, 0},
       {"data end inside the address fields, listing", false, Bytes{0x00, 0xA5, 0x42, 0x00, 0x43}, {}, 0},
