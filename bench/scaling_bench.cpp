@@ -19,6 +19,7 @@
 #include "analysis/level2_basic.h"
 #include "analysis/list_sink.h"
 #include "analysis/system_tape.h"
+#include "bench/bench_tapes.h"
 #include "decode/demodulator.h"
 #include "decode/leader_detect.h"
 #include "decode/tape_file.h"
@@ -35,13 +36,14 @@ namespace bitloom {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using bench::Level1Code;
+using bench::Level1DumpTape;
+using bench::Level1Program;
+using bench::Level2Program;
+using bench::Pattern;
+using bench::SystemTape;
 constexpr std::uint32_t kRate = 44100;
 
-Bytes Pattern(std::size_t n, std::uint8_t lo = 0, std::uint8_t hi = 255) {
-  Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(lo + (i * 13) % (hi - lo + 1));
-  return b;
-}
 
 // ---- the reader, per layout ----
 // Both sizes leave the 32 MiB last-level cache: a smaller recording would
@@ -211,53 +213,6 @@ BENCHMARK_CAPTURE(BM_Decode, hi, HI)->Arg(16384)->Arg(65536)->Unit(benchmark::kM
 
 // ---- the content producers, at a quarter and at the whole of their largest input ----
 
-Bytes Level2Program(std::size_t size) {
-  Bytes program;
-  std::uint32_t address = 0x42E9;
-  for (std::uint16_t number = 10; program.size() < size; number = static_cast<std::uint16_t>(number + 10)) {
-    Bytes text{0xB2, '"'};
-    const Bytes body = Pattern(60, 'A', 'Z');
-    text.insert(text.end(), body.begin(), body.end());
-    text.insert(text.end(), {'"', ':', 0x95, 0x8D, '1', '0'});
-    const std::uint32_t next = address + 4 + static_cast<std::uint32_t>(text.size()) + 1;
-    program.insert(program.end(), {static_cast<std::uint8_t>(next), static_cast<std::uint8_t>(next >> 8),
-                                   static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8)});
-    program.insert(program.end(), text.begin(), text.end());
-    program.push_back(0x00);
-    address = next;
-  }
-  program.insert(program.end(), {0x00, 0x00});
-  return test::Level2BasicTape('A', program);
-}
-
-Bytes SystemTape(std::size_t size) {
-  Bytes tape(256, 0x00);
-  tape.insert(tape.end(), {0xA5, 0x55, 'G', 'A', 'M', 'E', '0', '1'});
-  for (std::uint32_t block = 0; block < size / 256; ++block) {
-    const Bytes b = test::SystemBlockBytes({static_cast<std::uint16_t>(0x5200 + block * 256), Pattern(256)});
-    tape.insert(tape.end(), b.begin(), b.end());
-  }
-  tape.insert(tape.end(), {0x78, 0x00, 0x52});
-  return tape;
-}
-
-Bytes Level1Program(std::size_t size) {
-  Bytes lines;
-  for (std::uint16_t n = 1; lines.size() < size - 0x70; ++n) {
-    const Bytes line = test::Level1Lines({{n, Pattern(100, 0x20, 0x5F)}});
-    lines.insert(lines.end(), line.begin(), line.end());
-  }
-  return test::Level1Tape(0x4200, static_cast<std::uint16_t>(0x4200 + lines.size()), lines);
-}
-
-Bytes Level1Code(std::size_t size) {
-  Bytes block{0x00, 0x42};
-  const Bytes program = Pattern(size);
-  block.insert(block.end(), program.begin(), program.end());
-  return test::Level1Tape(0x41FE, static_cast<std::uint16_t>(0x41FE + block.size()), block);
-}
-
-Bytes Level1DumpTape(std::size_t size) { return test::Level1Tape(0x4200, 0x4200, Pattern(size)); }
 
 template <typename Produce>
 void RunProducer(benchmark::State& state, const Bytes& bytes, TapeSpeed speed, TapeContent content,
