@@ -9,7 +9,7 @@ mode=${1:-run}
 
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-          libwxgtk3.2-dev xvfb xdotool imagemagick x11-utils valgrind)
+          libwxgtk3.2-dev xvfb xdotool imagemagick x11-utils valgrind python3)
 
 install_missing() {
   local missing=()
