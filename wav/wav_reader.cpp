@@ -185,11 +185,15 @@ inline std::int32_t Word(const std::uint8_t* p) {
 }
 
 // round(x * 32768) clamped to 16 bits, half away from zero, without a branch
-// (a float recording's sign changes unpredictably); NaN is silence.
+// (a float recording's sign changes unpredictably); NaN is silence. The
+// largest double below 0.5 is added, as adding 0.5 itself rounds that very
+// value up to 1 before the truncation.
+constexpr double kJustBelowHalf = 0.49999999999999994;
+
 inline std::int32_t FloatToScale(double x) {
   const double y = x * 32768.0;
   const double c = std::min(32767.0, std::max(-32768.0, y));  // NaN gives -32768 here
-  const std::int32_t v = static_cast<std::int32_t>(c + std::copysign(0.5, c));
+  const std::int32_t v = static_cast<std::int32_t>(c + std::copysign(kJustBelowHalf, c));
   return v & -static_cast<std::int32_t>(y == y);
 }
 

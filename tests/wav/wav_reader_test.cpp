@@ -171,6 +171,7 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 
 std::vector<ConversionCase> ConversionCases() {
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  const double belowHalf = std::nextafter(0.5, 0.0);
   return {
       {"EightBitMono", Wav({1, 1, 8000, 1, 8}, {128, 0, 255}), {0, -128, 127}, false},
       {"EightBitNoChannelsIsMono", Wav({1, 0, 8000, 1, 8}, {129, 127}), {1, -1}, false},
@@ -194,6 +195,10 @@ std::vector<ConversionCase> ConversionCases() {
        {16384, -32768, 32767, 32767, -32768, 1, -1, 0}, true},
       {"FloatStereoMerge", Wav({3, 2, 44100, 8, 32}, test::F32({0.25f, -0.5f, -0.25f, -0.5f})), {8192, -16384}, true},
       {"DoubleMono", Wav({3, 1, 44100, 8, 64}, test::F64({-0.5, 0.0001})), {-16384, 3}, true},
+      // The largest value below half a step must not be rounded up by the addition itself.
+      {"DoubleJustBelowHalfAStep",
+       Wav({3, 1, 44100, 8, 64}, test::F64({belowHalf / 32768, -belowHalf / 32768, 0.5 / 32768, 2.5 / 32768})),
+       {0, 0, 1, 3}, true},
       {"ExtensibleFloat",
        WavBytes().Riff().Wave().FmtExtensible({1, 1, 48000, 4, 32}, 3).Data(test::F32({0.5f, -0.125f})).Build(),
        {16384, -4096}, true},
