@@ -57,6 +57,11 @@ std::optional<UserMessage> OutputFile::Open(const std::string& path) {
   struct stat st {};
   if (::stat(target_.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return Failure(kErrorOpeningFile);
+    // The rename would replace a file its owner made read-only: refuse what
+    // could not be opened for writing in place.
+    const int probe = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0) return Failure(kErrorOpeningFile);
+    ::close(probe);
     mode_ = static_cast<unsigned>(st.st_mode) & 07777u;
   } else if (errno == ENOENT) {
     mode_ = DefaultMode();

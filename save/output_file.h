@@ -27,7 +27,7 @@ class OutputFile final : public OutputSink {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // "Error opening file" when the temporary file cannot be created or the
-  // target is not a regular file.
+  // target is not a regular file or may not be written.
   std::optional<UserMessage> Open(const std::string& path);
 
   void Write(const void* data, std::size_t n) override;

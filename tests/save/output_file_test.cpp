@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -120,6 +122,25 @@ TEST_F(OutputFileTest, PathsThatCannotBeCreatedGiveTheOpeningError) {
     EXPECT_EQ(failure->icon, MessageIcon::Exclamation);
   }
   EXPECT_EQ(Entries(), std::vector<std::string>{"folder"});
+}
+
+// A file that may not be written is not replaced behind its back, even in a
+// folder where a new file could be made.
+TEST_F(OutputFileTest, AReadOnlyTargetGivesTheOpeningErrorAndStaysAsItWas) {
+  const auto path = PathOf("locked.cas");
+  Put(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  fs::permissions(dir_, fs::perms::all);
+  // Root may write any file, so the save runs as an ordinary user in a child.
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+        const auto failure = Save(path, "new");
+        std::_Exit(failure && failure->text == kErrorOpeningFile && Get(path) == "old" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Get(path), "old");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"locked.cas"});
 }
 
 // A file size limit makes the kernel refuse writes as a full disk would.
