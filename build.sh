@@ -26,17 +26,24 @@ install_missing() {
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-configure_and_build() {  # dir, extra cmake args...
+configure() {  # dir, extra cmake args...
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DBITLOOM_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+}
+
+configure_and_build() {  # dir, extra cmake args...
+  configure "$@"
+  cmake --build "$1" -j "$jobs"
 }
 
 install_missing
 
 case "$mode" in
   run)
-    configure_and_build build -DCMAKE_BUILD_TYPE=Release
+    # The same configuration as the tests, so switching between the two
+    # commands rebuilds nothing; only the programs and the sample are built.
+    configure build
+    cmake --build build -j "$jobs" --target bitloom bitloom-cli bitloom_sample
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       echo "No display: decoding the sample without the window."
       exec build/cli/bitloom-cli scan build/sample/sample.wav
