@@ -37,22 +37,24 @@ start_display() {
   xvfb_pid=$!
   local _
   for _ in $(seq 100); do  # up once it answers a request
-    if xdotool getdisplaygeometry >/dev/null 2>&1; then
-      # Park the pointer off the windows, so no tooltip covers the screenshots.
-      xdotool mousemove 1020 764 >/dev/null 2>&1 || true
-      return 0
-    fi
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
     sleep 0.05
   done
   skip "Xvfb did not start"
 }
 
-# Waits up to $2 seconds for a visible window named $1; prints its id.
+# Waits up to $2 seconds for a visible window named $1; prints its id. The
+# pointer is then parked in a corner, off the windows, so that no tooltip
+# covers a screenshot (the server takes no pointer move before a window is up).
 wait_window() {
   local deadline=$(( $(now_ms) + $2 * 1000 )) id
   while [ "$(now_ms)" -lt "$deadline" ]; do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
+    if [ -n "$id" ]; then
+      xdotool mousemove 1020 764 >/dev/null 2>&1 || true
+      echo "$id"
+      return 0
+    fi
     sleep 0.02
   done
   return 1

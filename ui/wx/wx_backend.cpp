@@ -97,6 +97,16 @@ class WxDialogPeer : public DialogPeer {
         if (frame == (pass == 0)) controls_.push_back(MakeControl(dialog_, window_, c, base));
       }
     }
+    // The keyboard moves through the controls in template order, as the
+    // template lays them out, whatever order they were made in.
+    wxWindow* previous = nullptr;
+    for (const ControlTemplate& c : tmpl.controls) {
+      for (const auto& made : controls_) {
+        if (&made->Template() != &c) continue;
+        if (previous) made->window()->MoveAfterInTabOrder(previous);
+        previous = made->window();
+      }
+    }
 
     if (tmpl.style & kDialogAcceptFiles) {
       window_->DragAcceptFiles(true);
