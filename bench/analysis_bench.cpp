@@ -24,6 +24,7 @@ namespace {
 using test::Bytes;
 
 using bench::Pattern;
+using bench::RunProducer;
 
 // The largest realistic input of each producer.
 Bytes Level2Program16K() { return bench::Level2Program(16 * 1024); }
@@ -31,27 +32,6 @@ Bytes SystemTape16K() { return bench::SystemTape(16 * 1024); }
 Bytes Level1Program16K() { return bench::Level1Program(0x3C00); }
 Bytes Level1Code16K() { return bench::Level1Code(0x3C00); }
 Bytes Level1Dump64K() { return bench::Level1DumpTape(0x10000); }
-
-// Inputs are sound tapes, so each run walks the main path ("suspicious" only
-// for programs past 4K).
-template <typename Produce>
-void RunProducer(benchmark::State& state, const Bytes& bytes, TapeSpeed speed, TapeContent content,
-                 Produce produce, bool analysis = true) {
-  TapeFile file;
-  test::FillTapeFile(file, speed, content, bytes, bytes);
-  VectorListSink sink;
-  ListContext context{sink, 8, 0};
-  for (auto _ : state) {
-    sink.Clear();
-    context.listWidthChars = 0;
-    file.ok = 1;
-    produce(file, context);
-    benchmark::DoNotOptimize(sink.lines.data());
-  }
-  if (analysis && (sink.lines.empty() || sink.lines.back() == "bad")) state.SkipWithError("input not sound");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
-  state.counters["lines"] = static_cast<double>(sink.lines.size());
-}
 
 void BM_AnalyseLevel1Dump64K(benchmark::State& state) {
   RunProducer(state, Level1Dump64K(), L1, Level1Dump, AnalyseLevel1Dump);

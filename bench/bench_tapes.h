@@ -1,10 +1,16 @@
 #pragma once
-// Sound tape images of a chosen size for the producer benchmarks: each walks
-// its analyser's main path over realistic content.
+// The producer benchmarks' inputs, sound tape images of a chosen size that
+// walk each analyser's main path over realistic content, and their runner.
+
+#include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "analysis/list_sink.h"
+#include "decode/tape_file.h"
+#include "tests/support/tape_bytes.h"
 
 namespace bitloom::bench {
 
@@ -22,5 +28,27 @@ Bytes Level1Program(std::size_t size);
 Bytes Level1Code(std::size_t size);
 // A Level I memory dump of `size` memory bytes (65536 and a checksum make it complete).
 Bytes Level1DumpTape(std::size_t size);
+
+// Runs one producer over `bytes` as a file of the given speed and kind, a
+// fresh list each time; with expectSound, an input whose analysis is missing
+// or ends "bad" is reported as an error rather than measured.
+template <typename Produce>
+void RunProducer(benchmark::State& state, const Bytes& bytes, TapeSpeed speed, TapeContent content,
+                 Produce produce, bool expectSound = true) {
+  TapeFile file;
+  test::FillTapeFile(file, speed, content, bytes, bytes);
+  VectorListSink sink;
+  ListContext context{sink, 8, 0};
+  for (auto _ : state) {
+    sink.Clear();
+    context.listWidthChars = 0;
+    file.ok = 1;
+    produce(file, context);
+    benchmark::DoNotOptimize(sink.lines.data());
+  }
+  if (expectSound && (sink.lines.empty() || sink.lines.back() == "bad")) state.SkipWithError("input not sound");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+  state.counters["lines"] = static_cast<double>(sink.lines.size());
+}
 
 }  // namespace bitloom::bench

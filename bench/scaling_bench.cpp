@@ -41,6 +41,7 @@ using bench::Level1DumpTape;
 using bench::Level1Program;
 using bench::Level2Program;
 using bench::Pattern;
+using bench::RunProducer;
 using bench::SystemTape;
 constexpr std::uint32_t kRate = 44100;
 
@@ -214,29 +215,11 @@ BENCHMARK_CAPTURE(BM_Decode, hi, HI)->Arg(16384)->Arg(65536)->Unit(benchmark::kM
 // ---- the content producers, at a quarter and at the whole of their largest input ----
 
 
-template <typename Produce>
-void RunProducer(benchmark::State& state, const Bytes& bytes, TapeSpeed speed, TapeContent content,
-                 Produce produce) {
-  TapeFile file;
-  test::FillTapeFile(file, speed, content, bytes, bytes);
-  VectorListSink sink;
-  ListContext context{sink, 8, 0};
-  for (auto _ : state) {
-    sink.Clear();
-    context.listWidthChars = 0;
-    file.ok = 1;
-    produce(file, context);
-    benchmark::DoNotOptimize(sink.lines.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
-  state.counters["lines"] = static_cast<double>(sink.lines.size());
-}
-
 void BM_HexDump(benchmark::State& state) {
   const Bytes bytes = Pattern(static_cast<std::size_t>(state.range(0)));
   RunProducer(state, bytes, L2, Unknown, [](TapeFile& f, ListContext& c) {
     HexDump(true, f.raw.data(), f.rawLength(), 0, c);
-  });
+  }, false);
 }
 BENCHMARK(BM_HexDump)->Arg(16 << 10)->Arg(64 << 10)->Unit(benchmark::kMillisecond);
 
@@ -266,7 +249,9 @@ BENCHMARK(BM_Level1Code)->Arg(0x0F00)->Arg(0x3C00)->Unit(benchmark::kMillisecond
 
 void BM_Level1Dump(benchmark::State& state) {
   const Bytes bytes = Level1DumpTape(static_cast<std::size_t>(state.range(0)));
-  RunProducer(state, bytes, L1, Level1Dump, [](TapeFile& f, ListContext& c) { AnalyseLevel1Dump(f, c); });
+  // The smaller dump is incomplete, which its analysis calls "bad".
+  RunProducer(state, bytes, L1, Level1Dump, [](TapeFile& f, ListContext& c) { AnalyseLevel1Dump(f, c); },
+              false);
 }
 // The analysis is a fixed 4K ROM listing plus a checksum pass: it does not grow with the dump.
 BENCHMARK(BM_Level1Dump)->Arg(0xCE00)->Arg(0x10000)->Unit(benchmark::kMillisecond);
