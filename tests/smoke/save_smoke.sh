@@ -69,16 +69,7 @@ save_as CAS "$cas"
 head -c 3000000 /dev/zero | tr '\0' 'J' >"$wav"  # an older, longer file in the way
 save_as WAV "$wav"
 
-xdotool windowfocus --sync "$win" key Escape
-for _ in $(seq 100); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$app_pid" 2>/dev/null && fail "Escape did not end the program"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "exit status $status"
+close_with_escape "$win" ""
 
 "$cli" scan --json "$sample" >"$out/sample.json" || fail "scan of the sample"
 "$cli" scan --json "$wav" >"$out/saved_wav.json" || fail "scan of the saved WAV"

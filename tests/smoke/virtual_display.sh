@@ -68,3 +68,19 @@ wait_gone() {
   done
   return 1
 }
+
+# Presses Escape in window $1 and expects the program ($app_pid) to end with
+# status 0 within five seconds; $2 names the run in the failure.
+close_with_escape() {
+  local _ status
+  xdotool windowfocus --sync "$1" key Escape
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "Escape did not end the program$2"
+  wait "$app_pid"
+  status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status$2"
+}

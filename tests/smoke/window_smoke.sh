@@ -33,16 +33,7 @@ xdotool windowfocus --sync "$about" key Return
 wait_gone '^About Bitloom$' 5 || fail "OK did not close the about box"
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended with the about box"
 
-xdotool windowfocus --sync "$win" key Escape
-for _ in $(seq 100); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$app_pid" 2>/dev/null && fail "Escape did not end the program"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "exit status $status"
+close_with_escape "$win" ""
 
 if [ -n "$sample" ]; then
   steps="$out/steps"
@@ -84,15 +75,6 @@ if [ -n "$sample" ]; then
   expect 6 "zoom: 1:1"
   cp "$out/bitloom_step0.png" "$out/bitloom_all_view.png"
   cp "$out/bitloom_step6.png" "$out/bitloom_one_to_one.png"
-  xdotool windowfocus --sync "$win" key Escape
-  for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "Escape did not end the program on the sample"
-  wait "$app_pid"
-  status=$?
-  app_pid=""
-  [ "$status" -eq 0 ] || fail "exit status $status on the sample"
+  close_with_escape "$win" " on the sample"
 fi
 echo "PASS: screenshots in $out"
