@@ -1,5 +1,5 @@
-// The reader per sample layout, from memory (parse, piecewise copy, conversion,
-// deltas and extremes), and a 30-minute 16-bit mono file from the page cache.
+// A 30-minute 16-bit mono file read from the page cache. The reader per sample
+// layout, at two sizes, is in scaling_bench.
 
 #include <benchmark/benchmark.h>
 
@@ -43,30 +43,6 @@ std::vector<std::uint8_t> MakeWav(const LayoutArgs& l, std::uint32_t frames) {
   }
   return out;
 }
-
-void BM_ReadWav(benchmark::State& state, LayoutArgs layout) {
-  const std::uint32_t frames = 10'000'000;
-  const auto bytes = MakeWav(layout, frames);
-  for (auto _ : state) {
-    MemorySource src(bytes);
-    Recording rec;
-    if (ReadWav(src, "bench.wav", rec)) {
-      state.SkipWithError("read failed");
-      return;
-    }
-    benchmark::DoNotOptimize(rec.samples.data());
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * frames);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * frames * layout.blockAlign);
-}
-BENCHMARK_CAPTURE(BM_ReadWav, u8_mono, LayoutArgs{1, 1, 8, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadWav, u8_stereo, LayoutArgs{1, 2, 8, 2})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadWav, s16_mono, LayoutArgs{1, 1, 16, 2})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadWav, s16_stereo, LayoutArgs{1, 2, 16, 4})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadWav, s24_mono, LayoutArgs{1, 1, 24, 3})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadWav, s24_stereo, LayoutArgs{1, 2, 24, 6})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadWav, f32_mono, LayoutArgs{3, 1, 32, 4})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadWav, f32_stereo, LayoutArgs{3, 2, 32, 8})->Unit(benchmark::kMillisecond);
 
 // 30 minutes at 44.1 kHz, 16-bit mono: 159 MB, read whole from the page cache.
 void BM_LoadWavHalfHour(benchmark::State& state) {
