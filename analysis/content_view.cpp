@@ -32,16 +32,13 @@ std::vector<std::string> ViewTabCaptions(const TapeFile* file) {
   if (!file) return {"---"};
   std::vector<std::string> tabs{"Binary"};
   switch (file->contentType) {
-    case Basic:
-      tabs.insert(tabs.end(), {"Analysis", "Basic"});
-      break;
+    case Basic: tabs.insert(tabs.end(), {"Analysis", "Basic"}); break;
     case System:
     case Level1Dump:
       tabs.insert(tabs.end(), {"Analysis", "Disassembly"});
       if (file->contentType == Level1Dump) return tabs;
       break;
-    default:
-      break;
+    default: break;
   }
   if (file->speed == HI) tabs.emplace_back("Raw");
   return tabs;

@@ -23,8 +23,8 @@ void PutHexByte(char* destination, std::uint32_t value) {
   destination[1] = kDigits[value & 0xF];
 }
 
-void HexDump(bool withAddresses, const std::uint8_t* data, std::uint32_t length,
-             std::uint32_t baseAddress, ListContext& context) {
+void HexDump(bool withAddresses, const std::uint8_t* data, std::uint32_t length, std::uint32_t baseAddress,
+             ListContext& context) {
   const std::uint32_t prefix = withAddresses ? 5 : 0;
   const std::uint32_t quote1 = prefix + 48;
   const std::uint32_t chars = prefix + 49;
@@ -60,9 +60,8 @@ void HexDump(bool withAddresses, const std::uint8_t* data, std::uint32_t length,
     line[chars + n] = '\'';
     context.list.AddLine(std::string_view(line.data(), chars + n + 1));
   }
-  context.list.SetHorizontalExtent(context.listCharWidth *
-                                       (withAddresses ? kExtentCharsWithAddresses : kExtentCharsWithout) +
-                                   4);
+  context.list.SetHorizontalExtent(
+      context.listCharWidth * (withAddresses ? kExtentCharsWithAddresses : kExtentCharsWithout) + 4);
 }
 
 }  // namespace bitloom

@@ -12,7 +12,7 @@ namespace bitloom {
 // destination[0] and destination[1]; no terminator.
 void PutHexByte(char* destination, std::uint32_t value);
 
-void HexDump(bool withAddresses, const std::uint8_t* data, std::uint32_t length,
-             std::uint32_t baseAddress, ListContext& context);
+void HexDump(bool withAddresses, const std::uint8_t* data, std::uint32_t length, std::uint32_t baseAddress,
+             ListContext& context);
 
 }  // namespace bitloom

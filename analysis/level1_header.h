@@ -12,7 +12,7 @@ namespace bitloom {
 inline constexpr std::uint8_t kLevel1Sync = 0xA5;
 
 struct Level1Start {
-  std::uint32_t sync = 0;  // position of the A5h, or the end when there is none
+  std::uint32_t sync = 0;   // position of the A5h, or the end when there is none
   bool strayBytes = false;  // something other than 00h came before the A5h
 };
 

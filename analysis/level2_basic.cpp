@@ -7,6 +7,7 @@
 
 namespace bitloom {
 
+// clang-format off
 const std::array<const char*, 160> KeywordNames = {
     "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF", "VT", "FF", "CR",
     "SO", "SI", "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC",
@@ -33,6 +34,7 @@ const std::array<const char*, 160> KeywordNames = {
     "LEFT$", "RIGHT$", "MID$", "'", "\xAB" "FCh\xBB", "\xAB" "FDh\xBB", "\xAB" "FEh\xBB",
     "\xAB" "FFh\xBB",
 };
+// clang-format on
 
 namespace {
 
@@ -187,7 +189,9 @@ class Level2Lister {
       text_.append(KeywordNames[c - 0x60]);
     } else if (c == kLineFeed && lineFeedBreak_) {
       if (analysis_) {
-        text_.append("\xAB" "LF\xBB");
+        text_.append(
+            "\xAB"
+            "LF\xBB");
       } else {
         // The screen breaks the line here, and so does the listing.
         AddProgramLine();
@@ -288,7 +292,9 @@ class Level2Lister {
       if (analysis_ && c == 0x00 && address_ < lineEnd) {
         // LIST stops at this byte and never shows the rest of the line.
         AddProgramLine();
-        list_.AddLine("\xAB" "00\xBBline truncated early invisible part in hex");
+        list_.AddLine(
+            "\xAB"
+            "00\xBBline truncated early invisible part in hex");
         std::uint32_t hidden = static_cast<std::uint32_t>(lineEnd - address_) + 1;
         if (hidden > end_ - p_) hidden = end_ - p_;
         HexDump(false, d_ + p_, hidden, 0, context_);

@@ -25,9 +25,9 @@ BITLOOM_PRINTF(2, 3) inline void Appendf(std::string& line, const char* format, 
   va_start(args, format);
   const int written = std::vsnprintf(piece, sizeof piece, format, args);
   va_end(args);
-  if (written > 0) line.append(piece, static_cast<std::size_t>(written) < sizeof piece
-                                          ? static_cast<std::size_t>(written)
-                                          : sizeof piece - 1);
+  if (written > 0)
+    line.append(piece, static_cast<std::size_t>(written) < sizeof piece ? static_cast<std::size_t>(written)
+                                                                        : sizeof piece - 1);
 }
 
 BITLOOM_PRINTF(1, 2) inline std::string Format(const char* format, ...) {

@@ -20,8 +20,7 @@ bool IsPrintable(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 
 class SystemAnalyser {
  public:
-  SystemAnalyser(TapeFile& file, ListContext& context)
-      : file_(file), context_(context), list_(context.list) {
+  SystemAnalyser(TapeFile& file, ListContext& context) : file_(file), context_(context), list_(context.list) {
     const ByteView bytes = ProgramBytes(file);
     d_ = bytes.data;
     end_ = bytes.size;

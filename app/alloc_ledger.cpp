@@ -26,8 +26,8 @@ void AllocLedger::Add(const void* owner, const void* block) {
 }
 
 void AllocLedger::Remove(const void* /*owner*/, const void* block) {
-  auto it = std::find_if(entries_.begin(), entries_.end(),
-                         [block](const Entry& e) { return e.block == block; });
+  auto it =
+      std::find_if(entries_.begin(), entries_.end(), [block](const Entry& e) { return e.block == block; });
   if (it == entries_.end()) {
     ReportError();
     return;
@@ -54,8 +54,7 @@ AllocLedger::Reporter AllocLedger::SetReporter(Reporter reporter) {
 }
 
 bool AllocLedger::Holds(const void* block) const {
-  return std::any_of(entries_.begin(), entries_.end(),
-                     [block](const Entry& e) { return e.block == block; });
+  return std::any_of(entries_.begin(), entries_.end(), [block](const Entry& e) { return e.block == block; });
 }
 
 const void* AllocLedger::OwnerOf(const void* block) const {

@@ -71,7 +71,8 @@ bool CTapeDlg::OnInitDialog() {
   GetComboBox(ids::kFileSelector).Select(0);
   GetComboBox(ids::kZoom).Select(0);
 
-  for (const res::ToolTipEntry& tip : res::TapeDialogToolTips()) ui::AddToolTip(GetControl(tip.control), tip.text);
+  for (const res::ToolTipEntry& tip : res::TapeDialogToolTips())
+    ui::AddToolTip(GetControl(tip.control), tip.text);
   return true;
 }
 
@@ -129,7 +130,8 @@ void CTapeDlg::OnOpen() {
 
 void CTapeDlg::OnDropFiles(const std::vector<std::string>& paths) {
   if (paths.size() != 1) {
-    ui::ShowMessage({"Bitloom can accept\nonly one file at a time", "Bitloom HOW?", MessageIcon::Exclamation}, this);
+    ui::ShowMessage({"Bitloom can accept\nonly one file at a time", "Bitloom HOW?", MessageIcon::Exclamation},
+                    this);
     return;
   }
   if (const auto tooLong = PathTooLong(paths[0])) {

@@ -72,12 +72,13 @@ class CTapeDlg : public ui::Dialog {
     std::string wavPath;  // empty: nothing loaded
   };
   struct FilesState {
-    TapeFileList files;             // in recording order
+    TapeFileList files;               // in recording order
     TapeFile* currentFile = nullptr;  // the one shown; null when none
   };
   struct WaveViewState {
     LedgerBytes canvasDib;  // private copy of bitmap 129, drawn into by the renderer
-    std::optional<std::vector<std::uint8_t>> waveBitmap;  // what the strip shows; none until the first rendering
+    std::optional<std::vector<std::uint8_t>>
+        waveBitmap;  // what the strip shows; none until the first rendering
     std::uint32_t focusSample = 0;
   };
   struct ListViewState {

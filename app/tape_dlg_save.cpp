@@ -53,10 +53,11 @@ void CTapeDlg::OnSave() {
     ui::ShowMessage(*failure, this);
     return;
   }
-  save.wavOutPos = kind == SaveKind::Wav
-                       ? static_cast<std::uint32_t>(CleanWavSize(fileList.files, save.saveOptions.pauseSeconds) -
-                                                    kCleanWavHeaderBytes)
-                       : 0;
+  save.wavOutPos =
+      kind == SaveKind::Wav
+          ? static_cast<std::uint32_t>(CleanWavSize(fileList.files, save.saveOptions.pauseSeconds) -
+                                       kCleanWavHeaderBytes)
+          : 0;
 }
 
 void CTapeDlg::OnRename() {

@@ -45,12 +45,12 @@ void CTapeDlg::SmokeStep(std::size_t step) {
   };
   // Each through the toolkit, as a user's action arrives.
   const std::function<void()> steps[] = {
-      [] {},                                          // 0: as loaded, "All" on file 1
-      [&] { DispatchUpDown(ids::kFileSpin, +1); },    // 1: file 2
-      [&] { selectTab(0); },                          // 2: its binary dump
-      [&] { DispatchUpDown(ids::kFileSpin, +1); },    // 3: file 3
-      [&] { selectTab(2); },                          // 4: its listing
-      [&] {                                           // 5: file 1 again, its listing
+      [] {},                                        // 0: as loaded, "All" on file 1
+      [&] { DispatchUpDown(ids::kFileSpin, +1); },  // 1: file 2
+      [&] { selectTab(0); },                        // 2: its binary dump
+      [&] { DispatchUpDown(ids::kFileSpin, +1); },  // 3: file 3
+      [&] { selectTab(2); },                        // 4: its listing
+      [&] {                                         // 5: file 1 again, its listing
         selector.Select(0);
         DispatchSelChange(ids::kFileSelector);
         selectTab(2);
@@ -73,8 +73,8 @@ void CTapeDlg::SmokeStep(std::size_t step) {
   out << "\nselected: " << selector.Text() << "\ntabs:";
   for (int i = 0; i < listView.tabCtrl.Count(); ++i) out << " [" << listView.tabCtrl.Caption(i) << "]";
   out << "\ntab: " << listView.tabCtrl.Caption(listView.tabCtrl.Current()) << "\n";
-  out << "status: " << GetStaticText(ids::kStatusOk).Text() << " " << GetStaticText(ids::kStatusSpeed).Text() << " "
-      << GetStaticText(ids::kStatusKind).Text() << "\n";
+  out << "status: " << GetStaticText(ids::kStatusOk).Text() << " " << GetStaticText(ids::kStatusSpeed).Text()
+      << " " << GetStaticText(ids::kStatusKind).Text() << "\n";
   out << "zoom: " << zoom.Text() << "\nfocus: " << GetEdit(ids::kFocusEdit).Text() << "\n";
   ui::ListBox list = GetListBox(ids::kContentList);
   out << "lines: " << list.Count() << "\nfirst: " << list.ItemText(0) << "\n";

@@ -18,7 +18,9 @@ class ListBoxSink : public ListSink {
  public:
   explicit ListBoxSink(ui::ListBox list) : list_(list) {}
   void AddLine(std::string_view line) override { list_.Add(line); }
-  void SetHorizontalExtent(std::uint32_t pixels) override { list_.SetHorizontalExtent(static_cast<int>(pixels)); }
+  void SetHorizontalExtent(std::uint32_t pixels) override {
+    list_.SetHorizontalExtent(static_cast<int>(pixels));
+  }
 
  private:
   ui::ListBox list_;
@@ -44,7 +46,8 @@ void CTapeDlg::BuildViewTabs() {
   const FileStatusTexts texts = StatusTexts(f);
   ui::TabControl& tabs = listView.tabCtrl;
   if (!f) {
-    for (int status : {ids::kStatusOk, ids::kStatusSpeed, ids::kStatusKind}) GetStaticText(status).SetText("");
+    for (int status : {ids::kStatusOk, ids::kStatusSpeed, ids::kStatusKind})
+      GetStaticText(status).SetText("");
   } else {
     GetStaticText(ids::kStatusSpeed).SetText(texts.speed);
     GetButton(ids::kGotoProblem).Enable(f->problemPos != 0);

@@ -39,9 +39,9 @@ void BM_AnalyseLevel1Dump64K(benchmark::State& state) {
 BENCHMARK(BM_AnalyseLevel1Dump64K)->Unit(benchmark::kMillisecond);
 
 void BM_HexDump64K(benchmark::State& state) {
-  RunProducer(state, Pattern(0x10000, 0, 255), L2, Unknown, [](TapeFile& f, ListContext& c) {
-    HexDump(false, f.raw.data(), f.rawLength(), 0, c);
-  }, false);
+  RunProducer(
+      state, Pattern(0x10000, 0, 255), L2, Unknown,
+      [](TapeFile& f, ListContext& c) { HexDump(false, f.raw.data(), f.rawLength(), 0, c); }, false);
 }
 BENCHMARK(BM_HexDump64K)->Unit(benchmark::kMillisecond);
 
@@ -52,8 +52,9 @@ void BM_ListLevel2BasicAnalysis16K(benchmark::State& state) {
 BENCHMARK(BM_ListLevel2BasicAnalysis16K)->Unit(benchmark::kMillisecond);
 
 void BM_ListLevel2BasicListing16K(benchmark::State& state) {
-  RunProducer(state, Level2Program16K(), L2, Basic,
-              [](TapeFile& f, ListContext& c) { ListLevel2Basic(false, f, c); }, false);
+  RunProducer(
+      state, Level2Program16K(), L2, Basic, [](TapeFile& f, ListContext& c) { ListLevel2Basic(false, f, c); },
+      false);
 }
 BENCHMARK(BM_ListLevel2BasicListing16K)->Unit(benchmark::kMillisecond);
 

@@ -19,8 +19,9 @@ Bytes Level2Program(std::size_t size) {
     text.insert(text.end(), body.begin(), body.end());
     text.insert(text.end(), {'"', ':', 0x95, 0x8D, '1', '0'});
     const std::uint32_t next = address + 4 + static_cast<std::uint32_t>(text.size()) + 1;
-    program.insert(program.end(), {static_cast<std::uint8_t>(next), static_cast<std::uint8_t>(next >> 8),
-                                   static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8)});
+    program.insert(program.end(),
+                   {static_cast<std::uint8_t>(next), static_cast<std::uint8_t>(next >> 8),
+                    static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8)});
     program.insert(program.end(), text.begin(), text.end());
     program.push_back(0x00);
     address = next;

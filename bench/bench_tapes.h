@@ -46,8 +46,10 @@ void RunProducer(benchmark::State& state, const Bytes& bytes, TapeSpeed speed, T
     produce(file, context);
     benchmark::DoNotOptimize(sink.lines.data());
   }
-  if (expectSound && (sink.lines.empty() || sink.lines.back() == "bad")) state.SkipWithError("input not sound");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+  if (expectSound && (sink.lines.empty() || sink.lines.back() == "bad"))
+    state.SkipWithError("input not sound");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bytes.size()));
   state.counters["lines"] = static_cast<double>(sink.lines.size());
 }
 

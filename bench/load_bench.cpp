@@ -25,8 +25,10 @@ std::vector<std::uint8_t> LongRecording(std::uint32_t seconds) {
   test::RecordingBuilder b(rate);
   std::vector<std::uint8_t> payload(1500);
   for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 37 + 11);
-  const auto l2 = test::Concat({test::Repeat(0x00, 256), std::vector<std::uint8_t>{0xA5, 0xD3, 0xD3, 0xD3}, payload});
-  const auto l1 = test::Concat({test::Repeat(0x00, 64), std::vector<std::uint8_t>{0xA5, 0x42, 0x00, 0x47, 0xDC}, payload});
+  const auto l2 =
+      test::Concat({test::Repeat(0x00, 256), std::vector<std::uint8_t>{0xA5, 0xD3, 0xD3, 0xD3}, payload});
+  const auto l1 = test::Concat(
+      {test::Repeat(0x00, 64), std::vector<std::uint8_t>{0xA5, 0x42, 0x00, 0x47, 0xDC}, payload});
   const auto hi = HighSpeedRaw(test::Concat({std::vector<std::uint8_t>{0xD3, 0xD3, 0xD3}, payload, payload}));
   const std::uint32_t total = seconds * rate;
   while (b.size() < total) {
@@ -45,13 +47,13 @@ std::vector<std::uint8_t> LongRecording(std::uint32_t seconds) {
 
 const std::string& RecordingPath(std::uint32_t seconds) {
   static std::string path;
-  path = (std::filesystem::temp_directory_path() /
-          ("bitloom-load-bench-" + std::to_string(seconds) + "s.wav"))
-             .string();
+  path =
+      (std::filesystem::temp_directory_path() / ("bitloom-load-bench-" + std::to_string(seconds) + "s.wav"))
+          .string();
   if (!std::filesystem::exists(path)) {
     const auto bytes = LongRecording(seconds);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   return path;
 }

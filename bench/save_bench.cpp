@@ -37,7 +37,8 @@ void BM_CleanWavToMemory(benchmark::State& state) {
     MemorySink sink;
     CleanWavWriter w(sink);
     w.BeginWav();
-    for (const TapeFile* f = files.head(); f; f = f->next.get()) w.AddTapeFile(f->raw.data(), f->rawLength(), f->speed);
+    for (const TapeFile* f = files.head(); f; f = f->next.get())
+      w.AddTapeFile(f->raw.data(), f->rawLength(), f->speed);
     w.FinishWav();
     samples += w.wavOutPos();
     benchmark::DoNotOptimize(sink.bytes().data());

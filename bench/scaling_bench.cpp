@@ -45,7 +45,6 @@ using bench::RunProducer;
 using bench::SystemTape;
 constexpr std::uint32_t kRate = 44100;
 
-
 // ---- the reader, per layout ----
 // Both sizes leave the 32 MiB last-level cache: a smaller recording would
 // measure the cache instead of the conversion.
@@ -100,8 +99,11 @@ void BM_ReadLayout(benchmark::State& state, Layout layout) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * frames);
 }
-#define BITLOOM_LAYOUT(name, ...) \
-  BENCHMARK_CAPTURE(BM_ReadLayout, name, Layout{__VA_ARGS__})->Arg(8 << 20)->Arg(32 << 20)->Unit(benchmark::kMillisecond)
+#define BITLOOM_LAYOUT(name, ...)                             \
+  BENCHMARK_CAPTURE(BM_ReadLayout, name, Layout{__VA_ARGS__}) \
+      ->Arg(8 << 20)                                          \
+      ->Arg(32 << 20)                                         \
+      ->Unit(benchmark::kMillisecond)
 BITLOOM_LAYOUT(u8_mono, 1, 1, 8);
 BITLOOM_LAYOUT(u8_stereo, 1, 2, 8);
 BITLOOM_LAYOUT(s16_mono, 1, 1, 16);
@@ -214,12 +216,11 @@ BENCHMARK_CAPTURE(BM_Decode, hi, HI)->Arg(16384)->Arg(65536)->Unit(benchmark::kM
 
 // ---- the content producers, at a quarter and at the whole of their largest input ----
 
-
 void BM_HexDump(benchmark::State& state) {
   const Bytes bytes = Pattern(static_cast<std::size_t>(state.range(0)));
-  RunProducer(state, bytes, L2, Unknown, [](TapeFile& f, ListContext& c) {
-    HexDump(true, f.raw.data(), f.rawLength(), 0, c);
-  }, false);
+  RunProducer(
+      state, bytes, L2, Unknown,
+      [](TapeFile& f, ListContext& c) { HexDump(true, f.raw.data(), f.rawLength(), 0, c); }, false);
 }
 BENCHMARK(BM_HexDump)->Arg(16 << 10)->Arg(64 << 10)->Unit(benchmark::kMillisecond);
 
@@ -250,8 +251,8 @@ BENCHMARK(BM_Level1Code)->Arg(0x0F00)->Arg(0x3C00)->Unit(benchmark::kMillisecond
 void BM_Level1Dump(benchmark::State& state) {
   const Bytes bytes = Level1DumpTape(static_cast<std::size_t>(state.range(0)));
   // The smaller dump is incomplete, which its analysis calls "bad".
-  RunProducer(state, bytes, L1, Level1Dump, [](TapeFile& f, ListContext& c) { AnalyseLevel1Dump(f, c); },
-              false);
+  RunProducer(
+      state, bytes, L1, Level1Dump, [](TapeFile& f, ListContext& c) { AnalyseLevel1Dump(f, c); }, false);
 }
 // The analysis is a fixed 4K ROM listing plus a checksum pass: it does not grow with the dump.
 BENCHMARK(BM_Level1Dump)->Arg(0xCE00)->Arg(0x10000)->Unit(benchmark::kMillisecond);

@@ -22,7 +22,9 @@ struct LayoutArgs {
 
 std::vector<std::uint8_t> MakeWav(const LayoutArgs& l, std::uint32_t frames) {
   std::vector<std::uint8_t> out;
-  const auto u16 = [&](std::uint32_t v) { out.push_back(static_cast<std::uint8_t>(v)), out.push_back(static_cast<std::uint8_t>(v >> 8)); };
+  const auto u16 = [&](std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v)), out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
   const auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
   const auto tag = [&](const char* t) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i]));

@@ -22,12 +22,14 @@ constexpr std::uint32_t kSeconds = 30 * 60;
 // recording is half an hour long.
 const std::string& RecordingPath() {
   static const std::string path = [] {
-    const std::string p = (std::filesystem::temp_directory_path() / "bitloom-window-bench-30min.wav").string();
+    const std::string p =
+        (std::filesystem::temp_directory_path() / "bitloom-window-bench-30min.wav").string();
     if (!std::filesystem::exists(p)) {
       test::RecordingBuilder b(kRate);
       std::vector<std::uint8_t> payload(1500);
       for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 37 + 11);
-      const auto l2 = test::Concat({test::Repeat(0x00, 256), std::vector<std::uint8_t>{0xA5, 0xD3, 0xD3, 0xD3}, payload});
+      const auto l2 =
+          test::Concat({test::Repeat(0x00, 256), std::vector<std::uint8_t>{0xA5, 0xD3, 0xD3, 0xD3}, payload});
       while (b.size() < kRate * kSeconds) {
         b.Noise(5 * kRate, 300, b.size() + 1);
         b.PulseBytes(l2, b.L2Cell(), 12000);
@@ -36,8 +38,8 @@ const std::string& RecordingPath() {
       test::RecordingBuilder cut(kRate);
       cut.Append(values);
       const auto bytes = cut.ToWav(16, 1);
-      std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+      std::ofstream(p, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     return p;
   }();

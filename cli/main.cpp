@@ -97,28 +97,27 @@ int Scan(const std::string& path, bool json) {
     CapturedList list;
     SelectAndFill(*f, list);
     if (json) {
-      files.push_back({{"name", f->name},
-                       {"speed", SpeedLabel(f->speed)},
-                       {"contentType", static_cast<unsigned>(f->contentType)},
-                       {"kind", ContentLabel(f->contentType)},
-                       {"classifiedOk", classifiedOk},
-                       {"ok", f->ok != 0},
-                       {"scanStart", f->scanStart},
-                       {"headerPos", f->headerPos},
-                       {"dataPos", f->dataPos},
-                       {"endPos", f->endPos},
-                       {"problemPos", f->problemPos},
-                       {"polarity", f->polarity},
-                       {"hiLevel", f->speed == HI ? f->hiLevel : 0},
-                       {"partialLastByte", f->partialLastByte},
-                       {"raw", Hex(f->raw)},
-                       {"framed", f->framed ? nlohmann::ordered_json(Hex(f->framed))
-                                            : nlohmann::ordered_json(nullptr)}});
+      files.push_back(
+          {{"name", f->name},
+           {"speed", SpeedLabel(f->speed)},
+           {"contentType", static_cast<unsigned>(f->contentType)},
+           {"kind", ContentLabel(f->contentType)},
+           {"classifiedOk", classifiedOk},
+           {"ok", f->ok != 0},
+           {"scanStart", f->scanStart},
+           {"headerPos", f->headerPos},
+           {"dataPos", f->dataPos},
+           {"endPos", f->endPos},
+           {"problemPos", f->problemPos},
+           {"polarity", f->polarity},
+           {"hiLevel", f->speed == HI ? f->hiLevel : 0},
+           {"partialLastByte", f->partialLastByte},
+           {"raw", Hex(f->raw)},
+           {"framed", f->framed ? nlohmann::ordered_json(Hex(f->framed)) : nlohmann::ordered_json(nullptr)}});
     } else {
-      std::printf("%-8s %s %s %-3s header %u data %u end %u problem %u raw %u bytes\n",
-                  f->name.c_str(), SpeedLabel(f->speed), ContentLabel(f->contentType),
-                  f->ok ? "OK" : "Bad", f->headerPos, f->dataPos, f->endPos, f->problemPos,
-                  f->rawLength());
+      std::printf("%-8s %s %s %-3s header %u data %u end %u problem %u raw %u bytes\n", f->name.c_str(),
+                  SpeedLabel(f->speed), ContentLabel(f->contentType), f->ok ? "OK" : "Bad", f->headerPos,
+                  f->dataPos, f->endPos, f->problemPos, f->rawLength());
     }
   }
   if (json) {
@@ -142,8 +141,7 @@ std::optional<std::set<std::size_t>> ParseFileList(const std::string& text, std:
   std::stringstream in(text);
   std::string item;
   while (std::getline(in, item, ',')) {
-    if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos ||
-        item.size() > 9)
+    if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos || item.size() > 9)
       return std::nullopt;
     chosen.insert(std::stoul(item));
   }
@@ -195,16 +193,16 @@ int Save(const std::string& path, std::string out, const std::string& filesText,
   return 0;
 }
 
-int Show(const std::string& path, std::size_t fileNumber, const std::optional<std::string>& tab,
-         bool cp1252, bool tabsOnly) {
+int Show(const std::string& path, std::size_t fileNumber, const std::optional<std::string>& tab, bool cp1252,
+         bool tabsOnly) {
   Session s;
   const int status = Load(path, s);
   if (status != 0) return status;
   const std::size_t count = s.files.size();
   TapeFile* file = fileNumber >= 1 ? s.files.Nth(fileNumber - 1) : nullptr;
   if (!file) {
-    std::cerr << "bitloom-cli show: there is no file " << fileNumber << " (the recording holds "
-              << count << (count == 1 ? " file)\n" : " files)\n");
+    std::cerr << "bitloom-cli show: there is no file " << fileNumber << " (the recording holds " << count
+              << (count == 1 ? " file)\n" : " files)\n");
     return 1;
   }
   CapturedList list;
@@ -223,8 +221,7 @@ int Show(const std::string& path, std::size_t fileNumber, const std::optional<st
       if (index < static_cast<int>(captions.size())) chosen = index;
     }
     if (chosen < 0) {
-      std::cerr << "bitloom-cli show: file " << fileNumber << " has no tab \"" << *tab
-                << "\"; its tabs are:";
+      std::cerr << "bitloom-cli show: file " << fileNumber << " has no tab \"" << *tab << "\"; its tabs are:";
       for (const std::string& c : captions) std::cerr << " \"" << c << "\"";
       std::cerr << "\n";
       return 1;
@@ -296,9 +293,8 @@ int Run(int argc, char** argv) {
   }
 
   // The ledger's error box reaches the user on stderr.
-  Ledger().SetReporter([] {
-    std::cerr << AllocLedger::kErrorTitle << ": " << AllocLedger::kErrorText << "\n";
-  });
+  Ledger().SetReporter(
+      [] { std::cerr << AllocLedger::kErrorTitle << ": " << AllocLedger::kErrorText << "\n"; });
   int status = 0;
   if (scan->parsed()) status = Scan(path, json);
   if (save->parsed()) status = Save(path, out, filesText, wav, pause);

@@ -106,17 +106,19 @@ Bytes SystemTapeData() {
 // lines ended by 0Dh, and a checksum that makes the program's sum 0.
 Bytes Level1Program() {
   Bytes program;
-  for (const auto& [number, text] : std::vector<std::pair<std::uint16_t, std::string>>{
-           {10, "PRINT \"BITLOOM LEVEL I SAMPLE\""}, {20, "FOR I=1 TO 5"}, {30, "PRINT I"},
-           {40, "NEXT I"}, {50, "END"}}) {
+  for (const auto& [number, text] :
+       std::vector<std::pair<std::uint16_t, std::string>>{{10, "PRINT \"BITLOOM LEVEL I SAMPLE\""},
+                                                          {20, "FOR I=1 TO 5"},
+                                                          {30, "PRINT I"},
+                                                          {40, "NEXT I"},
+                                                          {50, "END"}}) {
     Append(program, {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8)});
     Append(program, text);
     program.push_back(0x0D);
   }
   const auto end = static_cast<std::uint16_t>(0x4200 + program.size());
   Bytes tape(64, 0x00);
-  Append(tape, {0xA5, 0x42, 0x00, static_cast<std::uint8_t>(end >> 8),
-                static_cast<std::uint8_t>(end)});
+  Append(tape, {0xA5, 0x42, 0x00, static_cast<std::uint8_t>(end >> 8), static_cast<std::uint8_t>(end)});
   unsigned sum = 0;
   for (std::uint8_t b : program) sum += b;
   for (std::uint8_t b : program) tape.push_back(b);
@@ -131,4 +133,3 @@ std::vector<SampleTape> SampleTapes() {
 }
 
 }  // namespace bitloom
-

@@ -18,8 +18,7 @@ struct StopPoint {
 };
 
 template <typename Decoder>
-StopPoint RunDecoder(Decoder& decoder, const std::int16_t* values, std::uint32_t from,
-                     std::uint32_t count) {
+StopPoint RunDecoder(Decoder& decoder, const std::int16_t* values, std::uint32_t from, std::uint32_t count) {
   for (std::uint32_t i = from; i < count; ++i) {
     i = decoder.SkipQuiet(values, i, count);
     if (i == count) break;
@@ -41,8 +40,8 @@ struct QuietBounds {
 // The end of the run of quiet samples from i, and the highest sample in it.
 // Long stretches of tape between files are walked in blocks the compiler can
 // vectorise.
-std::uint32_t QuietRun(const std::int16_t* s, const std::int16_t* d, std::uint32_t i,
-                       std::uint32_t n, const QuietBounds& q, std::int32_t& highest) {
+std::uint32_t QuietRun(const std::int16_t* s, const std::int16_t* d, std::uint32_t i, std::uint32_t n,
+                       const QuietBounds& q, std::int32_t& highest) {
   constexpr std::uint32_t kBlock = 32;
   std::int16_t top = -32768;
   if (i < n && q.Wakes(s[i], d[i])) return i;
@@ -88,8 +87,7 @@ std::uint32_t AppendRecord(const DecodedFields& f, std::uint32_t start, const Wo
   return f.endPos;
 }
 
-std::uint32_t Demodulate(const Recording& rec, std::uint32_t start, TapeFileList& files,
-                         WorkBuffer& buf) {
+std::uint32_t Demodulate(const Recording& rec, std::uint32_t start, TapeFileList& files, WorkBuffer& buf) {
   const std::uint32_t n = rec.sampleCount;
   if (start >= n) return n;
   const TimingLimits limits = TimingLimits::ForRate(rec.sampleRate);
@@ -104,8 +102,8 @@ std::uint32_t Demodulate(const Recording& rec, std::uint32_t start, TapeFileList
   std::uint32_t i = start;
   for (; i < n; ++i) {
     if (pulse.idle()) {
-      const QuietBounds q{Clamp16(hi.WakeAbove()), Clamp16(hi.WakeBelow()),
-                          Clamp16(pulse.posThreshold), Clamp16(pulse.negThreshold)};
+      const QuietBounds q{Clamp16(hi.WakeAbove()), Clamp16(hi.WakeBelow()), Clamp16(pulse.posThreshold),
+                          Clamp16(pulse.negThreshold)};
       std::int32_t highest = -32768;
       const std::uint32_t j = QuietRun(samples, deltas, i, n, q, highest);
       if (j != i) {

@@ -100,8 +100,7 @@ std::size_t FindPulseSync(const ByteView& v) {
 void ClassifyLevel2(TapeFile& file) {
   const ByteView v{{file.raw.data(), file.raw.size()}};
   const std::size_t sync = FindPulseSync(v);
-  file.contentType = sync == kNoSync ? Unknown
-                                                                    : ClassifyHeader(v, sync + 1);
+  file.contentType = sync == kNoSync ? Unknown : ClassifyHeader(v, sync + 1);
   file.ok = file.contentType != Unknown ? 1 : 0;
 }
 

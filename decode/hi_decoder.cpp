@@ -2,8 +2,8 @@
 
 namespace bitloom {
 
-HiDecoder::HiDecoder(const HiLeaderDetector& lock, HiLeaderDetector::Lock mode,
-                     const TimingLimits& t, WorkBuffer& buf)
+HiDecoder::HiDecoder(const HiLeaderDetector& lock, HiLeaderDetector::Lock mode, const TimingLimits& t,
+                     WorkBuffer& buf)
     : buf_(buf),
       falling_(mode == HiLeaderDetector::Lock::Falling),
       level_(lock.peak / 10),

@@ -23,8 +23,7 @@ struct HiLeaderDetector {
   static constexpr std::uint8_t kComparisons = 64;
 
   HiLeaderDetector(const TimingLimits& t, std::int32_t highLevel)
-      : minPeriod(t.hiMinPeriod), maxPeriod(t.hiMaxPeriod), tolerance(t.hiTolerance),
-        level(highLevel) {}
+      : minPeriod(t.hiMinPeriod), maxPeriod(t.hiMaxPeriod), tolerance(t.hiTolerance), level(highLevel) {}
 
   std::uint16_t minPeriod, maxPeriod, tolerance;
   std::int32_t level;
@@ -115,10 +114,15 @@ struct PulseLeaderDetector {
   static constexpr std::uint8_t kLeaderPulses = 6;
 
   PulseLeaderDetector(const TimingLimits& t, std::uint32_t rate, const Levels& levels)
-      : shortSpan(t.shortSpan), pulseQuiet(t.pulseQuiet), pulseMaxWait(t.pulseMaxWait),
-        level1(SpeedLimits::For(L1, rate)), level2(SpeedLimits::For(L2, rate)),
-        posThreshold(levels.posThreshold), negThreshold(levels.negThreshold),
-        quiet(t.pulseQuiet), wait(t.pulseMaxWait) {}
+      : shortSpan(t.shortSpan),
+        pulseQuiet(t.pulseQuiet),
+        pulseMaxWait(t.pulseMaxWait),
+        level1(SpeedLimits::For(L1, rate)),
+        level2(SpeedLimits::For(L2, rate)),
+        posThreshold(levels.posThreshold),
+        negThreshold(levels.negThreshold),
+        quiet(t.pulseQuiet),
+        wait(t.pulseMaxWait) {}
 
   std::uint16_t shortSpan, pulseQuiet, pulseMaxWait;
   SpeedLimits level1, level2;

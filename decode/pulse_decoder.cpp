@@ -4,8 +4,7 @@
 
 namespace bitloom {
 
-PulseDecoder::PulseDecoder(const PulseLeaderDetector& lock, const TimingLimits& t,
-                           WorkBuffer& buf)
+PulseDecoder::PulseDecoder(const PulseLeaderDetector& lock, const TimingLimits& t, WorkBuffer& buf)
     : buf_(buf),
       speed_(lock.speed),
       positive_(lock.positive),

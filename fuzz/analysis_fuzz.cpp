@@ -112,9 +112,12 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   const Bytes program = Level2Program(0x42E9, {{10, Text("\xB2\"HELLO\"")},
-                                               {20, Text("A=1:\x95" "B=2")},
-                                               {30, Text(":\x93\xFB" "NOTE")},
-                                               {40, Text("\x8D" "10")}});
+                                               {20, Text("A=1:\x95"
+                                                         "B=2")},
+                                               {30, Text(":\x93\xFB"
+                                                         "NOTE")},
+                                               {40, Text("\x8D"
+                                                         "10")}});
   WriteSeed(folder, "l2basic", 1, 0, Level2BasicTape('A', program));
   WriteSeed(folder, "hibasic", 2, 0, Level2BasicTape('A', program, 0));
   Bytes block(40);

@@ -31,7 +31,8 @@ constexpr std::uint32_t kCommonRates[] = {11025, 22050, 44100, 48000, 8000, 9600
 
 // A broken invariant names its line and aborts, which the fuzzer reports.
 #define Require(condition) \
-  ((condition) ? (void)0 : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+  ((condition) ? (void)0   \
+               : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
 bool SamplesToRecording(const std::uint8_t* data, std::size_t size, bitloom::Recording& rec) {
   if (size < kSampleHeader) return false;
@@ -73,9 +74,8 @@ void CheckFramed(bitloom::TapeFile& f) {
   const std::uint32_t rawLength = f.rawLength();
   const bitloom::TapeContent content = bitloom::FrameAndClassify(f);
   Require(content == f.contentType);
-  Require(content == bitloom::Basic || content == bitloom::System ||
-          content == bitloom::SingleD3 || content == bitloom::Level1Dump ||
-          content == bitloom::Unknown);
+  Require(content == bitloom::Basic || content == bitloom::System || content == bitloom::SingleD3 ||
+          content == bitloom::Level1Dump || content == bitloom::Unknown);
   Require(f.ok <= 1 && (f.ok == 0 || content != bitloom::Unknown));
   Require(f.rawLength() == rawLength);
   if (f.speed == bitloom::HI) {

@@ -27,7 +27,8 @@ constexpr std::size_t kRecordHeader = 4;  // flags, name length, 16-bit raw leng
 
 // A broken invariant names its line and aborts, which the fuzzer reports.
 #define Require(condition) \
-  ((condition) ? (void)0 : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+  ((condition) ? (void)0   \
+               : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
 std::uint32_t Get32(const std::uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
@@ -134,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string proposed = bitloom::ProposeSaveName(*f, kind);
         Require(proposed.size() <= bitloom::kMaxSavePath);
         Require(proposed.size() >= 4);
-        Require(proposed.compare(proposed.size() - 4, 4, kind == bitloom::SaveKind::Cas ? ".cas" : ".wav") == 0);
+        Require(proposed.compare(proposed.size() - 4, 4, kind == bitloom::SaveKind::Cas ? ".cas" : ".wav") ==
+                0);
       }
     }
     // Sizes for pauses the fuzzer cannot afford to write still must not wrap.

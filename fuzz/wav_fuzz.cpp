@@ -19,7 +19,8 @@ namespace {
 
 // A broken invariant names its line and aborts, which the fuzzer reports.
 #define Require(condition) \
-  ((condition) ? (void)0 : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+  ((condition) ? (void)0   \
+               : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
 void CheckLoaded(const bitloom::Recording& rec) {
   Require(rec.loaded());
@@ -27,8 +28,8 @@ void CheckLoaded(const bitloom::Recording& rec) {
   Require(rec.samples.size() == rec.sampleCount && rec.deltas.size() == rec.sampleCount);
   // The reader's one-pass figures must be what a plain recomputation gives.
   bitloom::Recording again;
-  Require(bitloom::MakeRecording({rec.samples.data(), rec.sampleCount}, rec.sampleRate,
-                                 rec.sixteenBit, again));
+  Require(
+      bitloom::MakeRecording({rec.samples.data(), rec.sampleCount}, rec.sampleRate, rec.sixteenBit, again));
   for (std::uint32_t i = 0; i < rec.sampleCount; ++i) Require(rec.deltas[i] == again.deltas[i]);
   Require(rec.deltaMin == again.deltaMin && rec.deltaMax == again.deltaMax);
   Require(rec.sampleMin == again.sampleMin && rec.sampleMax == again.sampleMax);

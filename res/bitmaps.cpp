@@ -12,12 +12,14 @@
 namespace bitloom::res {
 namespace {
 
+// clang-format off
 constexpr std::array<ui::Rgb, 16> kPalette = {{
     {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},    // black, dark red, dark green, olive
     {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},  // navy, purple, teal, silver
     {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},    // grey, red, green, yellow
     {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},  // blue, magenta, cyan, white
 }};
+// clang-format on
 
 constexpr std::size_t kStride = ((kCanvasWidth * 4 + 31) / 32) * 4;
 constexpr std::size_t kPixelBytes = kStride * kCanvasHeight;
@@ -57,6 +59,7 @@ constexpr std::array<std::uint8_t, kCanvasSize> kCanvas = MakeCanvas();
 
 // A cassette: grey shell, white label with a red and a yellow stripe, two
 // reels either side of the tape window, the head opening below.
+// clang-format off
 constexpr const char* kIcon32[] = {
     "................................",
     "................................",
@@ -91,7 +94,9 @@ constexpr const char* kIcon32[] = {
     "................................",
     "................................",
 };
+// clang-format on
 
+// clang-format off
 constexpr const char* kIcon16[] = {
     "................",
     "................",
@@ -110,6 +115,7 @@ constexpr const char* kIcon16[] = {
     "................",
     "................",
 };
+// clang-format on
 
 template <std::size_t N>
 constexpr bool Square(const char* const (&rows)[N]) {

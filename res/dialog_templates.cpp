@@ -21,6 +21,7 @@ constexpr const char* kNoneEntry[] = {"none"};
 constexpr const char* kAllEntry[] = {"All"};
 constexpr int kStatic = -1;
 
+// clang-format off
 const ControlTemplate kTapeControls[] = {
     {.kind = K::PushButton, .id = tape::kOpen, .caption = "&Open", .rect = {3, 3, 48, 14}},
     {.kind = K::PushButton, .id = tape::kSave, .caption = "&Save", .rect = {167, 79, 26, 14},
@@ -61,7 +62,9 @@ const ControlTemplate kTapeControls[] = {
     {.kind = K::UpDown, .id = tape::kZoomSpin, .rect = {395, 52, 12, 12}, .style = kStyleArrowKeys},
     {.kind = K::PushButton, .id = tape::kGotoData, .caption = "X", .rect = {217, 80, 14, 14}},
 };
+// clang-format on
 
+// clang-format off
 const ToolTipEntry kTapeToolTips[] = {
     {tape::kOpen, "load a wav file"},
     {tape::kClose, "close Bitloom"},
@@ -85,7 +88,9 @@ const ToolTipEntry kTapeToolTips[] = {
     {tape::kViewTabs, "select how to view data"},
     {tape::kContentList, "decoded data"},
 };
+// clang-format on
 
+// clang-format off
 const ControlTemplate kAboutControls[] = {
     {.kind = K::StaticIcon, .id = kStatic, .rect = {6, 6, 21, 20}, .icon = &AppIcon()},
     {.kind = K::StaticText, .id = kStatic, .caption = "Bitloom Version " BITLOOM_VERSION_TEXT,
@@ -99,7 +104,9 @@ const ControlTemplate kAboutControls[] = {
     {.kind = K::PushButton, .id = about::kOk, .caption = "OK", .rect = {150, 6, 32, 14},
      .style = kStyleDefault | kStyleGroup},
 };
+// clang-format on
 
+// clang-format off
 const ControlTemplate kSaveSetupControls[] = {
     {.kind = K::StaticText, .id = kStatic, .caption = "Select what to save:", .rect = {3, 3, 66, 8}},
     {.kind = K::ListBox, .id = save_setup::kFileList, .rect = {3, 13, 71, 122},
@@ -146,7 +153,9 @@ const ControlTemplate kSaveSetupControls[] = {
     {.kind = K::PushButton, .id = save_setup::kSave, .caption = "&Save", .rect = {137, 121, 46, 14},
      .style = kStyleDefault},
 };
+// clang-format on
 
+// clang-format off
 const ToolTipEntry kSaveSetupToolTips[] = {
     {save_setup::kFileList, "Select one or more \"files\" to save"},
     {save_setup::kKindCas, "save in emulator cas format"},
@@ -168,7 +177,9 @@ const ToolTipEntry kSaveSetupToolTips[] = {
     {save_setup::kNameAsSet, "use name given in Bitloom"},
     {save_setup::kNameTypeExt, "use multiple extensions"},
 };
+// clang-format on
 
+// clang-format off
 const ControlTemplate kRenameControls[] = {
     {.kind = K::StaticText, .id = kStatic, .caption = "From:", .rect = {3, 3, 18, 8}},
     {.kind = K::StaticText, .id = rename::kOldName, .caption = "...", .rect = {23, 3, 100, 8},
@@ -178,6 +189,7 @@ const ControlTemplate kRenameControls[] = {
     {.kind = K::PushButton, .id = rename::kCancel, .caption = "Cancel", .rect = {58, 32, 30, 14}},
     {.kind = K::PushButton, .id = rename::kOk, .caption = "OK", .rect = {93, 32, 30, 14}, .style = kStyleDefault},
 };
+// clang-format on
 
 }  // namespace
 

@@ -65,8 +65,7 @@ void CleanWavWriter::BeginWav() {
   wavOutPos_ = 0;
 }
 
-void CleanWavWriter::AddTapeFile(const std::uint8_t* bytes, std::uint32_t length,
-                                 TapeSpeed speed) {
+void CleanWavWriter::AddTapeFile(const std::uint8_t* bytes, std::uint32_t length, TapeSpeed speed) {
   Silence(out_, kMarginSamples);
   wavOutPos_ += kMarginSamples;
 

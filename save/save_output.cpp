@@ -41,8 +41,8 @@ void WriteCleanWav(const TapeFileList& files, std::uint32_t pauseSeconds, CleanW
 
 }  // namespace
 
-std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind,
-                                     std::uint32_t pauseSeconds, const std::string& path) {
+std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, std::uint32_t pauseSeconds,
+                                     const std::string& path) {
   // The size fields are 32-bit: refuse before anything is written.
   if (kind != SaveKind::Cas && CleanWavSize(files, pauseSeconds) > kMaxCleanWavBytes) {
     return UserMessage{kWavTooLarge, kOutputFailureTitle, MessageIcon::Exclamation};

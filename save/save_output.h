@@ -23,8 +23,8 @@ inline constexpr const char* kWavTooLarge =
 // Writes the files whose `selected` is set, in list order; a WAV has a pause of
 // pauseSeconds between each two of them (none when 0). nullopt on success; on
 // failure the message to show, and an existing file at path is left as it was.
-std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind,
-                                     std::uint32_t pauseSeconds, const std::string& path);
+std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, std::uint32_t pauseSeconds,
+                                     const std::string& path);
 
 // name, "(bad)" for a file that did not decode cleanly, the content and speed
 // extensions, ".cas" or ".wav". A name that would pass kMaxSavePath is cut,

@@ -32,7 +32,8 @@ bool CSaveSetupDlg::OnInitDialog() {
   }
   OnSelectionChange();
 
-  for (const res::ToolTipEntry& tip : res::SaveSetupToolTips()) ui::AddToolTip(GetControl(tip.control), tip.text);
+  for (const res::ToolTipEntry& tip : res::SaveSetupToolTips())
+    ui::AddToolTip(GetControl(tip.control), tip.text);
 
   GetCheckBox(ids::kTrs80Text).SetCheck(true);
   GetRadioButton(ids::kKindCas).SetCheck(true);

@@ -36,7 +36,7 @@ class ControlPeer {
   virtual bool IsChecked() const = 0;
 
   // Entries of drop-down lists and list boxes, tabs of a tab control.
-  virtual int AddItem(std::string_view text) = 0;               // its index
+  virtual int AddItem(std::string_view text) = 0;                // its index
   virtual int InsertItem(int index, std::string_view text) = 0;  // its index, -1 when out of range
   virtual int DeleteItem(int index) = 0;                         // entries left, -1 when out of range
   virtual void ClearItems() = 0;

@@ -31,12 +31,12 @@ const char* ControlKindName(ControlKind kind);
 
 // Control style bits. Check boxes and radio buttons always toggle themselves.
 enum ControlStyle : std::uint32_t {
-  kStyleDefault = 1u << 0,       // the default push button (Enter)
+  kStyleDefault = 1u << 0,  // the default push button (Enter)
   kStyleDisabled = 1u << 1,
-  kStyleGroup = 1u << 2,         // starts a group (radio buttons)
-  kStyleExtendedSel = 1u << 3,   // list box: extended multiple selection
-  kStyleNoSel = 1u << 4,         // list box: cannot highlight a line
-  kStyleNotify = 1u << 5,        // list box: sends selection changes
+  kStyleGroup = 1u << 2,        // starts a group (radio buttons)
+  kStyleExtendedSel = 1u << 3,  // list box: extended multiple selection
+  kStyleNoSel = 1u << 4,        // list box: cannot highlight a line
+  kStyleNotify = 1u << 5,       // list box: sends selection changes
   kStyleCentre = 1u << 6,
   kStyleRight = 1u << 7,
   kStyleSunken = 1u << 8,
@@ -46,10 +46,10 @@ enum ControlStyle : std::uint32_t {
   kStyleVScroll = 1u << 12,
   kStyleHScroll = 1u << 13,
   kStyleNoIntegralHeight = 1u << 14,
-  kStyleWrap = 1u << 15,         // up-down: wraps
-  kStyleArrowKeys = 1u << 16,    // up-down: arrow keys step it
-  kStyleRealSize = 1u << 17,     // static bitmap: shown at its own size
-  kStyleNoPrefix = 1u << 18,     // static text: '&' shown literally
+  kStyleWrap = 1u << 15,       // up-down: wraps
+  kStyleArrowKeys = 1u << 16,  // up-down: arrow keys step it
+  kStyleRealSize = 1u << 17,   // static bitmap: shown at its own size
+  kStyleNoPrefix = 1u << 18,   // static text: '&' shown literally
 };
 
 enum DialogStyle : std::uint32_t {

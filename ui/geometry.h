@@ -19,9 +19,7 @@ struct Rect {
   int width = 0;
   int height = 0;
 
-  bool Contains(Point p) const {
-    return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height;
-  }
+  bool Contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
 };
 
 // The dialog font's average character width and height in pixels. A dialog

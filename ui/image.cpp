@@ -48,7 +48,8 @@ std::optional<DibView> ParseDib4(std::span<const std::uint8_t> dib) {
 }
 
 std::vector<std::uint8_t> DibToRgbTopDown(const DibView& dib) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(dib.width) * static_cast<std::size_t>(dib.height) * 3);
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(dib.width) * static_cast<std::size_t>(dib.height) *
+                                3);
   const std::size_t colours = dib.palette.size() / 4;
   std::size_t out = 0;
   for (int y = 0; y < dib.height; ++y) {

@@ -39,7 +39,9 @@ Backend& CurrentBackend() {
   return *Slot();
 }
 
-MessageResult ShowMessageBox(const MessageBoxOptions& options) { return CurrentBackend().ShowMessageBox(options); }
+MessageResult ShowMessageBox(const MessageBoxOptions& options) {
+  return CurrentBackend().ShowMessageBox(options);
+}
 
 MessageResult ShowMessage(const UserMessage& message, const Dialog* owner) {
   MessageBoxOptions options;

@@ -50,8 +50,8 @@ bool PlotPixel(WaveCanvas& canvas, std::uint16_t x, std::uint16_t y, std::uint8_
   return false;
 }
 
-bool PlotColumn(WaveCanvas& canvas, std::uint16_t x, std::uint16_t y0, std::uint16_t y1,
-                std::uint8_t colour, std::vector<UserMessage>& messages) {
+bool PlotColumn(WaveCanvas& canvas, std::uint16_t x, std::uint16_t y0, std::uint16_t y1, std::uint8_t colour,
+                std::vector<UserMessage>& messages) {
   if (x < kWaveWidth && y0 < kWaveHeight && y1 < kWaveHeight && y0 <= y1 && colour < 16) {
     for (int y = y0; y <= y1; ++y) canvas.Set(x, y, colour);
     return true;

@@ -36,10 +36,22 @@ struct PaletteColour {
 // In palette order: black, dark red, dark green, olive, navy, purple, teal,
 // silver, grey, red, green, yellow, blue, magenta, cyan, white.
 inline constexpr std::array<PaletteColour, 16> kWavePalette = {{
-    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-    {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},
+    {128, 0, 0},
+    {0, 128, 0},
+    {128, 128, 0},
+    {0, 0, 128},
+    {128, 0, 128},
+    {0, 128, 128},
+    {192, 192, 192},
+    {128, 128, 128},
+    {255, 0, 0},
+    {0, 255, 0},
+    {255, 255, 0},
+    {0, 0, 255},
+    {255, 0, 255},
+    {0, 255, 255},
+    {255, 255, 255},
 }};
 
 class WaveCanvas {
@@ -54,7 +66,8 @@ class WaveCanvas {
                    : static_cast<std::uint8_t>((byte & 0x0F) | (colour << 4));
   }
   std::uint8_t Pixel(int x, int y) const {
-    const std::uint8_t byte = bits_[static_cast<std::size_t>(y) * kWaveStride + static_cast<std::size_t>(x) / 2];
+    const std::uint8_t byte =
+        bits_[static_cast<std::size_t>(y) * kWaveStride + static_cast<std::size_t>(x) / 2];
     return (x & 1) ? byte & 0x0F : byte >> 4;
   }
 
@@ -73,7 +86,7 @@ class WaveCanvas {
 // "Bad plot" report to messages; the return value says whether it drew.
 bool PlotPixel(WaveCanvas& canvas, std::uint16_t x, std::uint16_t y, std::uint8_t colour,
                std::vector<UserMessage>& messages);
-bool PlotColumn(WaveCanvas& canvas, std::uint16_t x, std::uint16_t y0, std::uint16_t y1,
-                std::uint8_t colour, std::vector<UserMessage>& messages);
+bool PlotColumn(WaveCanvas& canvas, std::uint16_t x, std::uint16_t y0, std::uint16_t y1, std::uint8_t colour,
+                std::vector<UserMessage>& messages);
 
 }  // namespace bitloom

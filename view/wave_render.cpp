@@ -127,13 +127,13 @@ WaveImage RenderWave(const WaveViewState& state) {
 
     std::int16_t lo, hi;
     ColumnMinMax(values + begin, static_cast<std::size_t>(end - begin), lo, hi);
-    const bool inFile = state.highlight && begin <= state.highlight->last &&
-                        end - 1 >= state.highlight->first;
+    const bool inFile =
+        state.highlight && begin <= state.highlight->last && end - 1 >= state.highlight->first;
     int rowLo = scale.Row(lo);
     int rowHi = scale.Row(hi);
     join.Step(rowLo, rowHi);
-    PlotColumn(canvas, AsPlotCoord(x), AsPlotCoord(rowLo), AsPlotCoord(rowHi),
-               inFile ? bright : dim, out.messages);
+    PlotColumn(canvas, AsPlotCoord(x), AsPlotCoord(rowLo), AsPlotCoord(rowHi), inFile ? bright : dim,
+               out.messages);
   }
 
   const int zeroRow = static_cast<int>(-scale.bottom / scale.scale);

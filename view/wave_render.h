@@ -34,7 +34,7 @@ struct WaveViewState {
 struct WaveImage {
   bool drawn = false;  // false when nothing is loaded: the canvas was not touched
   WaveCanvas canvas;
-  std::uint32_t first = 0;  // the sample in column 0 (0 for "All")
+  std::uint32_t first = 0;            // the sample in column 0 (0 for "All")
   std::vector<UserMessage> messages;  // "Bad plot" reports, in the order they arose
   bool rewriteFocusBox = false;       // the focus box must be set to focusSample
 };

@@ -39,8 +39,8 @@ void ComputeDeltasAndExtremes(Recording& rec) {
   rec.sampleMax = static_cast<std::int16_t>(sMax);
 }
 
-bool MakeRecording(std::span<const std::int16_t> values, std::uint32_t sampleRate,
-                   bool sixteenBit, Recording& rec) {
+bool MakeRecording(std::span<const std::int16_t> values, std::uint32_t sampleRate, bool sixteenBit,
+                   Recording& rec) {
   rec.Release();
   if (!rec.samples.Allocate(values.size()) || !rec.deltas.Allocate(values.size())) {
     rec.Release();

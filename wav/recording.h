@@ -28,8 +28,8 @@ struct Recording {
 // Fills rec from frame values: samples, deltas (clamped to 16 bits for 16-bit
 // recordings) and the extremes. Returns false when the arrays cannot be
 // allocated (rec is then empty).
-bool MakeRecording(std::span<const std::int16_t> values, std::uint32_t sampleRate,
-                   bool sixteenBit, Recording& rec);
+bool MakeRecording(std::span<const std::int16_t> values, std::uint32_t sampleRate, bool sixteenBit,
+                   Recording& rec);
 
 // Deltas and extremes from rec.samples[0, sampleCount). Used by the reader
 // and by MakeRecording.

@@ -91,14 +91,14 @@ enum class Coding { Unsigned8, Signed16, TopOfInteger, Float32, Float64 };
 
 struct Layout {
   Coding coding = Coding::Unsigned8;
-  std::size_t container = 1;   // bytes of one channel's sample
-  bool stereo = false;         // the first two channels are merged
-  std::size_t stride = 1;      // the block alignment
+  std::size_t container = 1;  // bytes of one channel's sample
+  bool stereo = false;        // the first two channels are merged
+  std::size_t stride = 1;     // the block alignment
   std::size_t frameBytes() const { return container * (stereo ? 2 : 1); }
 };
 
-Layout LayoutOf(std::uint16_t code, std::uint16_t subCode, std::uint16_t channels,
-                std::uint16_t blockAlign, std::uint16_t bits) {
+Layout LayoutOf(std::uint16_t code, std::uint16_t subCode, std::uint16_t channels, std::uint16_t blockAlign,
+                std::uint16_t bits) {
   Layout l;
   l.container = bits <= 8 ? 1 : (bits + 7u) / 8u;
   l.stereo = channels >= 2;
@@ -236,19 +236,15 @@ void ConvertRun(const std::uint8_t* __restrict src, std::size_t frames, std::siz
 }
 
 template <typename Reader, std::size_t kNatural>
-void ConvertAs(const Layout& l, const std::uint8_t* src, std::size_t frames, Reader rd,
-               std::int16_t* s) {
+void ConvertAs(const Layout& l, const std::uint8_t* src, std::size_t frames, Reader rd, std::int16_t* s) {
   // The common packed layouts get a constant stride the compiler can unroll.
   if (l.stereo) {
     if (kNatural && l.stride == 2 * kNatural)
       ConvertRun<true, 2 * kNatural>(src, frames, 0, l.container, rd, s);
-    else
-      ConvertRun<true, 0>(src, frames, l.stride, l.container, rd, s);
+    else ConvertRun<true, 0>(src, frames, l.stride, l.container, rd, s);
   } else {
-    if (kNatural && l.stride == kNatural)
-      ConvertRun<false, kNatural>(src, frames, 0, 0, rd, s);
-    else
-      ConvertRun<false, 0>(src, frames, l.stride, 0, rd, s);
+    if (kNatural && l.stride == kNatural) ConvertRun<false, kNatural>(src, frames, 0, 0, rd, s);
+    else ConvertRun<false, 0>(src, frames, l.stride, 0, rd, s);
   }
 }
 
@@ -257,8 +253,7 @@ void ConvertValues(const Layout& l, const std::uint8_t* src, std::size_t frames,
   switch (l.coding) {
     case Coding::Unsigned8: return ConvertAs<ReadU8, 1>(l, src, frames, {}, s);
     case Coding::Signed16: return ConvertAs<ReadS16, 2>(l, src, frames, {}, s);
-    case Coding::TopOfInteger:
-      return ConvertAs<ReadTop, 0>(l, src, frames, ReadTop{l.container - 2}, s);
+    case Coding::TopOfInteger: return ConvertAs<ReadTop, 0>(l, src, frames, ReadTop{l.container - 2}, s);
     case Coding::Float32: return ConvertAs<ReadF32, 4>(l, src, frames, {}, s);
     case Coding::Float64: return ConvertAs<ReadF64, 8>(l, src, frames, {}, s);
   }
@@ -268,8 +263,8 @@ void ConvertValues(const Layout& l, const std::uint8_t* src, std::size_t frames,
 // differences and extremes while the values are still in cache.
 constexpr std::size_t kBlockFrames = 4096;
 
-void Convert(const Layout& l, const std::uint8_t* src, std::size_t frames, LevelTracker& t,
-             std::int16_t* s, std::int16_t* d) {
+void Convert(const Layout& l, const std::uint8_t* src, std::size_t frames, LevelTracker& t, std::int16_t* s,
+             std::int16_t* d) {
   for (std::size_t at = 0; at < frames; at += kBlockFrames) {
     const std::size_t n = std::min(kBlockFrames, frames - at);
     ConvertValues(l, src + at * l.stride, n, s + at);
@@ -377,12 +372,12 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
   const std::size_t pieceBytes =
       static_cast<std::size_t>(std::min<std::uint64_t>(dataBytes, pieceFrames * blockAlign));
   LedgerBytes piece;
-  if (total > options.allocationLimit || !piece.Allocate(pieceBytes) ||
-      !rec.samples.Allocate(count) || !rec.deltas.Allocate(count)) {
+  if (total > options.allocationLimit || !piece.Allocate(pieceBytes) || !rec.samples.Allocate(count) ||
+      !rec.deltas.Allocate(count)) {
     piece.Release();
     rec.Release();
-    return UserMessage{"Unable to allocate buffers (" + std::to_string(total) + " bytes)",
-                       kTitleSorry, MessageIcon::Stop};
+    return UserMessage{"Unable to allocate buffers (" + std::to_string(total) + " bytes)", kTitleSorry,
+                       MessageIcon::Stop};
   }
   AdviseHugePages(rec.samples.data(), std::size_t{count} * 2);
   AdviseHugePages(rec.deltas.data(), std::size_t{count} * 2);
@@ -400,8 +395,7 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
       // The difference before frame 0 is taken against frame 0 itself.
       ConvertValues(layout, piece.data(), 1, &tracker.prev);
     }
-    Convert(layout, piece.data(), frames, tracker, rec.samples.data() + done,
-            rec.deltas.data() + done);
+    Convert(layout, piece.data(), frames, tracker, rec.samples.data() + done, rec.deltas.data() + done);
     done += frames;
     remaining -= got;
     if (got < want) break;  // the file ended early: keep the frames read
@@ -420,8 +414,7 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
   return std::nullopt;
 }
 
-std::optional<UserMessage> LoadWav(const std::string& path, Recording& rec,
-                                   const WavReadOptions& options) {
+std::optional<UserMessage> LoadWav(const std::string& path, Recording& rec, const WavReadOptions& options) {
   rec.Release();
   FileSource file;
   if (!file.Open(path)) return Message(path, kUnableToOpen, kTitleHow);

@@ -25,8 +25,8 @@ struct WavReadOptions {
   std::uint64_t allocationLimit = std::numeric_limits<std::uint64_t>::max();
 };
 
-std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view pathForMessages,
-                                   Recording& rec, const WavReadOptions& options = {});
+std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view pathForMessages, Recording& rec,
+                                   const WavReadOptions& options = {});
 
 std::optional<UserMessage> LoadWav(const std::string& path, Recording& rec,
                                    const WavReadOptions& options = {});

@@ -45,9 +45,7 @@ Bytes Cat(std::initializer_list<std::span<const std::uint8_t>> parts) {
 Bytes PulseTape(std::size_t leader, std::span<const std::uint8_t> body) {
   return Cat({Bytes(leader, 0x00), Bytes{0xA5}, body});
 }
-Bytes HiTape(std::span<const std::uint8_t> stream) {
-  return Cat({Bytes(24, 0x55), Bytes{0x7F}, stream});
-}
+Bytes HiTape(std::span<const std::uint8_t> stream) { return Cat({Bytes(24, 0x55), Bytes{0x7F}, stream}); }
 // Data bytes each after a 0 framing bit, packed most significant bit first.
 Bytes Framed(std::span<const std::uint8_t> data) {
   Bytes out((data.size() * 9 + 7) / 8, 0);
@@ -105,24 +103,43 @@ void WriteWavSeeds(const std::string& folder, const std::vector<Tape>& tapes) {
   Write(folder, "pcm16_stereo", zero, b.ToWav(16, 2));
   const Bytes body24 = Le24({0, 8388607, -8388608, 1000, -1000, 5});
   Write(folder, "pcm24", zero, SimpleWav({1, 1, 8000, 3, 24}, body24));
-  Write(folder, "pcm32_stereo", zero, SimpleWav({1, 2, 8000, 8, 32}, Le32({1, -1, 2147483647, -2147483648LL, 7, 9})));
+  Write(folder, "pcm32_stereo", zero,
+        SimpleWav({1, 2, 8000, 8, 32}, Le32({1, -1, 2147483647, -2147483648LL, 7, 9})));
   Write(folder, "float32", zero, SimpleWav({3, 1, 8000, 4, 32}, F32({0.f, 1.f, -1.f, 0.5f, 2.f, -3.f})));
   Write(folder, "float64", zero, SimpleWav({3, 1, 8000, 8, 64}, F64({0.0, 1.0, -1.0, 0.25})));
   Write(folder, "extensible16", zero,
-        WavBytes().Riff().Wave().FmtExtensible({0xFFFE, 2, 8000, 4, 16}, 1).Data(Le16({1, 2, -3, 4, 30000, -30000})).Build());
+        WavBytes()
+            .Riff()
+            .Wave()
+            .FmtExtensible({0xFFFE, 2, 8000, 4, 16}, 1)
+            .Data(Le16({1, 2, -3, 4, 30000, -30000}))
+            .Build());
   Write(folder, "fact_chunk", zero,
-        WavBytes().Riff().Wave().Fmt({1, 1, 8000, 1, 8}, 18).ChunkHeader("fact", 4).U32(6)
-            .Data(Bytes{0x80, 0xFF, 0x00, 0x80, 0x10, 0xF0}).Build());
+        WavBytes()
+            .Riff()
+            .Wave()
+            .Fmt({1, 1, 8000, 1, 8}, 18)
+            .ChunkHeader("fact", 4)
+            .U32(6)
+            .Data(Bytes{0x80, 0xFF, 0x00, 0x80, 0x10, 0xF0})
+            .Build());
   Write(folder, "lying_length", zero,
         WavBytes().Riff().Wave().Fmt({1, 1, 8000, 2, 16}).Data(Le16({100, -100}), 0x7FFFFFF0u).Build());
   Write(folder, "junk_first", zero,
-        WavBytes().Riff().ChunkHeader("JUNK", 4).U32(0).Wave().Fmt({1, 1, 8000, 1, 8})
-            .Data(Bytes{1, 2, 3}).Build());
+        WavBytes()
+            .Riff()
+            .ChunkHeader("JUNK", 4)
+            .U32(0)
+            .Wave()
+            .Fmt({1, 1, 8000, 1, 8})
+            .Data(Bytes{1, 2, 3})
+            .Build());
 }
 
 void WriteDecodeSeeds(const std::string& folder, const std::vector<Tape>& tapes) {
   const Bytes wavMode{0x04};
-  for (const Tape& t : tapes) Write(folder, std::string("clean_") + t.name, wavMode, CleanWav(t.image, t.speed));
+  for (const Tape& t : tapes)
+    Write(folder, std::string("clean_") + t.name, wavMode, CleanWav(t.image, t.speed));
   // The same tapes as sample streams at rates where the cells are a few samples long.
   for (const Tape& t : tapes) {
     const bool hi = t.speed == bitloom::HI;
@@ -155,10 +172,10 @@ void WriteSaveSeeds(const std::string& folder, const std::vector<Tape>& tapes) {
                              static_cast<std::uint8_t>(length >> 8)});
     list.insert(list.end(), name.begin(), name.end());
     list.insert(list.end(), t.image.begin(), t.image.end());
-    Write(folder, std::string("one_") + t.name, {}, Cat({Bytes{0, flags, static_cast<std::uint8_t>(name.size()),
-                                                               static_cast<std::uint8_t>(length),
-                                                               static_cast<std::uint8_t>(length >> 8)},
-                                                         Bytes(name.begin(), name.end()), t.image}));
+    Write(folder, std::string("one_") + t.name, {},
+          Cat({Bytes{0, flags, static_cast<std::uint8_t>(name.size()), static_cast<std::uint8_t>(length),
+                     static_cast<std::uint8_t>(length >> 8)},
+               Bytes(name.begin(), name.end()), t.image}));
   }
   Write(folder, "all", {}, list);
   Write(folder, "long_name", {}, Cat({Bytes{2, 0x8E, 200, 3, 0}, Bytes(400, 'N'), Bytes{1, 2, 3}}));
@@ -172,13 +189,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Bytes basic{0xD3, 0xD3, 0xD3, 'A', 0xE9, 0x42, 0x00, 0x00, 0x00};
-  const Bytes system{0x55, 'G', 'A', 'M', 'E', '0', '1', 0x3C, 3, 0x00, 0x52, 1, 2, 3, 0x56, 0x78, 0x00, 0x52};
+  const Bytes system{0x55, 'G',  'A', 'M', 'E', '0',  '1',  0x3C, 3,
+                     0x00, 0x52, 1,   2,   3,   0x56, 0x78, 0x00, 0x52};
   const Bytes level1{0x42, 0x00, 0x42, 0x04, 1, 2, 3, 4, 0xF6};
   const std::vector<Tape> tapes = {
-      {"l1basic", bitloom::L1, PulseTape(8, level1)},
-      {"l2basic", bitloom::L2, PulseTape(8, basic)},
-      {"l2system", bitloom::L2, PulseTape(8, system)},
-      {"hibasic", bitloom::HI, HiTape(Framed(basic))},
+      {"l1basic", bitloom::L1, PulseTape(8, level1)},    {"l2basic", bitloom::L2, PulseTape(8, basic)},
+      {"l2system", bitloom::L2, PulseTape(8, system)},   {"hibasic", bitloom::HI, HiTape(Framed(basic))},
       {"hisystem", bitloom::HI, HiTape(Framed(system))},
   };
   WriteWavSeeds(argv[1], tapes);

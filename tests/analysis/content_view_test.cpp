@@ -54,7 +54,7 @@ TEST(ContentView, StatusTexts) {
     FileStatusTexts texts;
   };
   const std::vector<Row> rows = {
-      {Basic, L2, 1, {"OK", "L2", "BAS"}},  {System, HI, 0, {"Bad", "HI", "SYS"}},
+      {Basic, L2, 1, {"OK", "L2", "BAS"}},      {System, HI, 0, {"Bad", "HI", "SYS"}},
       {Level1Dump, L1, 2, {"OK", "L1", "BIN"}}, {SingleD3, L2, 0, {"Bad", "L2", "BIN"}},
       {Unknown, L1, 1, {"OK", "L1", "BIN"}},
   };
@@ -98,8 +98,12 @@ TEST(ContentView, ShowFileContentDispatchesByKindTabAndSpeed) {
   const Bytes l1Code = Level1Tape(0x41FE, 0x4202, Bytes{0x00, 0x42, 0xC9, 0xC9}, 4);
   const Bytes system = SystemTape("GAME01", {{0x5200, Bytes(20, 0x3E)}}, 0x5200, 0);
   const Bytes hiRaw(300, 0x55);
-  const auto l2Analysis = [](bool a) { return [a](TapeFile& f, ListContext& c) { ListLevel2Basic(a, f, c); }; };
-  const auto l1Analysis = [](bool a) { return [a](TapeFile& f, ListContext& c) { ListLevel1Basic(a, f, c); }; };
+  const auto l2Analysis = [](bool a) {
+    return [a](TapeFile& f, ListContext& c) { ListLevel2Basic(a, f, c); };
+  };
+  const auto l1Analysis = [](bool a) {
+    return [a](TapeFile& f, ListContext& c) { ListLevel1Basic(a, f, c); };
+  };
 
   struct Row {
     const char* name;

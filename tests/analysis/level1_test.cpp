@@ -16,7 +16,9 @@ std::uint16_t EndOf(std::uint32_t start, const Bytes& payload) {
   return static_cast<std::uint16_t>(start + payload.size());
 }
 
-std::string ChecksumLine(const Bytes& payload) { return Format("checksum %02Xh ok", Level1Checksum(payload)); }
+std::string ChecksumLine(const Bytes& payload) {
+  return Format("checksum %02Xh ok", Level1Checksum(payload));
+}
 
 // ---- Level I BASIC ----
 
@@ -31,7 +33,8 @@ struct BasicCase {
 
 // Four lines of 67 bytes: 268 program bytes, end address 430Ch.
 Bytes FourKProgram() {
-  return Level1Lines({{10, Bytes(64, 'A')}, {20, Bytes(64, 'B')}, {30, Bytes(64, 'C')}, {40, Bytes(64, 'D')}});
+  return Level1Lines(
+      {{10, Bytes(64, 'A')}, {20, Bytes(64, 'B')}, {30, Bytes(64, 'C')}, {40, Bytes(64, 'D')}});
 }
 
 std::vector<BasicCase> BasicCases() {
@@ -70,7 +73,8 @@ std::vector<BasicCase> BasicCases() {
 
   return {
       {"clean 4K program, analysis", true, tape,
-       Lines{header, start, "Stop address 430Ch ok"}.Append(listing)(ChecksumLine(program))("all ok").get(), 1},
+       Lines{header, start, "Stop address 430Ch ok"}.Append(listing)(ChecksumLine(program))("all ok").get(),
+       1},
       {"clean 4K program, listing", false, tape, listing, 1},
       {"end past 4K with the length agreeing", true, Level1Tape(0x4200, 0x5010, big),
        Lines{header, start, "Stop address 5010h ok but exceedes 4K RAM"}
@@ -83,46 +87,84 @@ std::vector<BasicCase> BasicCases() {
            .get(),
        0},
       {"length mismatch within 4K, listing", false, Level1Tape(0x4200, 0x4300, longer), longerListing, 0},
-      {"line numbers 10 20 20", true, Level1Tape(0x4200, EndOf(0x4200, repeated), repeated),
+      {"line numbers 10 20 20",
+       true,
+       Level1Tape(0x4200, EndOf(0x4200, repeated), repeated),
        {header, start, "Stop address 4212h ok", "10END", "20END", "bad linenumber", "20END",
         ChecksumLine(repeated), "bad"},
        0},
-      {"line numbers 10 20 20, listing", false, Level1Tape(0x4200, EndOf(0x4200, repeated), repeated),
-       {"10END", "20END", "20END"}, 0},
-      {"line running into the checksum", true, Level1Tape(0x4200, EndOf(0x4200, unterminated), unterminated),
-       {header, start, "Stop address 420Dh ok", "10PRINT", "20END", "truncated", ChecksumLine(unterminated), "bad"},
+      {"line numbers 10 20 20, listing",
+       false,
+       Level1Tape(0x4200, EndOf(0x4200, repeated), repeated),
+       {"10END", "20END", "20END"},
        0},
-      {"wrong checksum, analysis", true, badSum,
-       {"Start address 4200h level 1 basic", "Stop address 4206h ok", "10A57", "checksum 5Ah error (calculated 3Ch)",
+      {"line running into the checksum",
+       true,
+       Level1Tape(0x4200, EndOf(0x4200, unterminated), unterminated),
+       {header, start, "Stop address 420Dh ok", "10PRINT", "20END", "truncated", ChecksumLine(unterminated),
         "bad"},
        0},
+      {"wrong checksum, analysis",
+       true,
+       badSum,
+       {"Start address 4200h level 1 basic", "Stop address 4206h ok", "10A57",
+        "checksum 5Ah error (calculated 3Ch)", "bad"},
+       0},
       {"wrong checksum is not checked by the listing", false, badSum, {"10A57"}, 1},
-      {"bytes outside the Level I set are marked", true, Level1Tape(0x4200, EndOf(0x4200, marked), marked),
-       {header, start, "Stop address 4207h ok", "10A\xAB" "0A\xBB\xAB" "62\xBB" "C", ChecksumLine(marked), "bad"}, 0},
-      {"bytes outside the Level I set are dropped from the listing", false,
-       Level1Tape(0x4200, EndOf(0x4200, marked), marked), {"10AC"}, 0},
+      {"bytes outside the Level I set are marked",
+       true,
+       Level1Tape(0x4200, EndOf(0x4200, marked), marked),
+       {header, start, "Stop address 4207h ok",
+        "10A\xAB"
+        "0A\xBB\xAB"
+        "62\xBB"
+        "C",
+        ChecksumLine(marked), "bad"},
+       0},
+      {"bytes outside the Level I set are dropped from the listing",
+       false,
+       Level1Tape(0x4200, EndOf(0x4200, marked), marked),
+       {"10AC"},
+       0},
       {"stray bytes before A5h", true, strayTape,
        Lines{"extra data in header before A5h ignored"}
-           .Dump(false, Bytes{0x12, 0x34})(start)("Stop address 4206h ok")("10END")(ChecksumLine(stray))("bad")
+           .Dump(false,
+                 Bytes{0x12, 0x34})(start)("Stop address 4206h ok")("10END")(ChecksumLine(stray))("bad")
            .get(),
        0, kExtentWithout},
       {"a line of marked bytes is cut before it outgrows a list line", true,
        Level1Tape(0x4200, EndOf(0x4200, controls), controls, 0),
        [&] {
          std::string first = "10";
-         for (int i = 0; i < 88; ++i) first += "\xAB" "01\xBB";
+         for (int i = 0; i < 88; ++i)
+           first +=
+               "\xAB"
+               "01\xBB";
          std::string rest;
-         for (int i = 0; i < 12; ++i) rest += "\xAB" "01\xBB";
-         return std::vector<std::string>{start, "Stop address 4267h ok", first, rest, ChecksumLine(controls), "bad"};
+         for (int i = 0; i < 12; ++i)
+           rest +=
+               "\xAB"
+               "01\xBB";
+         return std::vector<std::string>{start, "Stop address 4267h ok", first,
+                                         rest,  ChecksumLine(controls),  "bad"};
        }(),
        0},
-      {"a line that reaches the cut on its last character is not followed by an empty line", false,
-       Level1Tape(0x4200, EndOf(0x4200, fullLine), fullLine), {"10" + Repeated('A', 349)}, 1},
-      {"data end inside the address fields", true, Bytes{0x00, 0xA5, 0x42, 0x00, 0x43},
-       {"Header level 1 1 times 00h then A5h", "truncated", "bad"}, 0},
+      {"a line that reaches the cut on its last character is not followed by an empty line",
+       false,
+       Level1Tape(0x4200, EndOf(0x4200, fullLine), fullLine),
+       {"10" + Repeated('A', 349)},
+       1},
+      {"data end inside the address fields",
+       true,
+       Bytes{0x00, 0xA5, 0x42, 0x00, 0x43},
+       {"Header level 1 1 times 00h then A5h", "truncated", "bad"},
+       0},
       {"data end inside the address fields, listing", false, Bytes{0x00, 0xA5, 0x42, 0x00, 0x43}, {}, 0},
-      {"data end before the first line number", true, Bytes{0xA5, 0x42, 0x00, 0x42, 0x00, 0x07},
-       {start, "Stop address 4200h ok", "truncated", "checksum 07h error (calculated 00h)", "bad"}, 0},
+      {"data end before the first line number",
+       true,
+       Bytes{0xA5, 0x42, 0x00, 0x42, 0x00, 0x07},
+       {start, "Stop address 4200h ok", "truncated", "checksum 07h error (calculated 00h)", "bad"},
+       0},
       {"only a leader", true, Bytes(40, 0x00), {"truncated", "bad"}, 0},
   };
 }
@@ -131,8 +173,8 @@ TEST(ListLevel1Basic, WritesTheProgramWithItsFaultsAndRevisesOk) {
   for (const BasicCase& c : BasicCases()) {
     SCOPED_TRACE(c.name);
     const bool analysis = c.analysisMode;
-    const Output out = RunProducer([analysis](TapeFile& f, ListContext& x) { ListLevel1Basic(analysis, f, x); }, L1,
-                                   Basic, c.tape);
+    const Output out = RunProducer(
+        [analysis](TapeFile& f, ListContext& x) { ListLevel1Basic(analysis, f, x); }, L1, Basic, c.tape);
     EXPECT_EQ(out.lines, c.lines);
     EXPECT_EQ(out.ok, c.ok);
     EXPECT_EQ(out.extent, c.extent);
@@ -159,8 +201,8 @@ TEST(ListLevel1Basic, StopAddressVerdictsFollowTheMemoryBounds) {
     SCOPED_TRACE(row.text);
     // One line of blanks, as long as the row asks.
     Bytes program = Level1Lines({{10, Bytes(row.programBytes - 3, ' ')}});
-    const Output out = RunProducer([](TapeFile& f, ListContext& x) { ListLevel1Basic(true, f, x); }, L1, Basic,
-                                   Level1Tape(0x4200, row.stop, program, 0));
+    const Output out = RunProducer([](TapeFile& f, ListContext& x) { ListLevel1Basic(true, f, x); }, L1,
+                                   Basic, Level1Tape(0x4200, row.stop, program, 0));
     ASSERT_GE(out.lines.size(), 2u);
     EXPECT_EQ(out.lines[1], row.text);
     EXPECT_EQ(out.ok, row.ok);
@@ -233,32 +275,42 @@ TEST(AnalyseLevel1Code, LengthChecksumAndTruncationFaults) {
   const std::vector<std::string> head = {"Start address 41FEh level 1 machine code"};
   const std::vector<Case> cases = {
       {"end past 4K with the length agreeing", Level1Tape(0x41FE, 0x6000, big, 0), 0,
-       Lines{}.Append(head)("Stop address 6000h ok but exceedes 4K RAM")("transfer address 4200h ")
+       Lines{}
+           .Append(head)("Stop address 6000h ok but exceedes 4K RAM")("transfer address 4200h ")
            .Dump(true, std::span(big).subspan(2), 0x4200)(ChecksumLine(big))("suspicious")
            .get(),
        1},
       {"wrong checksum", wrongSum, 0,
-       Lines{}.Append(head)("Stop address 4202h ok")("transfer address 4200h ")
+       Lines{}
+           .Append(head)("Stop address 4202h ok")("transfer address 4200h ")
            .Dump(true, std::span(small).subspan(2), 0x4200)("checksum 12h error")("bad")
            .get(),
        0},
       {"incomplete last byte", Level1Tape(0x41FE, 0x4202, small, 0), 1,
-       Lines{}.Append(head)("Stop address 4202h ok")("transfer address 4200h ")
-           .Dump(true, std::span(small).subspan(2), 0x4200)(ChecksumLine(small))(
-               "last byte incomplete, possibly bad checksum")("suspicious")
+       Lines{}
+           .Append(head)("Stop address 4202h ok")("transfer address 4200h ")
+           .Dump(true, std::span(small).subspan(2),
+                 0x4200)(ChecksumLine(small))("last byte incomplete, possibly bad checksum")("suspicious")
            .get(),
        1},
       {"length mismatch", Level1Tape(0x41FE, 0x4300, small, 0), 0,
-       Lines{}.Append(head)("Stop address 4300h mismatch but within 4K RAM")("transfer address 4200h ")
+       Lines{}
+           .Append(head)("Stop address 4300h mismatch but within 4K RAM")("transfer address 4200h ")
            .Dump(true, std::span(small).subspan(2), 0x4200)(ChecksumLine(small))("bad")
            .get(),
        0},
       {"data end before the transfer address", Bytes{0xA5, 0x41, 0xFE, 0x42, 0x80, 0x00}, 0,
        Lines{}.Append(head)("Stop address 4280h mismatch but within 4K RAM")("truncated")("bad").get(), 0},
-      {"data end inside the address fields", Bytes{0x00, 0x00, 0xA5, 0x41}, 0,
-       {"Header level 1 2 times 00h then A5h", "truncated", "bad"}, 0},
+      {"data end inside the address fields",
+       Bytes{0x00, 0x00, 0xA5, 0x41},
+       0,
+       {"Header level 1 2 times 00h then A5h", "truncated", "bad"},
+       0},
       {"stray bytes and no sync byte", Bytes{0x00, 0x07, 0x08}, 0,
-       Lines{"extra data in header before A5h ignored"}.Dump(false, Bytes{0x07, 0x08})("truncated")("bad").get(), 0},
+       Lines{"extra data in header before A5h ignored"}
+           .Dump(false, Bytes{0x07, 0x08})("truncated")("bad")
+           .get(),
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,7 +338,7 @@ TEST(AnalyseLevel1Dump, CompleteAndIncompleteDumps) {
   const std::uint8_t sum = Level1Checksum(full);
   Bytes wrong = Level1Tape(0x4200, 0x4200, full);
   wrong.back() = static_cast<std::uint8_t>(sum + 1);
-  const Bytes cut60000(Level1Tape(0x4200, 0x4200, Memory(60000 - 1)));   // the checksum helper adds one byte
+  const Bytes cut60000(Level1Tape(0x4200, 0x4200, Memory(60000 - 1)));  // the checksum helper adds one byte
   const Bytes cut40000(Level1Tape(0x4200, 0x4200, Memory(40000 - 1)));
   const Bytes longer(Level1Tape(0x4200, 0x4200, Memory(0x10001)));
   const Bytes memory60000(cut60000.begin() + 256 + 5, cut60000.end());
@@ -303,26 +355,31 @@ TEST(AnalyseLevel1Dump, CompleteAndIncompleteDumps) {
   };
   const std::vector<Case> cases = {
       {"complete with a correct checksum", Level1Tape(0x4200, 0x4200, full),
-       Lines{header}.Append(fixed)("a half hour (34 minutes) dump of all the memory")(
-           "including the ROM. 64K 65536 bytes")("the 4K ROM:")
+       Lines{header}
+           .Append(fixed)("a half hour (34 minutes) dump of all the memory")(
+               "including the ROM. 64K 65536 bytes")("the 4K ROM:")
            .Dump(true, rom(full), 0)(Format("checksum %02Xh ok", sum))("all ok")
            .get(),
        1, kExtentWithAddresses},
       {"complete with a wrong checksum", wrong,
-       Lines{header}.Append(fixed)("a half hour (34 minutes) dump of all the memory")(
-           "including the ROM. 64K 65536 bytes")("the 4K ROM:")
-           .Dump(true, rom(full), 0)(Format("checksum %02Xh error (calculated %02Xh)", wrong.back(), sum))("bad")
+       Lines{header}
+           .Append(fixed)("a half hour (34 minutes) dump of all the memory")(
+               "including the ROM. 64K 65536 bytes")("the 4K ROM:")
+           .Dump(true, rom(full),
+                 0)(Format("checksum %02Xh error (calculated %02Xh)", wrong.back(), sum))("bad")
            .get(),
        0, kExtentWithAddresses},
       {"cut after 60000 bytes still holds the ROM", cut60000,
-       Lines{header}.Append(fixed)("though incomplete here")("is including the ROM.")("the 4K ROM:")
+       Lines{header}
+           .Append(fixed)("though incomplete here")("is including the ROM.")("the 4K ROM:")
            .Dump(true, rom(memory60000), 0)("no checksum")("bad")
            .get(),
        0, kExtentWithAddresses},
       {"cut after 40000 bytes", cut40000,
        Lines{header}.Append(fixed)("though incomplete here")("no checksum")("bad").get(), 0, kUnset},
       {"one byte longer than complete", longer,
-       Lines{header}.Append(fixed)("though incomplete here")("is including the ROM.")("the 4K ROM:")
+       Lines{header}
+           .Append(fixed)("though incomplete here")("is including the ROM.")("the 4K ROM:")
            .Dump(true, rom(memoryLonger), 0)("no checksum")("bad")
            .get(),
        0, kExtentWithAddresses},

@@ -62,15 +62,20 @@ std::vector<SystemCase> Cases() {
                        .get(),
                    0, kExtentWithAddresses});
 
-  cases.push_back({"short name", SystemTape("GAME", {}, 0x5200, 0),
+  cases.push_back({"short name",
+                   SystemTape("GAME", {}, 0x5200, 0),
                    {"SYSTEM tape 55h name 'GAME'", "the name is shorter than 6 characters OK but odd",
                     "transfer address 78h 5200h", "end", "suspicious"},
-                   1, kUnset});
-  cases.push_back({"long name", SystemTape("GAMEGAME", {}, 0x5200, 0),
+                   1,
+                   kUnset});
+  cases.push_back({"long name",
+                   SystemTape("GAMEGAME", {}, 0x5200, 0),
                    {"SYSTEM tape 55h name 'GAMEGAME'", "the name is longer than 6 characters",
                     "only 6 characters are significant", "transfer address 78h 5200h", "end", "suspicious"},
-                   1, kUnset});
-  cases.push_back({"unprintable byte in the name is dumped and counted", SystemTape("GAM\x01\x02", {}, 0x5200, 0),
+                   1,
+                   kUnset});
+  cases.push_back({"unprintable byte in the name is dumped and counted",
+                   SystemTape("GAM\x01\x02", {}, 0x5200, 0),
                    Lines{"SYSTEM tape 55h name 'GAM'"}
                        .Dump(false, Bytes{0x01, 0x02})("the name is shorter than 6 characters OK but odd")(
                            "transfer address 78h 5200h")("end")("suspicious")
@@ -78,35 +83,44 @@ std::vector<SystemCase> Cases() {
                    1, kExtentWithout});
 
   Bytes longName = SystemTape(std::string(400, 'N'), {}, 0x5200, 0);
-  cases.push_back({"a name that would outgrow a line is continued", longName,
+  cases.push_back({"a name that would outgrow a line is continued",
+                   longName,
                    {"SYSTEM tape 55h name '" + Repeated('N', 329), Repeated('N', 71) + "'",
                     "the name is longer than 6 characters", "only 6 characters are significant",
                     "transfer address 78h 5200h", "end", "suspicious"},
-                   1, kUnset});
+                   1,
+                   kUnset});
 
   const Bytes plain = SystemTape("GAME01", {}, 0x5200, 0);
-  cases.push_back({"one stray byte after the transfer address is accepted", Plus(plain, {0xEE}),
-                   {game01, "transfer address 78h 5200h", "end", "all ok"}, 1, kUnset});
-  cases.push_back({"two bytes after the transfer address", Plus(plain, {0xEE, 0x41}),
-                   Lines{game01, "transfer address 78h 5200h", "end", "extra 2 (0002h) bytes of data after the end",
-                         "possibly another program or accompanying data"}
-                       .Dump(false, Bytes{0xEE, 0x41})("suspicious")
-                       .get(),
-                   1, kExtentWithout});
+  cases.push_back({"one stray byte after the transfer address is accepted",
+                   Plus(plain, {0xEE}),
+                   {game01, "transfer address 78h 5200h", "end", "all ok"},
+                   1,
+                   kUnset});
+  cases.push_back(
+      {"two bytes after the transfer address", Plus(plain, {0xEE, 0x41}),
+       Lines{game01, "transfer address 78h 5200h", "end", "extra 2 (0002h) bytes of data after the end",
+             "possibly another program or accompanying data"}
+           .Dump(false, Bytes{0xEE, 0x41})("suspicious")
+           .get(),
+       1, kExtentWithout});
   Bytes thousand = plain;
   const Bytes extra = Counting(1000);
   thousand.insert(thousand.end(), extra.begin(), extra.end());
-  cases.push_back({"1000 bytes after the transfer address show 320", thousand,
-                   Lines{game01, "transfer address 78h 5200h", "end",
-                         "extra 1000 (03e8h) bytes of data after the end",
-                         "possibly another program or accompanying data"}
-                       .Dump(false, std::span(extra).first(320))("...")("suspicious")
-                       .get(),
-                   1, kExtentWithout});
-  cases.push_back({"incomplete last byte right after the transfer address", plain,
+  cases.push_back(
+      {"1000 bytes after the transfer address show 320", thousand,
+       Lines{game01, "transfer address 78h 5200h", "end", "extra 1000 (03e8h) bytes of data after the end",
+             "possibly another program or accompanying data"}
+           .Dump(false, std::span(extra).first(320))("...")("suspicious")
+           .get(),
+       1, kExtentWithout});
+  cases.push_back({"incomplete last byte right after the transfer address",
+                   plain,
                    {game01, "transfer address 78h 5200h", "end",
                     "last byte incomplete possibly bad transferaddress", "suspicious"},
-                   1, kUnset, 1});
+                   1,
+                   kUnset,
+                   1});
 
   Bytes cutBlock = SystemTape("GAME01", {{0x5200, kBlock16}, {0x5210, kBlock16}}, 0x5200, 0);
   cutBlock.resize(1 + 6 + 21 + 4 + 10);
@@ -124,28 +138,37 @@ std::vector<SystemCase> Cases() {
                        .get(),
                    0, kExtentWithAddresses});
 
-  cases.push_back({"buffer ends right after 55h", Bytes{0x00, 0xA5, 0x55},
+  cases.push_back({"buffer ends right after 55h",
+                   Bytes{0x00, 0xA5, 0x55},
                    {"Header level 2 1 times 00h then A5h", "SYSTEM tape 55h name ''",
                     "the name is shorter than 6 characters OK but odd", "suspicious"},
-                   1, kUnset});
+                   1,
+                   kUnset});
   // Cut right after a block marker or inside its count or address: the tape
   // is incomplete, so it must not pass as sound.
   for (std::size_t keep : {1, 2, 3}) {
     Bytes cut = SystemTape("GAME01", {{0x5200, kBlock16}}, 0x5200, 0);
     cut.resize(1 + 6 + keep);
-    cases.push_back({"end after the marker or inside count or address", cut,
-                     {game01, "unexpected end of file", "bad"}, 0, kUnset});
+    cases.push_back({"end after the marker or inside count or address",
+                     cut,
+                     {game01, "unexpected end of file", "bad"},
+                     0,
+                     kUnset});
   }
-  cases.push_back({"transfer record without its address", Plus(Bytes{0x55}, {'G', 'A', 'M', 'E', '0', '1', 0x78, 0x00}),
-                   {game01, "transfer address 78h truncated bad!", "unexpected end of file", "bad"}, 0, kUnset});
+  cases.push_back({"transfer record without its address",
+                   Plus(Bytes{0x55}, {'G', 'A', 'M', 'E', '0', '1', 0x78, 0x00}),
+                   {game01, "transfer address 78h truncated bad!", "unexpected end of file", "bad"},
+                   0,
+                   kUnset});
   Bytes stray = SystemTape("GAME01", {{0x5200, kBlock16}}, 0x5200, 0);
   stray.insert(stray.begin() + 1 + 6 + 21, {0x01, 0x02, 0x03});
-  cases.push_back({"stray bytes between blocks", stray,
-                   Lines{game01, "load block for 5200h-5210h      csum 62h OK"}
-                       .Dump(true, kBlock16, 0x5200)("extra data, possibly garbage - is ignored")
-                       .Dump(false, Bytes{0x01, 0x02, 0x03})("transfer address 78h 5200h")("end")("suspicious")
-                       .get(),
-                   1, kExtentWithout});
+  cases.push_back(
+      {"stray bytes between blocks", stray,
+       Lines{game01, "load block for 5200h-5210h      csum 62h OK"}
+           .Dump(true, kBlock16, 0x5200)("extra data, possibly garbage - is ignored")
+           .Dump(false, Bytes{0x01, 0x02, 0x03})("transfer address 78h 5200h")("end")("suspicious")
+           .get(),
+       1, kExtentWithout});
   Bytes garbage = SystemTape("GAME01", {{0x5200, kBlock16}}, 0x5200, 0);
   garbage.resize(1 + 6 + 21);
   garbage.insert(garbage.end(), 400, 0x01);

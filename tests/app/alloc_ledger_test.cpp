@@ -22,7 +22,8 @@ class LedgerTest : public ::testing::Test {
   }
   const void* FirstBlock() {
     // Blocks used below are the addresses of a[]; find one still recorded.
-    for (const char& c : a) if (Ledger().Holds(&c)) return &c;
+    for (const char& c : a)
+      if (Ledger().Holds(&c)) return &c;
     return nullptr;
   }
   int boxes_ = 0;

@@ -25,7 +25,8 @@ using testing_window::File;
 using testing_window::FileRow;
 using testing_window::TapeWindowTest;
 
-std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint8_t> head, std::size_t fill, std::uint8_t value) {
+std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint8_t> head, std::size_t fill,
+                                std::uint8_t value) {
   std::vector<std::uint8_t> v(head);
   v.insert(v.end(), fill, value);
   return v;
@@ -46,16 +47,16 @@ std::vector<std::uint8_t> ReadAll(const fs::path& p) {
 }
 
 std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
+                                    static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 class SaveDriverTest : public TapeWindowTest {
  protected:
   void SetUp() override {
     TapeWindowTest::SetUp();
-    dir = fs::temp_directory_path() /
-          ("bitloom_save_driver_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("bitloom_save_driver_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -126,12 +127,24 @@ const std::string kLongName(255, 'n');
 
 const NameCase kNameCases[] = {
     {"a clean Level II program", {File(L2, Basic), File(HI, System)}, 0, {0, 1}, false, "file 1.bas.l2.cas"},
-    {"a bad unrecognised Level I file as a WAV", {File(L2, Basic), File(L1, Unknown, false)}, 1, {}, true,
+    {"a bad unrecognised Level I file as a WAV",
+     {File(L2, Basic), File(L1, Unknown, false)},
+     1,
+     {},
+     true,
      "file 2(bad).l1.wav"},
-    {"the first chosen file, not the shown one", {File(L1, Level1Dump), File(HI, SingleD3), File(L2, Basic)}, 2,
-     {1, 2}, false, "file 2.edt.hi.cas"},
+    {"the first chosen file, not the shown one",
+     {File(L1, Level1Dump), File(HI, SingleD3), File(L2, Basic)},
+     2,
+     {1, 2},
+     false,
+     "file 2.edt.hi.cas"},
     {"a Level I dump", {File(L1, Level1Dump)}, 0, {}, true, "file 1.bin.l1.wav"},
-    {"a name too long for a path keeps the tail", {File(HI, System, false, kLongName)}, 0, {}, true,
+    {"a name too long for a path keeps the tail",
+     {File(HI, System, false, kLongName)},
+     0,
+     {},
+     true,
      std::string(259 - 16, 'n') + "(bad).sys.hi.wav"},
 };
 
@@ -229,7 +242,8 @@ TEST_P(WavSave, PausesOnlyBetweenFiles) {
   std::uint64_t at = kCleanWavHeaderBytes;
   for (std::size_t i = 0; i + 1 < lengths.size() && c.pauses > 0; ++i) {
     at += lengths[i];
-    for (std::uint64_t k = 0; k < pause; ++k) ASSERT_EQ(wav[at + k], 0x80) << "pause " << i << " sample " << k;
+    for (std::uint64_t k = 0; k < pause; ++k)
+      ASSERT_EQ(wav[at + k], 0x80) << "pause " << i << " sample " << k;
     at += pause;
     EXPECT_NE(wav[at + 10], 0x80) << "the next file starts after its margin";
   }

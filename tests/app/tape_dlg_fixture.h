@@ -49,8 +49,8 @@ class WindowTest : public ::testing::Test {
 
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::filesystem::path p = dir / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return p.string();
   }
   // The three sample tapes as a clean WAV.
@@ -71,7 +71,9 @@ class WindowTest : public ::testing::Test {
     hb->DropFiles(*dlg, {path});
     hb->messageBoxes.clear();
   }
-  void LoadBuilt(const RecordingBuilder& b, unsigned bits = 16) { Drop(Write("built.wav", b.ToWav(bits, 1))); }
+  void LoadBuilt(const RecordingBuilder& b, unsigned bits = 16) {
+    Drop(Write("built.wav", b.ToWav(bits, 1)));
+  }
 
   ui::headless::ControlState& C(int id) { return hb->Control(*dlg, id); }
   std::vector<std::string> BoxTexts() const {
@@ -83,7 +85,8 @@ class WindowTest : public ::testing::Test {
   int Pixel(int x, int row) {
     const auto dib = ui::ParseDib4(C(ids::kWaveStrip).image);
     if (!dib) return -1;
-    const std::uint8_t byte = dib->bits[static_cast<std::size_t>(row) * dib->stride + static_cast<std::size_t>(x / 2)];
+    const std::uint8_t byte =
+        dib->bits[static_cast<std::size_t>(row) * dib->stride + static_cast<std::size_t>(x / 2)];
     return (x & 1) ? byte & 0x0F : byte >> 4;
   }
   // The rows of column x in colour c.

@@ -288,7 +288,9 @@ TEST_F(LoadTest, BrokenInputGivesAClearMessageAndTheWindowCarriesOn) {
     EXPECT_EQ(dlg->GetWindowText(), "Bitloom - " + std::string(NamePart(c.path)));
   }
   // A name in any script loads like any other.
-  const std::string accented = WriteSample("b\xC3\xA4nd \xE2\x84\x96" "1.wav");
+  const std::string accented = WriteSample(
+      "b\xC3\xA4nd \xE2\x84\x96"
+      "1.wav");
   hb->messageBoxes.clear();
   hb->DropFiles(*dlg, {accented});
   EXPECT_TRUE(hb->messageBoxes.empty());

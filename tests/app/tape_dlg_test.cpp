@@ -34,8 +34,9 @@ class TapeDlgTest : public ::testing::Test {
   static std::string Snapshot(HeadlessBackend& b, const ui::Dialog& d) {
     std::string s = d.GetWindowText();
     for (const ControlState* c : b.Controls(d)) {
-      s += "|" + std::to_string(c->tmpl->id) + ":" + c->text + (c->enabled ? "e" : "d") + (c->checked ? "x" : "o") +
-           std::to_string(c->selection) + std::to_string(c->scrollPos) + std::to_string(c->imageSets);
+      s += "|" + std::to_string(c->tmpl->id) + ":" + c->text + (c->enabled ? "e" : "d") +
+           (c->checked ? "x" : "o") + std::to_string(c->selection) + std::to_string(c->scrollPos) +
+           std::to_string(c->imageSets);
       for (const std::string& item : c->items) s += "," + item;
     }
     return s;
@@ -71,9 +72,10 @@ TEST_F(TapeDlgTest, StartsWithTheEmptyViewAndPostsOnlyWhenAFileIsNamed) {
     EXPECT_EQ(dlg.listView.tabCtrl.Count(), 1);
     EXPECT_TRUE(hb->Control(dlg, ids::kLevels).checked);
     EXPECT_FALSE(hb->Control(dlg, ids::kFilter).checked);
-    for (int off : {ids::kSave, ids::kRename, ids::kWaveScroll}) EXPECT_FALSE(hb->Control(dlg, off).enabled) << off;
-    for (int on : {ids::kOpen, ids::kClose, ids::kGotoHeader, ids::kGotoData, ids::kGotoProblem, ids::kGotoEnd,
-                   ids::kFocusEdit, ids::kFileSpin, ids::kZoomSpin})
+    for (int off : {ids::kSave, ids::kRename, ids::kWaveScroll})
+      EXPECT_FALSE(hb->Control(dlg, off).enabled) << off;
+    for (int on : {ids::kOpen, ids::kClose, ids::kGotoHeader, ids::kGotoData, ids::kGotoProblem,
+                   ids::kGotoEnd, ids::kFocusEdit, ids::kFileSpin, ids::kZoomSpin})
       EXPECT_TRUE(hb->Control(dlg, on).enabled) << on;
     for (int status : {ids::kStatusOk, ids::kStatusSpeed, ids::kStatusKind})
       EXPECT_EQ(hb->Control(dlg, status).text, "") << status;

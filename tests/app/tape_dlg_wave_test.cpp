@@ -22,7 +22,8 @@ class StripTest : public WindowTest {
   std::vector<int> MarkerColumns() {
     std::vector<int> cols;
     for (int x = 0; x < res::kCanvasWidth; ++x)
-      if (Pixel(x, 0) == kRed && Pixel(x, 3) == kRed && Pixel(x, 77) == kRed && Pixel(x, 79) == kRed) cols.push_back(x);
+      if (Pixel(x, 0) == kRed && Pixel(x, 3) == kRed && Pixel(x, 77) == kRed && Pixel(x, 79) == kRed)
+        cols.push_back(x);
     return cols;
   }
 };
@@ -69,7 +70,7 @@ TEST_F(StripTest, MillisecondTicksAppearOnlyWhenMoreThanFivePixelsApart) {
     if (Pixel(x, 41) == kWhite) ticks.push_back(x);
   EXPECT_EQ(ticks, (std::vector<int>{0, 44, 88, 132, 176, 220, 264, 308, 352, 396, 441}));
   EXPECT_TRUE(MarkerColumns().empty());  // focus 0 draws no marker
-  SelectZoom("10:1");  // 4.41 pixels: none
+  SelectZoom("10:1");                    // 4.41 pixels: none
   for (int x = 0; x < res::kCanvasWidth; ++x) ASSERT_NE(Pixel(x, 41), kWhite) << x;
 }
 
@@ -111,11 +112,9 @@ TEST_F(NavigationTest, ScrollCodesMoveTheFocusByLinesAndPagesAndTheThumbFollows)
   };
   const Case cases[] = {
       {ui::ScrollCode::LineRight, 1000, 1440, false},  // 44 x 10
-      {ui::ScrollCode::LineLeft, 1000, 560, false},
-      {ui::ScrollCode::LineLeft, 100, 0, false},
+      {ui::ScrollCode::LineLeft, 1000, 560, false},     {ui::ScrollCode::LineLeft, 100, 0, false},
       {ui::ScrollCode::PageRight, 1000, 5500, false},  // 450 x 10
-      {ui::ScrollCode::PageRight, 88000, 89999, false},
-      {ui::ScrollCode::PageLeft, 1000, 0, false},
+      {ui::ScrollCode::PageRight, 88000, 89999, false}, {ui::ScrollCode::PageLeft, 1000, 0, false},
       {ui::ScrollCode::EndScroll, 1000, 1000, true},
   };
   for (const Case& c : cases) {
@@ -133,7 +132,7 @@ TEST_F(NavigationTest, ScrollCodesMoveTheFocusByLinesAndPagesAndTheThumbFollows)
   hb->Scroll(*dlg, ids::kWaveScroll, ui::ScrollCode::ThumbTrack, 16384);
   EXPECT_EQ(dlg->wave.focusSample, 45000u);
   EXPECT_EQ(C(ids::kWaveScroll).scrollPos, 16384);
-  EXPECT_EQ(C(ids::kFocusEdit).text, "45000");  // tracking redraws at once
+  EXPECT_EQ(C(ids::kFocusEdit).text, "45000");               // tracking redraws at once
   hb->Scroll(*dlg, ids::kWaveScroll, ui::ScrollCode::Left);  // not ours: the thumb stays
   EXPECT_EQ(dlg->wave.focusSample, 45000u);
   EXPECT_EQ(C(ids::kWaveScroll).scrollPos, 16384);
@@ -202,7 +201,9 @@ class SampleViewTest : public WindowTest {
     hb->DropFiles(*dlg, {WriteSample()});
     ASSERT_TRUE(hb->messageBoxes.empty());
   }
-  std::string Status() { return C(ids::kStatusOk).text + " " + C(ids::kStatusSpeed).text + " " + C(ids::kStatusKind).text; }
+  std::string Status() {
+    return C(ids::kStatusOk).text + " " + C(ids::kStatusSpeed).text + " " + C(ids::kStatusKind).text;
+  }
 };
 
 TEST_F(SampleViewTest, EachFileGetsTheTabsStatusAndListOfItsKindAndSpeed) {
@@ -214,7 +215,10 @@ TEST_F(SampleViewTest, EachFileGetsTheTabsStatusAndListOfItsKindAndSpeed) {
   };
   const Case cases[] = {
       {0, {"Binary", "Analysis", "Basic"}, "OK L2 BAS", {"", "Header level 2", "10 REM BITLOOM SAMPLE TAPE"}},
-      {1, {"Binary", "Analysis", "Disassembly", "Raw"}, "OK HI SYS", {"<header>", "SYSTEM tape", "to be implemented", ""}},
+      {1,
+       {"Binary", "Analysis", "Disassembly", "Raw"},
+       "OK HI SYS",
+       {"<header>", "SYSTEM tape", "to be implemented", ""}},
       {2, {"Binary", "Analysis", "Basic"}, "OK L1 BAS", {"", "Header level 1", "10PRINT"}},
   };
   for (const Case& c : cases) {
@@ -232,7 +236,8 @@ TEST_F(SampleViewTest, EachFileGetsTheTabsStatusAndListOfItsKindAndSpeed) {
       SCOPED_TRACE(tab);
       ASSERT_TRUE(hb->SelectTab(*dlg, ids::kViewTabs, static_cast<int>(tab)));
       ASSERT_FALSE(C(ids::kContentList).items.empty());
-      EXPECT_EQ(C(ids::kContentList).items[0].rfind(c.firstLineByTab[tab], 0), 0u) << C(ids::kContentList).items[0];
+      EXPECT_EQ(C(ids::kContentList).items[0].rfind(c.firstLineByTab[tab], 0), 0u)
+          << C(ids::kContentList).items[0];
     }
     // A tab change refills the list only.
     EXPECT_EQ(C(ids::kViewTabs).items, c.tabs);

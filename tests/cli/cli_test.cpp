@@ -78,8 +78,8 @@ class CliTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
   fs::path Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return p;
   }
   fs::path dir_;
@@ -138,9 +138,12 @@ TEST_F(CliTest, ExitStatusTellsWhatWasFound) {
 }
 
 TEST_F(CliTest, BadArgumentsGiveUsageAndStatus64) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"frobnicate"}, {"scan"}, {"scan", "a.wav", "--bogus"},
-        {"show", "a.wav", "--file", "x"}, {"save", "a.wav", "--pause", "-3"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"frobnicate"},
+                                               {"scan"},
+                                               {"scan", "a.wav", "--bogus"},
+                                               {"show", "a.wav", "--file", "x"},
+                                               {"save", "a.wav", "--pause", "-3"}}) {
     const Result r = RunCli(args, dir_);
     EXPECT_EQ(r.status, 64) << args.size();
     EXPECT_NE(r.err.find("Usage:"), std::string::npos) << r.err;
@@ -217,8 +220,8 @@ std::vector<std::uint8_t> FaultyLevel2Program() {
       {10, {0xB2, ' ', 0xFC}}, {20, {0x80}}, {15, {0x80}}};
   for (const auto& [number, text] : lines) {
     const auto next = static_cast<std::uint16_t>(address + 4 + text.size() + 1);
-    for (unsigned b : {unsigned{next} & 0xFF, unsigned{next} >> 8, unsigned{number} & 0xFF,
-                       unsigned{number} >> 8})
+    for (unsigned b :
+         {unsigned{next} & 0xFF, unsigned{next} >> 8, unsigned{number} & 0xFF, unsigned{number} >> 8})
       raw.push_back(static_cast<std::uint8_t>(b));
     for (std::uint8_t b : text) raw.push_back(b);
     raw.push_back(0x00);
@@ -248,9 +251,13 @@ TEST_F(CliTest, ScanReportsTheVerdictOfTheDefaultTabAndShowConvertsTheCodePage) 
   r = RunCli({"show", wav.string(), "--tabs"}, dir_);
   EXPECT_EQ(r.out, "Binary\nAnalysis\nBasic\nBad L2 BAS\n");
   r = RunCli({"show", wav.string(), "--tab", "Basic"}, dir_);
-  EXPECT_EQ(r.out, "10 PRINT \xC2\xAB" "FCh\xC2\xBB\n20 END\n15 END\n");
+  EXPECT_EQ(r.out,
+            "10 PRINT \xC2\xAB"
+            "FCh\xC2\xBB\n20 END\n15 END\n");
   r = RunCli({"show", wav.string(), "--tab", "Basic", "--cp1252"}, dir_);
-  EXPECT_EQ(r.out, "10 PRINT \xAB" "FCh\xBB\n20 END\n15 END\n");
+  EXPECT_EQ(r.out,
+            "10 PRINT \xAB"
+            "FCh\xBB\n20 END\n15 END\n");
 }
 
 TEST_F(CliTest, ShowRefusesFilesAndTabsThatDoNotExist) {
@@ -325,22 +332,28 @@ TEST_F(CliTest, BadInputGivesAClearMessage) {
       // Only the data that is there counts: a silent recording, nothing found.
       {"huge data length", Write("huge-data.wav", hugeData), 1, noFile},
       {"4 GiB fact chunk", Write("huge-fact.wav", hugeFact), 2,
-       reader(dir_ / "huge-fact.wav", "Bitloom WHAT?", "\nIs not a proper WAV file!\ndata block expected but not found.")},
+       reader(dir_ / "huge-fact.wav", "Bitloom WHAT?",
+              "\nIs not a proper WAV file!\ndata block expected but not found.")},
       {"4 GiB fmt chunk", Write("huge-fmt.wav", hugeFmt), 2,
-       reader(dir_ / "huge-fmt.wav", "Bitloom WHAT?", "\nIs not a proper WAV file!\ndata block expected but not found.")},
+       reader(dir_ / "huge-fmt.wav", "Bitloom WHAT?",
+              "\nIs not a proper WAV file!\ndata block expected but not found.")},
       {"4 GiB chunk before WAVE", Write("huge-first.wav", hugeFirst), 2,
-       reader(dir_ / "huge-first.wav", "Bitloom WHAT?", "\nIs not a proper WAV file!\nSeek to next block failed.")},
+       reader(dir_ / "huge-first.wav", "Bitloom WHAT?",
+              "\nIs not a proper WAV file!\nSeek to next block failed.")},
       {"only a header", Write("header.wav", onlyHeader), 2,
        reader(dir_ / "header.wav", "Bitloom WHAT?", "\nIs not a proper WAV file!\nDoesn't start vith RIFF.")},
       {"a header and no data", Write("no-data.wav", emptyData), 1, noFile},
       {"only RIFF and WAVE", Write("riff.wav", onlyRiff), 2,
-       reader(dir_ / "riff.wav", "Bitloom WHAT?", "\nIs not a proper WAV file!\nfmt block expected but not found.")},
+       reader(dir_ / "riff.wav", "Bitloom WHAT?",
+              "\nIs not a proper WAV file!\nfmt block expected but not found.")},
       {"empty file", Write("empty.wav", {}), 2,
-       reader(dir_ / "empty.wav", "Bitloom WHAT?", "\nUnable to read from file!\nError reading 8 first bytes")},
+       reader(dir_ / "empty.wav", "Bitloom WHAT?",
+              "\nUnable to read from file!\nError reading 8 first bytes")},
       {"a directory", dir_, 2, reader(dir_, "Bitloom HOW?", "\nUnable to open file!")},
       // A FIFO is no regular file: refused at once instead of blocking on it.
       {"a FIFO", fifo, 2, reader(fifo, "Bitloom HOW?", "\nUnable to open file!")},
-      {"a path through a file", notADir / "x.wav", 2, reader(notADir / "x.wav", "Bitloom HOW?", "\nUnable to open file!")},
+      {"a path through a file", notADir / "x.wav", 2,
+       reader(notADir / "x.wav", "Bitloom HOW?", "\nUnable to open file!")},
       {"a missing non-ASCII path", sampleCopy.parent_path() / "\xC3\xB6.wav", 2,
        reader(sampleCopy.parent_path() / "\xC3\xB6.wav", "Bitloom HOW?", "\nUnable to open file!")},
       {"a non-ASCII path", sampleCopy, 0, ""},

@@ -35,10 +35,8 @@ TEST(CleanWavRoundTrip, EverySpeedComesBackAsWritten) {
     Bytes image;
     TapeContent content;
   } files[] = {
-      {L2, test::PulseImage(256, basic), Basic},
-      {HI, test::HiImage(test::FrameHiStream(system)), System},
-      {L1, test::PulseImage(64, level1), Basic},
-      {HI, test::HiImage(test::FrameHiStream(basic)), Basic},
+      {L2, test::PulseImage(256, basic), Basic},   {HI, test::HiImage(test::FrameHiStream(system)), System},
+      {L1, test::PulseImage(64, level1), Basic},   {HI, test::HiImage(test::FrameHiStream(basic)), Basic},
       {L2, test::PulseImage(256, system), System},
   };
 

@@ -170,38 +170,37 @@ TEST_P(GiveUp, ReturnsWhereTheDecoderStopped) {
   EXPECT_TRUE(files.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Decoders, GiveUp,
-    ::testing::Values(
-        // 1, 0, 1, 1 cannot begin A5h: the fourth bit (its data pulse's falling
-        // spike at 44 + 3 samples into the cell) ends the search.
-        GiveUpCase{"wrong_sync_bit",
-                   [](RecordingBuilder& b) {
-                     b.PulseBytes(Repeat(0x00, 32), b.L2Cell());
-                     b.PulseCell(true, 88).PulseCell(false, 88).PulseCell(true, 88);
-                     const std::uint32_t fourth = b.size();
-                     b.PulseCell(true, 88).PulseBytes(Repeat(0xA5, 4), 88).Silence(500);
-                     return fourth + 44 + 3 + 1;
-                   }},
-        // No clock pulse for more than EndGap (11025) samples before A5h.
-        GiveUpCase{"gap_before_the_sync_byte",
-                   [](RecordingBuilder& b) {
-                     b.PulseBytes(Repeat(0x00, 31), b.L2Cell());
-                     const std::uint32_t last = b.size() + 7 * 88;
-                     b.PulseBytes(Repeat(0x00, 1), b.L2Cell()).Silence(12000);
-                     b.PulseBytes(Bytes{0xA5, 0x12}, b.L2Cell()).Silence(500);
-                     return last + 3 + 11026 + 1;
-                   }},
-        // A 60-sample cycle exceeds HiMaxPeriod (44) while looking for 7Fh; the
-        // boundary that ends it is the next cycle's first low sample.
-        GiveUpCase{"overlong_cycle_before_the_sync_byte",
-                   [](RecordingBuilder& b) {
-                     b.HiBytes(Repeat(0x55, 64), kShort, kLong).Cycle(60);
-                     const std::uint32_t next = b.size();
-                     b.HiBytes(Bytes{0x7F, 0x12, 0x34}, kShort, kLong).Silence(500);
-                     return next + 1;
-                   }}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Decoders, GiveUp,
+                         ::testing::Values(
+                             // 1, 0, 1, 1 cannot begin A5h: the fourth bit (its data pulse's falling
+                             // spike at 44 + 3 samples into the cell) ends the search.
+                             GiveUpCase{"wrong_sync_bit",
+                                        [](RecordingBuilder& b) {
+                                          b.PulseBytes(Repeat(0x00, 32), b.L2Cell());
+                                          b.PulseCell(true, 88).PulseCell(false, 88).PulseCell(true, 88);
+                                          const std::uint32_t fourth = b.size();
+                                          b.PulseCell(true, 88).PulseBytes(Repeat(0xA5, 4), 88).Silence(500);
+                                          return fourth + 44 + 3 + 1;
+                                        }},
+                             // No clock pulse for more than EndGap (11025) samples before A5h.
+                             GiveUpCase{"gap_before_the_sync_byte",
+                                        [](RecordingBuilder& b) {
+                                          b.PulseBytes(Repeat(0x00, 31), b.L2Cell());
+                                          const std::uint32_t last = b.size() + 7 * 88;
+                                          b.PulseBytes(Repeat(0x00, 1), b.L2Cell()).Silence(12000);
+                                          b.PulseBytes(Bytes{0xA5, 0x12}, b.L2Cell()).Silence(500);
+                                          return last + 3 + 11026 + 1;
+                                        }},
+                             // A 60-sample cycle exceeds HiMaxPeriod (44) while looking for 7Fh; the
+                             // boundary that ends it is the next cycle's first low sample.
+                             GiveUpCase{"overlong_cycle_before_the_sync_byte",
+                                        [](RecordingBuilder& b) {
+                                          b.HiBytes(Repeat(0x55, 64), kShort, kLong).Cycle(60);
+                                          const std::uint32_t next = b.size();
+                                          b.HiBytes(Bytes{0x7F, 0x12, 0x34}, kShort, kLong).Silence(500);
+                                          return next + 1;
+                                        }}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Recordings that yield no record: every call returns sampleCount.
 struct NoRecordCase {
@@ -235,13 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
                        b.Append(std::span(full.values()).first(lockAt + 1));
                      }},
         NoRecordCase{"recording_ends_inside_a_level2_leader",
-                     [](RecordingBuilder& b) {
-                       b.Silence(100).PulseBytes(Repeat(0x00, 8), b.L2Cell());
-                     }},
+                     [](RecordingBuilder& b) { b.Silence(100).PulseBytes(Repeat(0x00, 8), b.L2Cell()); }},
         NoRecordCase{"recording_ends_inside_a_high_speed_leader",
-                     [](RecordingBuilder& b) {
-                       b.Silence(100).HiBytes(Repeat(0x55, 64), kShort, kLong);
-                     }}),
+                     [](RecordingBuilder& b) { b.Silence(100).HiBytes(Repeat(0x55, 64), kShort, kLong); }}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Demodulator, FindsSeveralFilesInOrderAndLeavesOnlyTheirBlocks) {

@@ -65,8 +65,8 @@ TEST(Framing, RepairsWorkInPlace) {
   };
   for (const auto& c : cases) {
     Bytes b = c.in;
-    const bool applied = c.shift ? ShiftInOneBit(b.data(), b.data() + b.size())
-                                 : DropTwoBits(b.data(), b.data() + b.size());
+    const bool applied =
+        c.shift ? ShiftInOneBit(b.data(), b.data() + b.size()) : DropTwoBits(b.data(), b.data() + b.size());
     EXPECT_EQ(applied, c.applied);
     EXPECT_EQ(b, c.out);
   }
@@ -180,10 +180,9 @@ TEST_P(PulseClassify, Classifies) {
 
 Bytes Level1(std::uint16_t start, std::uint16_t end, std::size_t dataBytes, int checksumError,
              std::size_t cut = 0) {
-  Bytes raw = Concat({Repeat(0x00, 40), Bytes{0xA5, static_cast<std::uint8_t>(start >> 8),
-                                               static_cast<std::uint8_t>(start),
-                                               static_cast<std::uint8_t>(end >> 8),
-                                               static_cast<std::uint8_t>(end)}});
+  Bytes raw = Concat(
+      {Repeat(0x00, 40), Bytes{0xA5, static_cast<std::uint8_t>(start >> 8), static_cast<std::uint8_t>(start),
+                               static_cast<std::uint8_t>(end >> 8), static_cast<std::uint8_t>(end)}});
   unsigned sum = 0;
   for (std::size_t i = 0; i < dataBytes; ++i) {
     raw.push_back(static_cast<std::uint8_t>(i * 7 + 1));

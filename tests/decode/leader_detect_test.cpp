@@ -33,10 +33,10 @@ struct PulseLeaderCase {
   std::uint32_t spacing;  // samples from pulse to pulse at 44100 Hz
   std::int16_t height;    // negative: the pulse's dominant spike is positive
   std::size_t pulses;
-  int lockPulse;          // the pulse the detector locks on, -1 for none
+  int lockPulse;  // the pulse the detector locks on, -1 for none
   TapeSpeed speed;
-  std::size_t extraAfter = 0;    // a stray pulse after this pulse ...
-  std::uint32_t extraOffset = 0; // ... this many samples later (0: none)
+  std::size_t extraAfter = 0;     // a stray pulse after this pulse ...
+  std::uint32_t extraOffset = 0;  // ... this many samples later (0: none)
 };
 
 class PulseLeaderTest : public ::testing::TestWithParam<PulseLeaderCase> {};
@@ -71,15 +71,14 @@ TEST_P(PulseLeaderTest, LocksAtTheEighthPulseOfItsSpeed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Leaders, PulseLeaderTest,
-    ::testing::Values(
-        PulseLeaderCase{"level2_every_2ms", 88, 16000, 10, 7, L2},
-        PulseLeaderCase{"level2_positive_polarity", 88, -16000, 10, 7, L2},
-        PulseLeaderCase{"level1_every_4ms", 176, 16000, 10, 7, L1},
-        PulseLeaderCase{"seven_pulses_do_not_lock", 88, 16000, 7, -1, L2},
-        PulseLeaderCase{"spacing_beyond_the_longest_wait", 250, 16000, 12, -1, L2},
-        // 40 samples lies between ShortSpan (22) and PulseQuiet (76): back to
-        // idle, and the count starts again from the next leader pulse.
-        PulseLeaderCase{"stray_pulse_sends_back_to_idle", 88, 16000, 14, 11, L2, 3, 40}),
+    ::testing::Values(PulseLeaderCase{"level2_every_2ms", 88, 16000, 10, 7, L2},
+                      PulseLeaderCase{"level2_positive_polarity", 88, -16000, 10, 7, L2},
+                      PulseLeaderCase{"level1_every_4ms", 176, 16000, 10, 7, L1},
+                      PulseLeaderCase{"seven_pulses_do_not_lock", 88, 16000, 7, -1, L2},
+                      PulseLeaderCase{"spacing_beyond_the_longest_wait", 250, 16000, 12, -1, L2},
+                      // 40 samples lies between ShortSpan (22) and PulseQuiet (76): back to
+                      // idle, and the count starts again from the next leader pulse.
+                      PulseLeaderCase{"stray_pulse_sends_back_to_idle", 88, 16000, 14, 11, L2, 3, 40}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct HiLeaderCase {

@@ -9,8 +9,7 @@ constexpr std::int16_t kLow = -128;   // 00h
 constexpr std::int16_t kHigh = 127;   // FFh
 constexpr std::uint32_t kQuiet = 10;  // samples of 80h around a file
 
-void CleanPulseCells(RecordingBuilder& b, std::span<const std::uint8_t> image,
-                     std::uint32_t cell) {
+void CleanPulseCells(RecordingBuilder& b, std::span<const std::uint8_t> image, std::uint32_t cell) {
   b.Silence(kQuiet);
   for (std::uint8_t byte : image) {
     for (int bit = 7; bit >= 0; --bit) {
@@ -51,13 +50,9 @@ std::vector<std::uint8_t> HiImage(std::span<const std::uint8_t> stream) {
   return Concat({Repeat(0x55, 256), sync, stream});
 }
 
-void PlayCleanL1(RecordingBuilder& b, std::span<const std::uint8_t> image) {
-  CleanPulseCells(b, image, 84);
-}
+void PlayCleanL1(RecordingBuilder& b, std::span<const std::uint8_t> image) { CleanPulseCells(b, image, 84); }
 
-void PlayCleanL2(RecordingBuilder& b, std::span<const std::uint8_t> image) {
-  CleanPulseCells(b, image, 44);
-}
+void PlayCleanL2(RecordingBuilder& b, std::span<const std::uint8_t> image) { CleanPulseCells(b, image, 44); }
 
 void PlayCleanHi(RecordingBuilder& b, std::span<const std::uint8_t> image, bool inverted) {
   const std::int16_t first = inverted ? kHigh : kLow;

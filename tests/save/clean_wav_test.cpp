@@ -58,9 +58,9 @@ TEST(CleanWav, AnEmptyWavIsTheFixedHeader) {
   CleanWavWriter w(sink);
   w.BeginWav();
   w.FinishWav();
-  const Bytes expected = {'R', 'I', 'F', 'F', 38, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                          18,  0,   0,   0,   1,  0, 1, 0, 0x22, 0x56, 0, 0, 0x22, 0x56, 0, 0,
-                          1,   0,   8,   0,   0,  0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+  const Bytes expected = {'R', 'I', 'F', 'F', 38, 0, 0,   0,   'W',  'A',  'V', 'E', 'f',  'm',  't', ' ',
+                          18,  0,   0,   0,   1,  0, 1,   0,   0x22, 0x56, 0,   0,   0x22, 0x56, 0,   0,
+                          1,   0,   8,   0,   0,  0, 'd', 'a', 't',  'a',  0,   0,   0,    0};
   EXPECT_EQ(sink.bytes(), expected);
 }
 
@@ -102,7 +102,8 @@ std::vector<CellCase> CellCases() {
   const Bytes shortCycle = Run({{0x00, 4}, {0xFF, 4}});
   const auto cycles = [&](std::initializer_list<int> bits) {
     Bytes out;
-    for (int b : bits) out.insert(out.end(), (b ? shortCycle : longCycle).begin(), (b ? shortCycle : longCycle).end());
+    for (int b : bits)
+      out.insert(out.end(), (b ? shortCycle : longCycle).begin(), (b ? shortCycle : longCycle).end());
     return out;
   };
   return {
@@ -133,9 +134,7 @@ TEST_P(CleanWavCells, EachBitIsItsCellBetweenTenQuietSamples) {
 INSTANTIATE_TEST_SUITE_P(Table, CleanWavCells, ::testing::ValuesIn(CellCases()),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(CleanWav, HiByte55IsNinetySixSamples) {
-  EXPECT_EQ(Cells(WriteOne({0x55}, HI)).size(), 96u);
-}
+TEST(CleanWav, HiByte55IsNinetySixSamples) { EXPECT_EQ(Cells(WriteOne({0x55}, HI)).size(), 96u); }
 
 TEST(CleanWav, APauseBetweenTwoFilesIsMarginSilenceMargin) {
   MemorySink sink;

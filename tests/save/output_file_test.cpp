@@ -70,7 +70,8 @@ TEST_F(OutputFileTest, LargeAndSmallWritesAndAPatchKeepTheirOrder) {
   std::string expected;
   OutputFile out;
   ASSERT_FALSE(out.Open(path));
-  for (std::size_t size : {std::size_t{3}, std::size_t{700000}, std::size_t{2500000}, std::size_t{1}, std::size_t{900000}}) {
+  for (std::size_t size :
+       {std::size_t{3}, std::size_t{700000}, std::size_t{2500000}, std::size_t{1}, std::size_t{900000}}) {
     const std::string piece(size, static_cast<char>('a' + size % 26));
     out.Write(piece.data(), size);
     expected += piece;

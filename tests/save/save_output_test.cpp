@@ -80,8 +80,10 @@ TEST_F(SaveTest, WavPausesOnlyBetweenSelectedFiles) {
   for (const Case& c : {Case{{true, false, true, false}, 2, 1}, Case{{true, true, true, false}, 2, 2},
                         Case{{false, true, false, false}, 9, 0}, Case{{true, true, true, true}, 0, 0}}) {
     TapeFileList files;
-    Fill(files, {{L2, kL2Basic, c.selected[0]}, {HI, kHiSystem, c.selected[1]},
-                 {L1, {0x00, 0xA5, 0x12}, c.selected[2]}, {L2, {0xA5}, c.selected[3]}});
+    Fill(files, {{L2, kL2Basic, c.selected[0]},
+                 {HI, kHiSystem, c.selected[1]},
+                 {L1, {0x00, 0xA5, 0x12}, c.selected[2]},
+                 {L2, {0xA5}, c.selected[3]}});
     const auto path = PathOf("out.wav");
     ASSERT_FALSE(WriteSave(files, SaveKind::Wav, c.pause, path));
 

@@ -16,9 +16,9 @@ using testing_window::File;
 using testing_window::TapeWindowTest;
 
 // Every control nothing may ever make usable.
-constexpr int kNeverUsable[] = {ids::kKindBasBinary, ids::kKindBasAscii, ids::kKindCmd, ids::kKindDisasm,
-                                ids::kKindDat,       ids::kKindAnalysis, ids::kTrs80Text, ids::kVerbose,
-                                ids::kTiming,        ids::kConvertL1,    ids::kConvertL2, ids::kConvertHi,
+constexpr int kNeverUsable[] = {ids::kKindBasBinary, ids::kKindBasAscii, ids::kKindCmd,    ids::kKindDisasm,
+                                ids::kKindDat,       ids::kKindAnalysis, ids::kTrs80Text,  ids::kVerbose,
+                                ids::kTiming,        ids::kConvertL1,    ids::kConvertL2,  ids::kConvertHi,
                                 ids::kNameFromWav,   ids::kNameAsSet,    ids::kNameTypeExt};
 
 class SaveSetupDlgTest : public TapeWindowTest {
@@ -36,9 +36,7 @@ class SaveSetupDlgTest : public TapeWindowTest {
     ASSERT_TRUE(ran);
     EXPECT_TRUE(hb->fileDialogs.empty());
   }
-  std::vector<bool> ListSelection(ui::Dialog& d) {
-    return hb->Control(d, ids::kFileList).itemSelected;
-  }
+  std::vector<bool> ListSelection(ui::Dialog& d) { return hb->Control(d, ids::kFileList).itemSelected; }
   std::vector<int> SelectedFlags() {
     std::vector<int> flags;
     for (const TapeFile* f = dlg->fileList.files.head(); f; f = f->next.get()) flags.push_back(f->selected);
@@ -124,10 +122,14 @@ const PauseCase kPauseCases[] = {
      {{Step::Select, {0, 1}, "", "2", 2}, {Step::Select, {1, 3}, "", "0", 0}},
      false},
     {"dropping one of three speeds keeps the proposal",
-     {{Step::Select, {0, 1, 2}, "", "2", 2}, {Step::Select, {0, 2}, "", "2", 2}, {Step::Select, {2}, "", "0", 0}},
+     {{Step::Select, {0, 1, 2}, "", "2", 2},
+      {Step::Select, {0, 2}, "", "2", 2},
+      {Step::Select, {2}, "", "0", 0}},
      false},
     {"still mixed after a change of files proposes nothing new",
-     {{Step::Select, {0, 1}, "", "2", 2}, {Step::Select, {1, 2}, "", "2", 2}, {Step::Select, {3}, "", "0", 0}},
+     {{Step::Select, {0, 1}, "", "2", 2},
+      {Step::Select, {1, 2}, "", "2", 2},
+      {Step::Select, {3}, "", "0", 0}},
      false},
     {"a typed 5 survives mixing",
      {{Step::Type, {}, "5", "5", 5}, {Step::Select, {0, 1}, "", "5", 5}, {Step::Select, {1}, "", "5", 5}},
@@ -139,11 +141,15 @@ const PauseCase kPauseCases[] = {
      {{Step::Select, {0, 1}, "", "2", 2}, {Step::Type, {}, "2", "2", 2}, {Step::Select, {1}, "", "2", 2}},
      true},
     {"an emptied box reads as 0 and stays the user's",
-     {{Step::Select, {0, 1}, "", "2", 2}, {Step::Type, {}, "", "", 0}, {Step::Select, {1}, "", "", 0},
+     {{Step::Select, {0, 1}, "", "2", 2},
+      {Step::Type, {}, "", "", 0},
+      {Step::Select, {1}, "", "", 0},
       {Step::Select, {0, 2}, "", "", 0}},
      true},
     {"a proposal changed by hand to another value is left when the speeds agree again",
-     {{Step::Select, {0, 1}, "", "2", 2}, {Step::Type, {}, "12", "12", 12}, {Step::Select, {3}, "", "12", 12}},
+     {{Step::Select, {0, 1}, "", "2", 2},
+      {Step::Type, {}, "12", "12", 12},
+      {Step::Select, {3}, "", "12", 12}},
      true},
 };
 

@@ -27,7 +27,7 @@ struct FileRow {
 };
 
 inline FileRow File(TapeSpeed speed, TapeContent content = Unknown, bool ok = true, std::string name = {},
-                     std::vector<std::uint8_t> raw = {0x00, 0xA5, 0x01}) {
+                    std::vector<std::uint8_t> raw = {0x00, 0xA5, 0x01}) {
   return FileRow{speed, content, ok, std::move(raw), std::move(name)};
 }
 
@@ -44,7 +44,8 @@ class TapeWindowTest : public ::testing::Test {
       dlg.reset();
     }
     EXPECT_EQ(Ledger().Count(), 0u);
-    for (const auto& box : hb->messageBoxes) ADD_FAILURE() << "unexpected box: " << box.title << ": " << box.text;
+    for (const auto& box : hb->messageBoxes)
+      ADD_FAILURE() << "unexpected box: " << box.title << ": " << box.text;
   }
 
   void Open(const std::vector<FileRow>& rows, int shown = 0) {

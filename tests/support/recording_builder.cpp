@@ -14,8 +14,7 @@ RecordingBuilder& RecordingBuilder::Append(std::span<const std::int16_t> values)
   return *this;
 }
 
-RecordingBuilder& RecordingBuilder::Noise(std::uint32_t count, std::int16_t amplitude,
-                                          std::uint32_t seed) {
+RecordingBuilder& RecordingBuilder::Noise(std::uint32_t count, std::int16_t amplitude, std::uint32_t seed) {
   std::uint32_t x = seed ? seed : 1;
   const std::int32_t span = 2 * static_cast<std::int32_t>(amplitude) + 1;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -44,35 +43,31 @@ RecordingBuilder& RecordingBuilder::PulseCell(bool one, std::uint32_t cell, std:
   return *this;
 }
 
-RecordingBuilder& RecordingBuilder::PulseBytes(std::span<const std::uint8_t> bytes,
-                                               std::uint32_t cell, std::int16_t height) {
+RecordingBuilder& RecordingBuilder::PulseBytes(std::span<const std::uint8_t> bytes, std::uint32_t cell,
+                                               std::int16_t height) {
   for (std::uint8_t b : bytes) {
     for (int bit = 7; bit >= 0; --bit) PulseCell((b >> bit) & 1, cell, height);
   }
   return *this;
 }
 
-RecordingBuilder& RecordingBuilder::Cycle(std::uint32_t length, std::int16_t amplitude,
-                                          bool inverted) {
+RecordingBuilder& RecordingBuilder::Cycle(std::uint32_t length, std::int16_t amplitude, bool inverted) {
   const std::int16_t low = static_cast<std::int16_t>(inverted ? amplitude : -amplitude);
   const std::int16_t high = static_cast<std::int16_t>(inverted ? -amplitude : amplitude);
   Level(low, length / 2);
   return Level(high, length - length / 2);
 }
 
-RecordingBuilder& RecordingBuilder::HiBytes(std::span<const std::uint8_t> bytes,
-                                            std::uint32_t shortCycle, std::uint32_t longCycle,
-                                            std::int16_t amplitude, bool inverted) {
+RecordingBuilder& RecordingBuilder::HiBytes(std::span<const std::uint8_t> bytes, std::uint32_t shortCycle,
+                                            std::uint32_t longCycle, std::int16_t amplitude, bool inverted) {
   for (std::uint8_t b : bytes) {
-    for (int bit = 7; bit >= 0; --bit)
-      Cycle((b >> bit) & 1 ? shortCycle : longCycle, amplitude, inverted);
+    for (int bit = 7; bit >= 0; --bit) Cycle((b >> bit) & 1 ? shortCycle : longCycle, amplitude, inverted);
   }
   return *this;
 }
 
 RecordingBuilder& RecordingBuilder::HiBits(std::span<const bool> bits, std::uint32_t shortCycle,
-                                           std::uint32_t longCycle, std::int16_t amplitude,
-                                           bool inverted) {
+                                           std::uint32_t longCycle, std::int16_t amplitude, bool inverted) {
   for (bool bit : bits) Cycle(bit ? shortCycle : longCycle, amplitude, inverted);
   return *this;
 }
@@ -83,9 +78,8 @@ void RecordingBuilder::ToRecording(Recording& rec, bool sixteenBit) const {
     return;
   }
   std::vector<std::int16_t> clamped(values_.size());
-  std::transform(values_.begin(), values_.end(), clamped.begin(), [](std::int16_t v) {
-    return static_cast<std::int16_t>(std::clamp<int>(v, -128, 127));
-  });
+  std::transform(values_.begin(), values_.end(), clamped.begin(),
+                 [](std::int16_t v) { return static_cast<std::int16_t>(std::clamp<int>(v, -128, 127)); });
   MakeRecording(clamped, rate_, false, rec);
 }
 

@@ -42,15 +42,12 @@ class RecordingBuilder {
 
   // One high-speed cycle of `length` samples: first half low, second half high
   // (or the reverse when inverted).
-  RecordingBuilder& Cycle(std::uint32_t length, std::int16_t amplitude = 16000,
-                          bool inverted = false);
+  RecordingBuilder& Cycle(std::uint32_t length, std::int16_t amplitude = 16000, bool inverted = false);
   // High-speed bits: a 1 is a short cycle, a 0 a long one.
   RecordingBuilder& HiBytes(std::span<const std::uint8_t> bytes, std::uint32_t shortCycle,
-                            std::uint32_t longCycle, std::int16_t amplitude = 16000,
-                            bool inverted = false);
-  RecordingBuilder& HiBits(std::span<const bool> bits, std::uint32_t shortCycle,
-                           std::uint32_t longCycle, std::int16_t amplitude = 16000,
-                           bool inverted = false);
+                            std::uint32_t longCycle, std::int16_t amplitude = 16000, bool inverted = false);
+  RecordingBuilder& HiBits(std::span<const bool> bits, std::uint32_t shortCycle, std::uint32_t longCycle,
+                           std::int16_t amplitude = 16000, bool inverted = false);
 
   // The recording as the reader would leave it.
   void ToRecording(Recording& rec, bool sixteenBit = true) const;

@@ -50,7 +50,8 @@ Bytes SystemTape(std::string_view name, std::initializer_list<SystemBlock> block
     const Bytes b = SystemBlockBytes(block);
     out.insert(out.end(), b.begin(), b.end());
   }
-  out.insert(out.end(), {0x78, static_cast<std::uint8_t>(transfer), static_cast<std::uint8_t>(transfer >> 8)});
+  out.insert(out.end(),
+             {0x78, static_cast<std::uint8_t>(transfer), static_cast<std::uint8_t>(transfer >> 8)});
   return out;
 }
 

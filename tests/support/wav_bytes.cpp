@@ -65,9 +65,7 @@ WavBytes& WavBytes::FmtExtensible(const FmtFields& f, std::uint16_t subCode) {
   return Bytes(rest);
 }
 
-WavBytes& WavBytes::ChunkHeader(std::string_view id, std::uint32_t length) {
-  return Tag(id).U32(length);
-}
+WavBytes& WavBytes::ChunkHeader(std::string_view id, std::uint32_t length) { return Tag(id).U32(length); }
 
 WavBytes& WavBytes::Chunk(std::string_view id, std::span<const std::uint8_t> body) {
   return ChunkHeader(id, static_cast<std::uint32_t>(body.size())).Bytes(body);

@@ -36,8 +36,7 @@ class WavBytes {
   WavBytes& ChunkHeader(std::string_view id, std::uint32_t length);
   WavBytes& Chunk(std::string_view id, std::span<const std::uint8_t> body);
   // "data", the declared length (the body's size unless given) and the body.
-  WavBytes& Data(std::span<const std::uint8_t> body,
-                 std::optional<std::uint32_t> declared = std::nullopt);
+  WavBytes& Data(std::span<const std::uint8_t> body, std::optional<std::uint32_t> declared = std::nullopt);
 
   std::vector<std::uint8_t> Build() const;
 

@@ -16,8 +16,21 @@ using K = ControlKind;
 
 constexpr const char* kColours[] = {"red", "green"};
 enum : int {
-  kButton = 10, kCheck, kRadioA, kRadioB, kRadioC, kCombo, kList, kMulti, kTabs, kScroll, kSpin, kEdit, kText,
-  kImage, kDisabledButton
+  kButton = 10,
+  kCheck,
+  kRadioA,
+  kRadioB,
+  kRadioC,
+  kCombo,
+  kList,
+  kMulti,
+  kTabs,
+  kScroll,
+  kSpin,
+  kEdit,
+  kText,
+  kImage,
+  kDisabledButton
 };
 
 const ControlTemplate kControls[] = {
@@ -38,7 +51,10 @@ const ControlTemplate kControls[] = {
     {.kind = K::StaticText, .id = kText, .caption = "label", .rect = {50, 100, 40, 8}},
     {.kind = K::StaticBitmap, .id = kImage, .rect = {4, 116, 20, 20}},
     {.kind = K::GroupBox, .id = -1, .caption = "Group", .rect = {0, 0, 146, 140}},
-    {.kind = K::PushButton, .id = kDisabledButton, .caption = "Off", .rect = {100, 40, 40, 14},
+    {.kind = K::PushButton,
+     .id = kDisabledButton,
+     .caption = "Off",
+     .rect = {100, 40, 40, 14},
      .style = kStyleDisabled},
 };
 const DialogTemplate kTemplate{.id = 900, .caption = "Test", .size = {146, 140}, .controls = kControls};
@@ -46,7 +62,8 @@ const DialogTemplate kTemplate{.id = 900, .caption = "Test", .size = {146, 140},
 const ControlTemplate kChildControls[] = {
     {.kind = K::PushButton, .id = kIdOk, .caption = "OK", .rect = {4, 4, 40, 14}, .style = kStyleDefault},
 };
-const DialogTemplate kChildTemplate{.id = 901, .caption = "Child", .size = {50, 24}, .controls = kChildControls};
+const DialogTemplate kChildTemplate{
+    .id = 901, .caption = "Child", .size = {50, 24}, .controls = kChildControls};
 
 // Logs every notification as a line.
 class TestDialog : public Dialog {
@@ -56,8 +73,10 @@ class TestDialog : public Dialog {
     log.push_back("init");
     BindClick(kButton, [this] { log.push_back("click"); });
     BindClick(kCheck, [this] { log.push_back("check " + std::to_string(GetCheckBox(kCheck).IsChecked())); });
-    BindSelChange(kCombo, [this] { log.push_back("combo " + std::to_string(GetComboBox(kCombo).Selection())); });
-    BindSelChange(kMulti, [this] { log.push_back("multi " + std::to_string(GetListBox(kMulti).SelectedCount())); });
+    BindSelChange(kCombo,
+                  [this] { log.push_back("combo " + std::to_string(GetComboBox(kCombo).Selection())); });
+    BindSelChange(kMulti,
+                  [this] { log.push_back("multi " + std::to_string(GetListBox(kMulti).SelectedCount())); });
     BindEditChange(kEdit, [this] { log.push_back("edit " + GetEdit(kEdit).Text()); });
     BindScroll(kScroll, [this](ScrollCode code, int pos) {
       log.push_back("scroll " + std::to_string(static_cast<int>(code)) + " " + std::to_string(pos));
@@ -83,8 +102,12 @@ class TestDialog : public Dialog {
     log.push_back("cancel");
     Dialog::OnCancel();
   }
-  void OnSysCommand(unsigned command, std::intptr_t) override { log.push_back("sys " + std::to_string(command)); }
-  void OnDoubleClick(Point p) override { log.push_back("dbl " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+  void OnSysCommand(unsigned command, std::intptr_t) override {
+    log.push_back("sys " + std::to_string(command));
+  }
+  void OnDoubleClick(Point p) override {
+    log.push_back("dbl " + std::to_string(p.x) + "," + std::to_string(p.y));
+  }
   void OnDropFiles(const std::vector<std::string>& paths) override {
     log.push_back("drop " + std::to_string(paths.size()));
   }

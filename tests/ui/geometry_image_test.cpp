@@ -40,9 +40,16 @@ TEST(NumericEdit, ReadsUnsignedDecimalOrZero) {
     const char* text;
     std::uint32_t value;
   };
-  const Case cases[] = {{"", 0},        {"0", 0},          {"123", 123},       {" 42 ", 42},
-                        {"12a", 0},     {"-1", 0},         {"4294967295", 4294967295u},
-                        {"4294967296", 0}, {"99999999999999999999", 0}, {"1 2", 0}};
+  const Case cases[] = {{"", 0},
+                        {"0", 0},
+                        {"123", 123},
+                        {" 42 ", 42},
+                        {"12a", 0},
+                        {"-1", 0},
+                        {"4294967295", 4294967295u},
+                        {"4294967296", 0},
+                        {"99999999999999999999", 0},
+                        {"1 2", 0}};
   for (const Case& c : cases) EXPECT_EQ(ParseUnsigned(c.text), c.value) << '"' << c.text << '"';
 }
 
@@ -79,14 +86,15 @@ TEST(Dib, ReadsRowsInDisplayOrderEitherWayUp) {
     const auto rgb = DibToRgbTopDown(*dib);
     ASSERT_EQ(rgb.size(), 18u);
     const int reds[] = {10, 20, 30, 40, 50, 60};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(rgb[static_cast<std::size_t>(i) * 3], reds[i]) << height << ' ' << i;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(rgb[static_cast<std::size_t>(i) * 3], reds[i]) << height << ' ' << i;
   }
 }
 
 TEST(Dib, RefusesWhatIsNotAWholeFourBitBitmap) {
   auto good = SmallDib(2);
   std::vector<std::vector<std::uint8_t>> bad;
-  bad.emplace_back(good.begin(), good.end() - 1);  // pixels cut short
+  bad.emplace_back(good.begin(), good.end() - 1);     // pixels cut short
   bad.emplace_back(good.begin(), good.begin() + 20);  // header cut short
   auto eightBit = good;
   eightBit[14] = 8;

@@ -83,7 +83,8 @@ TEST(Bitmaps, IconHasBothSizesDrawnInThePalette) {
     const auto rgba = ui::IconToRgba(image, icon.palette);
     for (std::size_t i = 3; i < rgba.size(); i += 4) opaque += rgba[i] == 255;
     for (const char* row : image.rows)
-      for (const char* p = row; *p; ++p) EXPECT_TRUE(*p == '.' || std::isxdigit(static_cast<unsigned char>(*p)));
+      for (const char* p = row; *p; ++p)
+        EXPECT_TRUE(*p == '.' || std::isxdigit(static_cast<unsigned char>(*p)));
     EXPECT_GT(opaque, rgba.size() / 4 / 2) << image.size;  // a drawing, not an empty square
   }
   EXPECT_EQ(icon.images[0].size, 32);

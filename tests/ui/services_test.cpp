@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 class DirectorySearch : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("bitloom_search_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    dir_ = fs::temp_directory_path() /
+           ("bitloom_search_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "sub.wav");
     for (const char* name : {"b.WAV", "a.wav", "tape one.wav", "c.txt"}) std::ofstream(dir_ / name) << "x";
@@ -30,10 +31,17 @@ TEST_F(DirectorySearch, FindsTheFirstMatchOfANameOrPattern) {
     const char* found;  // null: nothing
   };
   const Case cases[] = {
-      {"*.wav", "a.wav"},  {"*.WAV", "a.wav"},  {"?.WAV", "a.wav"},   {"b*", "b.WAV"},
-      {"b.WAV", "b.WAV"},  {"tape one.wav", "tape one.wav"},          {"tape*", "tape one.wav"},
+      {"*.wav", "a.wav"},
+      {"*.WAV", "a.wav"},
+      {"?.WAV", "a.wav"},
+      {"b*", "b.WAV"},
+      {"b.WAV", "b.WAV"},
+      {"tape one.wav", "tape one.wav"},
+      {"tape*", "tape one.wav"},
       {"B.WAV", nullptr},  // a plain name must exist as spelled
-      {"*.mp3", nullptr},  {"sub.wav", nullptr},                      {"sub*", nullptr},  // directories are not files
+      {"*.mp3", nullptr},
+      {"sub.wav", nullptr},
+      {"sub*", nullptr},  // directories are not files
       {"", nullptr},
   };
   for (const Case& c : cases) {
@@ -54,9 +62,9 @@ TEST(DefaultExtension, IsAddedOnlyToANameWithoutOne) {
     const char* ext;
     const char* result;
   };
-  const Case cases[] = {{"tape", "WAV", "tape.WAV"},          {"tape.wav", "WAV", "tape.wav"},
-                        {"dir.x/tape", "WAV", "dir.x/tape.WAV"}, {"tape", "", "tape"},
-                        {"tape.", "WAV", "tape."},            {"dir/", "WAV", "dir/"}};
+  const Case cases[] = {
+      {"tape", "WAV", "tape.WAV"}, {"tape.wav", "WAV", "tape.wav"}, {"dir.x/tape", "WAV", "dir.x/tape.WAV"},
+      {"tape", "", "tape"},        {"tape.", "WAV", "tape."},       {"dir/", "WAV", "dir/"}};
   for (const Case& c : cases) EXPECT_EQ(WithDefaultExtension(c.path, c.ext), c.result) << c.path;
 }
 

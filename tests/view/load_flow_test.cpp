@@ -13,7 +13,10 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(CommandLine, TakesAQuotedPathOrTheFirstWord) {
-  struct { const char* line; const char* path; } cases[] = {
+  struct {
+    const char* line;
+    const char* path;
+  } cases[] = {
       {"\"C:\\My Tapes\\side a.wav\"", "C:\\My Tapes\\side a.wav"},
       {"\"/tmp/my tapes/a.wav\" -x", "/tmp/my tapes/a.wav"},
       {"\"no closing quote.wav", "no closing quote.wav"},
@@ -25,7 +28,11 @@ TEST(CommandLine, TakesAQuotedPathOrTheFirstWord) {
 }
 
 TEST(NamePart, IsTheTextAfterTheLastSeparator) {
-  struct { const char* path; const char* name; const char* dir; } cases[] = {
+  struct {
+    const char* path;
+    const char* name;
+    const char* dir;
+  } cases[] = {
       {"C:\\tapes\\side a.wav", "side a.wav", "C:\\tapes\\"},
       {"/home/u/tapes/x.wav", "x.wav", "/home/u/tapes/"},
       {"mixed/dir\\x.wav", "x.wav", "mixed/dir\\"},
@@ -67,12 +74,14 @@ class OpenCommandLineTest : public ::testing::Test {
 };
 
 TEST_F(OpenCommandLineTest, OpensTheFileOrThePatternsFirstMatch) {
-  struct { std::string line, path, name; } cases[] = {
+  struct {
+    std::string line, path, name;
+  } cases[] = {
       {Quoted("b tape.wav"), In("b tape.wav"), "b tape.wav"},
       {In("a2.wav") + " more text", In("a2.wav"), "a2.wav"},
       {In("a*.wav"), In("a1.wav"), "a1.wav"},
       {In("?2.wav"), In("a2.wav"), "a2.wav"},
-      {In("A1.WAV"), In("a1.wav"), "a1.wav"},  // spelled as the file system has it
+      {In("A1.WAV"), In("a1.wav"), "a1.wav"},     // spelled as the file system has it
       {In("[x].wav"), In("[x].wav"), "[x].wav"},  // brackets are no wildcard
       {In("*.txt"), In("notes.txt"), "notes.txt"},
   };
@@ -86,7 +95,9 @@ TEST_F(OpenCommandLineTest, OpensTheFileOrThePatternsFirstMatch) {
 
 TEST_F(OpenCommandLineTest, RefusesWhatItCannotOpen) {
   const std::string longPath = In(std::string(300, 'x') + ".wav");
-  struct { std::string line, text; } cases[] = {
+  struct {
+    std::string line, text;
+  } cases[] = {
       {In("zzz*.wav"), Text("Error opening file\n", In("zzz*.wav"))},
       {In("c.wav"), Text("Error opening file\n", In("c.wav"))},
       {In("b") + " tape.wav", Text("Error opening file\n", In("b"))},  // unquoted: cut at the space

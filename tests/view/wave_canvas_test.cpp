@@ -14,9 +14,9 @@ TEST(WaveCanvas, StoresTwoPixelsPerByteInPaddedBottomUpRows) {
   WaveCanvas c;
   const auto bits = c.bits();
   ASSERT_EQ(bits.size(), 228u * 80u);
-  EXPECT_EQ(bits[0], 0x44);       // background navy in both nibbles
-  EXPECT_EQ(bits[224], 0x44);     // pixels 448 and 449
-  EXPECT_EQ(bits[225], 0x00);     // padding to the 32-bit word
+  EXPECT_EQ(bits[0], 0x44);    // background navy in both nibbles
+  EXPECT_EQ(bits[224], 0x44);  // pixels 448 and 449
+  EXPECT_EQ(bits[225], 0x00);  // padding to the 32-bit word
   EXPECT_EQ(bits[227], 0x00);
 
   c.Set(0, 0, 9);
@@ -25,7 +25,7 @@ TEST(WaveCanvas, StoresTwoPixelsPerByteInPaddedBottomUpRows) {
   c.Set(2, 1, 11);
   EXPECT_EQ(bits[0], 0x9E);
   EXPECT_EQ(bits[79 * 228 + 224], 0x4F);  // odd x: low nibble of the top row
-  EXPECT_EQ(bits[228 + 1], 0xB4);        // row 1 starts one stride in
+  EXPECT_EQ(bits[228 + 1], 0xB4);         // row 1 starts one stride in
   EXPECT_EQ(c.Pixel(1, 0), 14);
   EXPECT_EQ(c.Pixel(449, 79), 15);
 }
@@ -72,8 +72,7 @@ TEST(Plot, OutsideTheCanvasReportsAndDrawsNothing) {
     EXPECT_EQ(messages[0].text, c.text);
     EXPECT_EQ(messages[0].title, "Bitloom HOW?");
     EXPECT_EQ(messages[0].icon, MessageIcon::Stop);
-    EXPECT_TRUE(std::memcmp(canvas.bits().data(), before.bits().data(), canvas.bits().size()) == 0)
-        << c.text;
+    EXPECT_TRUE(std::memcmp(canvas.bits().data(), before.bits().data(), canvas.bits().size()) == 0) << c.text;
   }
 }
 

@@ -73,9 +73,18 @@ TEST(Thumb, MapsTheFocusOntoTheBarAndBack) {
 }
 
 TEST(FocusEdit, ReadsAnUnsignedNumberHeldBelowTheCount) {
-  struct { const char* text; std::uint32_t count, focus; } cases[] = {
-      {"1000000", 50000, 49999}, {"123", 50000, 123}, {"49999", 50000, 49999}, {"50000", 50000, 49999},
-      {"", 50000, 0},          {"abc", 50000, 0},   {"12a", 50000, 0},       {"-5", 50000, 0},
+  struct {
+    const char* text;
+    std::uint32_t count, focus;
+  } cases[] = {
+      {"1000000", 50000, 49999},
+      {"123", 50000, 123},
+      {"49999", 50000, 49999},
+      {"50000", 50000, 49999},
+      {"", 50000, 0},
+      {"abc", 50000, 0},
+      {"12a", 50000, 0},
+      {"-5", 50000, 0},
       {"99999999999", 50000, 49999},  // too large for 32 bits: still the last sample
       {"7", 0, 0},                    // nothing to hold the focus in
   };
@@ -108,7 +117,11 @@ TEST(JumpButtons, GoToTheFilesPlaces) {
 }
 
 TEST(DoubleClick, ZoomsInAroundTheClickedColumn) {
-  struct { const char* name; ZoomClickInput in; std::optional<std::uint32_t> focus; } cases[] = {
+  struct {
+    const char* name;
+    ZoomClickInput in;
+    std::optional<std::uint32_t> focus;
+  } cases[] = {
       {"All", {300, true, 5, 90000, 0, 4}, 60000},
       {"5:1 mid", {0, true, 10000, 90000, 1, 4}, 8875},
       {"5:1 near the start", {10, true, 100, 90000, 1, 4}, 50},
@@ -138,7 +151,10 @@ TEST(DoubleClick, CountsOnlyPointsOnTheStrip) {
 }
 
 TEST(UpDown, StepsThroughTheSelectorWithoutPassingItsEnds) {
-  struct { int index, count, delta; std::optional<int> to; } cases[] = {
+  struct {
+    int index, count, delta;
+    std::optional<int> to;
+  } cases[] = {
       {2, 3, +1, std::nullopt},  // at the last file
       {1, 3, +1, 2},
       {1, 3, -1, 0},

@@ -19,8 +19,7 @@ int IndexOf(std::uint32_t spp) {
   return 0;
 }
 
-Recording Make(const std::vector<std::int16_t>& values, bool sixteenBit = true,
-               std::uint32_t rate = 44100) {
+Recording Make(const std::vector<std::int16_t>& values, bool sixteenBit = true, std::uint32_t rate = 44100) {
   Recording rec;
   EXPECT_TRUE(MakeRecording(values, rate, sixteenBit, rec));
   return rec;
@@ -169,7 +168,7 @@ TEST(RenderWave, BrightensTheColumnsOfTheSelectedFile) {
   const SpanCase cases[] = {
       {{1000, 1999}, 100, 449},
       {{1000, 1200}, 100, 300},
-      {{0, 899}, -1, -1},     // ends just before the strip
+      {{0, 899}, -1, -1},  // ends just before the strip
       {{1349, 1349}, 449, 449},
   };
   for (const auto& c : cases) {
@@ -187,9 +186,11 @@ TEST(RenderWave, BrightensTheColumnsOfTheSelectedFile) {
 
 TEST(RenderWave, HoldsTheStripBackAtTheEnds) {
   const Recording rec = Make(std::vector<std::int16_t>(3000));
-  struct { std::uint32_t spp, focus, first; } cases[] = {
-      {1, 100, 0}, {1, 1125, 900}, {1, 2990, 2550}, {5, 2000, 750}, {5, 2999, 750},
-      {10, 2999, 749},  // the screen is longer than the recording: no holding back
+  struct {
+    std::uint32_t spp, focus, first;
+  } cases[] = {
+      {1, 100, 0},    {1, 1125, 900},  {1, 2990, 2550}, {5, 2000, 750},
+      {5, 2999, 750}, {10, 2999, 749},  // the screen is longer than the recording: no holding back
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RenderWave(View(rec, c.spp, c.focus)).first, c.first) << c.spp << "/" << c.focus;
@@ -217,9 +218,9 @@ TEST(RenderWave, MarksMillisecondsWhenTheyAreWideEnough) {
   // The ticks stay on the recording's milliseconds: First 900 is 18 samples past
   // one, less a hair since 44.1 is a shade larger in binary.
   EXPECT_EQ(Ticks(RenderWave(View(rec, 1, 1125)).canvas).front(), 17);
-  EXPECT_EQ(Ticks(RenderWave(View(rec, 2)).canvas).size(), 21u);  // 22.05 px apart
-  EXPECT_TRUE(Ticks(RenderWave(View(rec, 10)).canvas).empty());   // 4.41 px apart
-  EXPECT_TRUE(Ticks(RenderWave(View(rec, 0)).canvas).empty());    // "All": K 200
+  EXPECT_EQ(Ticks(RenderWave(View(rec, 2)).canvas).size(), 21u);    // 22.05 px apart
+  EXPECT_TRUE(Ticks(RenderWave(View(rec, 10)).canvas).empty());     // 4.41 px apart
+  EXPECT_TRUE(Ticks(RenderWave(View(rec, 0)).canvas).empty());      // "All": K 200
   const Recording shortRec = Make(std::vector<std::int16_t>(441));  // "All": K 0.98, 45 px apart
   const auto inAll = Ticks(RenderWave(View(shortRec, 0)).canvas);
   ASSERT_EQ(inAll.size(), 10u);
@@ -234,16 +235,11 @@ struct MarkerCase {
 
 TEST(RenderWave, MarksTheFocusAtTopAndBottom) {
   const MarkerCase cases[] = {
-      {90000, 0, 0, {}},           // focus 0: no marker
-      {90000, 1, 0, {}},
-      {90000, 0, 45000, {225}},
-      {90000, 0, 89999, {449}},
-      {90000, 0, 90000, {449}},    // the end of a file running to the last sample
-      {90000, 0, 500000, {449}},
-      {90000, 1, 1125, {225}},
-      {90000, 1, 89990, {440}},
-      {90000, 10, 2255, {225}},
-      {90000, 10, 90005, {}},      // past the strip held back at the end
+      {90000, 0, 0, {}},  // focus 0: no marker
+      {90000, 1, 0, {}},         {90000, 0, 45000, {225}}, {90000, 0, 89999, {449}},
+      {90000, 0, 90000, {449}},  // the end of a file running to the last sample
+      {90000, 0, 500000, {449}}, {90000, 1, 1125, {225}},  {90000, 1, 89990, {440}},
+      {90000, 10, 2255, {225}},  {90000, 10, 90005, {}},  // past the strip held back at the end
       {100, 0, 99, {445}},
   };
   for (const auto& c : cases) {

@@ -36,9 +36,7 @@ std::optional<UserMessage> Read(const Bytes& bytes, Recording& rec, const WavRea
   return ReadWav(src, kPath, rec, o);
 }
 
-std::vector<std::int16_t> Samples(const Recording& rec) {
-  return {rec.samples.begin(), rec.samples.end()};
-}
+std::vector<std::int16_t> Samples(const Recording& rec) { return {rec.samples.begin(), rec.samples.end()}; }
 
 void ExpectEmpty(const Recording& rec) {
   EXPECT_EQ(rec.sampleCount, 0u);
@@ -88,9 +86,10 @@ std::vector<FailureCase> FailureCases() {
       {"ChunkBeforeWavePastTheEnd", WavBytes().Riff(1000).Tag("JUNK").U32(500).Build(), seek},
       {"ChunkBeforeWaveOutgrowsRiff",
        WavBytes().Riff(60).Chunk("JUNK", body).Wave().Fmt(kMono16).Data(kFrames).Build(), seek},
-      {"ChunkBeforeWaveLengthWraps",
-       WavBytes().Riff(0xFFFFFFFF).Tag("JUNK").U32(0xFFFFFFFF).Fill(64).Build(), seek},
-      {"ListBeforeFmt", WavBytes().Riff().Wave().Chunk("LIST", body).Fmt(kMono16).Data(kFrames).Build(), noFmt},
+      {"ChunkBeforeWaveLengthWraps", WavBytes().Riff(0xFFFFFFFF).Tag("JUNK").U32(0xFFFFFFFF).Fill(64).Build(),
+       seek},
+      {"ListBeforeFmt", WavBytes().Riff().Wave().Chunk("LIST", body).Fmt(kMono16).Data(kFrames).Build(),
+       noFmt},
       {"EndsAfterWave", WavBytes().Riff(100).Wave().Build(), noFmt},
       {"Fmt14Bytes", WavBytes().Riff().Wave().Fmt(kMono16, 14).Data(kFrames).Build(), small},
       {"FmtBodyCutShort", WavBytes().Riff(100).Wave().ChunkHeader("fmt ", 16).Fill(10).Build(), small},
@@ -104,15 +103,19 @@ std::vector<FailureCase> FailureCases() {
       {"FactLengthWraps",
        WavBytes().Riff().Wave().Fmt(kMono16).ChunkHeader("fact", 0xFFFFFFFF).Data(kFrames).Build(), noData},
       {"SampleRate0", WavBytes().Riff().Wave().Fmt({1, 1, 0, 2, 16}).Data(kFrames).Build(), rate(0)},
-      {"SampleRateTooHigh",
-       WavBytes().Riff().Wave().Fmt({1, 1, 262144, 2, 16}).Data(kFrames).Build(), rate(262144)},
-      {"SampleRate4GHz",
-       WavBytes().Riff().Wave().Fmt({1, 1, 0xFFFFFFFF, 2, 16}).Data(kFrames).Build(), rate(4294967295u)},
+      {"SampleRateTooHigh", WavBytes().Riff().Wave().Fmt({1, 1, 262144, 2, 16}).Data(kFrames).Build(),
+       rate(262144)},
+      {"SampleRate4GHz", WavBytes().Riff().Wave().Fmt({1, 1, 0xFFFFFFFF, 2, 16}).Data(kFrames).Build(),
+       rate(4294967295u)},
       {"BlockAlign0", WavBytes().Riff().Wave().Fmt({1, 1, 44100, 0, 16}).Data(kFrames).Build(), align},
-      {"BlockAlign8BitStereo1", WavBytes().Riff().Wave().Fmt({1, 2, 44100, 1, 8}).Data(kFrames).Build(), align},
-      {"BlockAlign16BitStereo3", WavBytes().Riff().Wave().Fmt({1, 2, 44100, 3, 16}).Data(kFrames).Build(), align},
-      {"BlockAlign24BitMono2", WavBytes().Riff().Wave().Fmt({1, 1, 44100, 2, 24}).Data(kFrames).Build(), align},
-      {"BlockAlignFloatStereo4", WavBytes().Riff().Wave().Fmt({3, 2, 44100, 4, 32}).Data(kFrames).Build(), align},
+      {"BlockAlign8BitStereo1", WavBytes().Riff().Wave().Fmt({1, 2, 44100, 1, 8}).Data(kFrames).Build(),
+       align},
+      {"BlockAlign16BitStereo3", WavBytes().Riff().Wave().Fmt({1, 2, 44100, 3, 16}).Data(kFrames).Build(),
+       align},
+      {"BlockAlign24BitMono2", WavBytes().Riff().Wave().Fmt({1, 1, 44100, 2, 24}).Data(kFrames).Build(),
+       align},
+      {"BlockAlignFloatStereo4", WavBytes().Riff().Wave().Fmt({3, 2, 44100, 4, 32}).Data(kFrames).Build(),
+       align},
       {"BlockAlignSixChannels24Bit5",
        WavBytes().Riff().Wave().Fmt({1, 6, 44100, 5, 24}).Data(kFrames).Build(), align},
   };
@@ -177,38 +180,69 @@ std::vector<ConversionCase> ConversionCases() {
       {"EightBitNoChannelsIsMono", Wav({1, 0, 8000, 1, 8}, {129, 127}), {1, -1}, false},
       {"EightBitStereoMerge", Wav({1, 2, 8000, 2, 8}, {228, 28, 120, 130, 128, 100}), {100, -8, 0}, false},
       {"SixteenBitMono", Wav(kMono16, test::Le16({32767, -32768, 0, -1})), {32767, -32768, 0, -1}, true},
-      {"SixteenBitStereoMerge", Wav(kStereo16, test::Le16({100, -200, -5, 3, 0, -7, -5, -9})),
-       {100, -5, 0, -9}, true},
+      {"SixteenBitStereoMerge",
+       Wav(kStereo16, test::Le16({100, -200, -5, 3, 0, -7, -5, -9})),
+       {100, -5, 0, -9},
+       true},
       {"TrailingPartialFrameDropped", Wav(kStereo16, Concat({test::Le16({7, 1, 8}), Bytes{1}})), {7}, true},
       {"TwelveBitInSixteen", Wav({1, 1, 44100, 2, 12}, test::Le16({0x7FF0, -16})), {0x7FF0, -16}, true},
-      {"SixteenBitPaddedFrames", Wav({1, 1, 44100, 3, 16}, {0x34, 0x12, 0xEE, 0xFF, 0xFF, 0xEE, 0x02}),
-       {0x1234, -1}, true},
-      {"TwentyFourBitMono", Wav({1, 1, 44100, 3, 24}, test::Le24({0x123456, -0x800000, -1, 0x7FFFFF})),
-       {0x1234, -32768, -1, 32767}, true},
-      {"TwentyFourBitStereo", Wav({1, 2, 44100, 6, 24}, test::Le24({-0x000100, 0x000500, 0x000200, -0x000900})),
-       {-1, 2}, true},
-      {"TwentyFourBitPaddedFrames", Wav({1, 1, 44100, 4, 24}, {0x56, 0x34, 0x12, 0xEE, 0x00, 0xFF, 0xFF, 0x7F}),
-       {0x1234, -1}, true},
-      {"ThirtyTwoBitMono", Wav({1, 1, 44100, 4, 32}, test::Le32({0x7FFFFFFF, -0x80000000ll, 0x00010000, 0xFFFF})),
-       {32767, -32768, 1, 0}, true},
-      {"FloatMono", Wav({3, 1, 44100, 4, 32}, test::F32({0.5f, -1.0f, 1.0f, 2.0f, -2.0f, 1.0f / 65536, -1.0f / 65536, nan})),
-       {16384, -32768, 32767, 32767, -32768, 1, -1, 0}, true},
-      {"FloatStereoMerge", Wav({3, 2, 44100, 8, 32}, test::F32({0.25f, -0.5f, -0.25f, -0.5f})), {8192, -16384}, true},
+      {"SixteenBitPaddedFrames",
+       Wav({1, 1, 44100, 3, 16}, {0x34, 0x12, 0xEE, 0xFF, 0xFF, 0xEE, 0x02}),
+       {0x1234, -1},
+       true},
+      {"TwentyFourBitMono",
+       Wav({1, 1, 44100, 3, 24}, test::Le24({0x123456, -0x800000, -1, 0x7FFFFF})),
+       {0x1234, -32768, -1, 32767},
+       true},
+      {"TwentyFourBitStereo",
+       Wav({1, 2, 44100, 6, 24}, test::Le24({-0x000100, 0x000500, 0x000200, -0x000900})),
+       {-1, 2},
+       true},
+      {"TwentyFourBitPaddedFrames",
+       Wav({1, 1, 44100, 4, 24}, {0x56, 0x34, 0x12, 0xEE, 0x00, 0xFF, 0xFF, 0x7F}),
+       {0x1234, -1},
+       true},
+      {"ThirtyTwoBitMono",
+       Wav({1, 1, 44100, 4, 32}, test::Le32({0x7FFFFFFF, -0x80000000ll, 0x00010000, 0xFFFF})),
+       {32767, -32768, 1, 0},
+       true},
+      {"FloatMono",
+       Wav({3, 1, 44100, 4, 32},
+           test::F32({0.5f, -1.0f, 1.0f, 2.0f, -2.0f, 1.0f / 65536, -1.0f / 65536, nan})),
+       {16384, -32768, 32767, 32767, -32768, 1, -1, 0},
+       true},
+      {"FloatStereoMerge",
+       Wav({3, 2, 44100, 8, 32}, test::F32({0.25f, -0.5f, -0.25f, -0.5f})),
+       {8192, -16384},
+       true},
       {"DoubleMono", Wav({3, 1, 44100, 8, 64}, test::F64({-0.5, 0.0001})), {-16384, 3}, true},
       // The largest value below half a step must not be rounded up by the addition itself.
       {"DoubleJustBelowHalfAStep",
-       Wav({3, 1, 44100, 8, 64}, test::F64({belowHalf / 32768, -belowHalf / 32768, 0.5 / 32768, 2.5 / 32768})),
-       {0, 0, 1, 3}, true},
+       Wav({3, 1, 44100, 8, 64},
+           test::F64({belowHalf / 32768, -belowHalf / 32768, 0.5 / 32768, 2.5 / 32768})),
+       {0, 0, 1, 3},
+       true},
       {"ExtensibleFloat",
-       WavBytes().Riff().Wave().FmtExtensible({1, 1, 48000, 4, 32}, 3).Data(test::F32({0.5f, -0.125f})).Build(),
-       {16384, -4096}, true},
+       WavBytes()
+           .Riff()
+           .Wave()
+           .FmtExtensible({1, 1, 48000, 4, 32}, 3)
+           .Data(test::F32({0.5f, -0.125f}))
+           .Build(),
+       {16384, -4096},
+       true},
       {"ExtensiblePcm",
        WavBytes().Riff().Wave().FmtExtensible({1, 1, 48000, 4, 32}, 1).Data(test::Le32({0x40000000})).Build(),
-       {16384}, true},
-      {"ThreeChannelsMergeTheFirstTwo", Wav({1, 3, 44100, 6, 16}, test::Le16({-5, -9, -30000, 4, 2, 30000})),
-       {-9, 4}, true},
-      {"SixChannels24Bit", Wav({1, 6, 44100, 18, 24}, Concat({test::Le24({0x000100, 0x000300}), Bytes(12, 0x7F)})),
-       {3}, true},
+       {16384},
+       true},
+      {"ThreeChannelsMergeTheFirstTwo",
+       Wav({1, 3, 44100, 6, 16}, test::Le16({-5, -9, -30000, 4, 2, 30000})),
+       {-9, 4},
+       true},
+      {"SixChannels24Bit",
+       Wav({1, 6, 44100, 18, 24}, Concat({test::Le24({0x000100, 0x000300}), Bytes(12, 0x7F)})),
+       {3},
+       true},
   };
 }
 
@@ -260,7 +294,8 @@ TEST(ReaderStructure, AcceptedLayoutsReadTheSameFrames) {
   const std::vector<std::pair<const char*, Bytes>> files = {
       {"riff length 37", WavBytes().Riff(37).Wave().Fmt(kMono16).Data(two).Build()},
       {"fmt of 18 bytes", WavBytes().Riff().Wave().Fmt(kMono16, 18).Data(two).Build()},
-      {"fact chunks", WavBytes().Riff().Wave().Fmt(kMono16).Chunk("fact", body).Chunk("fact", {}).Data(two).Build()},
+      {"fact chunks",
+       WavBytes().Riff().Wave().Fmt(kMono16).Chunk("fact", body).Chunk("fact", {}).Data(two).Build()},
       {"chunk before WAVE", WavBytes().Riff().Chunk("JUNK", body).Wave().Fmt(kMono16).Data(two).Build()},
       {"data length 0", WavBytes().Riff().Wave().Fmt(kMono16).Data(two, 0).Build()},
       {"data longer than the file", WavBytes().Riff().Wave().Fmt(kMono16).Data(two, 0x7FFFFFF0).Build()},
@@ -331,8 +366,13 @@ TEST(ReaderStructure, LongDataReadsInPiecesWithoutASeam) {
 // Damaged headers and cut files: never a crash or an over-read (the sanitizer
 // build watches), always either a clean failure or frames within the file.
 TEST(ReaderStructure, MangledFilesFailCleanlyOrReadWithinTheirBytes) {
-  const Bytes good = WavBytes().Riff().Wave().Fmt(kStereo16, 18).Chunk("fact", Bytes(4, 1))
-                         .Data(test::Le16({1, -2, 3, -4, 5, -6})).Build();
+  const Bytes good = WavBytes()
+                         .Riff()
+                         .Wave()
+                         .Fmt(kStereo16, 18)
+                         .Chunk("fact", Bytes(4, 1))
+                         .Data(test::Le16({1, -2, 3, -4, 5, -6}))
+                         .Build();
   std::mt19937 rng(11);
   for (int round = 0; round < 3000; ++round) {
     Bytes b = good;

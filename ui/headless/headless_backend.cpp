@@ -89,7 +89,9 @@ class HeadlessBackend::ControlImpl : public ControlPeer {
     state.scrollMax = max;
     state.scrollPos = std::clamp(state.scrollPos, min, std::max(min, max));
   }
-  void SetScrollPos(int pos) override { state.scrollPos = std::clamp(pos, state.scrollMin, std::max(state.scrollMin, state.scrollMax)); }
+  void SetScrollPos(int pos) override {
+    state.scrollPos = std::clamp(pos, state.scrollMin, std::max(state.scrollMin, state.scrollMax));
+  }
   int ScrollPos() const override { return state.scrollPos; }
 
   void SetImage(std::span<const std::uint8_t> dib) override {
@@ -175,7 +177,7 @@ HeadlessBackend::HeadlessBackend() = default;
 HeadlessBackend::~HeadlessBackend() = default;
 
 std::unique_ptr<DialogPeer> HeadlessBackend::CreateDialogPeer(Dialog& dialog, const DialogTemplate& tmpl,
-                                                               Dialog*) {
+                                                              Dialog*) {
   return std::make_unique<Window>(*this, dialog, tmpl);
 }
 
@@ -253,7 +255,8 @@ bool HeadlessBackend::Click(Dialog& dialog, int id) {
     c->state.checked = !c->state.checked;
   } else if (c->kind() == ControlKind::RadioButton) {
     for (auto& other : window.controls_) {
-      if (other->kind() == ControlKind::RadioButton && other->group() == c->group()) other->state.checked = false;
+      if (other->kind() == ControlKind::RadioButton && other->group() == c->group())
+        other->state.checked = false;
     }
     c->state.checked = true;
   }
@@ -317,7 +320,9 @@ void HeadlessBackend::DropFiles(Dialog& dialog, const std::vector<std::string>& 
   if (dialog.Template().style & kDialogAcceptFiles) dialog.DispatchDropFiles(paths);
 }
 
-void HeadlessBackend::ChooseSystemMenu(Dialog& dialog, unsigned command) { dialog.DispatchSysCommand(command, 0); }
+void HeadlessBackend::ChooseSystemMenu(Dialog& dialog, unsigned command) {
+  dialog.DispatchSysCommand(command, 0);
+}
 
 void HeadlessBackend::PressEscape(Dialog& dialog) { dialog.DispatchClick(kIdCancel); }
 void HeadlessBackend::CloseBox(Dialog& dialog) { dialog.DispatchClick(kIdCancel); }

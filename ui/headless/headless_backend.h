@@ -75,7 +75,8 @@ class HeadlessBackend : public Backend {
   ~HeadlessBackend() override;
 
   // Backend
-  std::unique_ptr<DialogPeer> CreateDialogPeer(Dialog& dialog, const DialogTemplate& tmpl, Dialog* owner) override;
+  std::unique_ptr<DialogPeer> CreateDialogPeer(Dialog& dialog, const DialogTemplate& tmpl,
+                                               Dialog* owner) override;
   MessageResult ShowMessageBox(const MessageBoxOptions& options) override;
   std::optional<std::string> ShowOpenFileDialog(const FileDialogOptions& options) override;
   int TextWidthInListFont(std::string_view text) override;
@@ -104,7 +105,7 @@ class HeadlessBackend : public Backend {
   std::vector<const ControlState*> Controls(const Dialog& dialog);  // in template order
 
   // The user's actions. A disabled control ignores them (and they return false).
-  bool Click(Dialog& dialog, int id);  // check boxes and radio buttons toggle first
+  bool Click(Dialog& dialog, int id);                  // check boxes and radio buttons toggle first
   bool SelectItem(Dialog& dialog, int id, int index);  // drop-down list or single list box
   bool SetListSelection(Dialog& dialog, int id, const std::vector<int>& selected);  // extended
   bool TypeText(Dialog& dialog, int id, std::string_view text);  // a numeric edit keeps digits only

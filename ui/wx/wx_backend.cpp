@@ -82,8 +82,8 @@ class WxDialogPeer : public DialogPeer {
   WxDialogPeer(Dialog& dialog, const DialogTemplate& tmpl, Dialog* owner) : dialog_(dialog), tmpl_(tmpl) {
     long style = wxCAPTION;
     if (tmpl.style & kDialogSysMenu) style |= wxSYSTEM_MENU | wxCLOSE_BOX;
-    window_ = new wxDialog(WindowOf(owner), wxID_ANY, FromText(tmpl.caption), wxDefaultPosition, wxDefaultSize,
-                           style);
+    window_ = new wxDialog(WindowOf(owner), wxID_ANY, FromText(tmpl.caption), wxDefaultPosition,
+                           wxDefaultSize, style);
     window_->SetFont(DialogFont());
     const DialogBaseUnits base = BaseUnits();
     const Size client = DuToPixels(tmpl.size, base);
@@ -184,14 +184,13 @@ class WxDialogPeer : public DialogPeer {
 
   void OnKey(wxKeyEvent& e) {
     switch (e.GetKeyCode()) {
-      case WXK_ESCAPE:
-        dialog_.DispatchClick(kIdCancel);
-        return;
+      case WXK_ESCAPE: dialog_.DispatchClick(kIdCancel); return;
       case WXK_RETURN:
       case WXK_NUMPAD_ENTER:
         for (const ControlTemplate& c : tmpl_.controls) {
           if (c.kind == ControlKind::PushButton && (c.style & kStyleDefault)) {
-            if (ControlPeer* button = FindControl(c.id); button && button->IsEnabled()) dialog_.DispatchClick(c.id);
+            if (ControlPeer* button = FindControl(c.id); button && button->IsEnabled())
+              dialog_.DispatchClick(c.id);
             return;
           }
         }
@@ -205,8 +204,7 @@ class WxDialogPeer : public DialogPeer {
           }
         }
         break;
-      default:
-        break;
+      default: break;
     }
     e.Skip();
   }
@@ -245,7 +243,8 @@ wxWindow* WindowOf(const Dialog* dialog) {
 
 class WxBackend : public Backend {
  public:
-  std::unique_ptr<DialogPeer> CreateDialogPeer(Dialog& dialog, const DialogTemplate& tmpl, Dialog* owner) override {
+  std::unique_ptr<DialogPeer> CreateDialogPeer(Dialog& dialog, const DialogTemplate& tmpl,
+                                               Dialog* owner) override {
     return std::make_unique<WxDialogPeer>(dialog, tmpl, owner);
   }
 
@@ -287,7 +286,8 @@ class WxBackend : public Backend {
     long style = wxFD_OPEN;
     if (o.mustExist) style |= wxFD_FILE_MUST_EXIST;
     wxFileDialog dialog(WindowOf(o.owner), FromText(o.title), FromText(dir), FromText(name), wildcard, style);
-    if (!o.filters.empty()) dialog.SetFilterIndex(std::clamp(o.filterIndex, 0, static_cast<int>(o.filters.size()) - 1));
+    if (!o.filters.empty())
+      dialog.SetFilterIndex(std::clamp(o.filterIndex, 0, static_cast<int>(o.filters.size()) - 1));
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     return WithDefaultExtension(ToText(dialog.GetPath()), o.defaultExtension);
   }
@@ -328,7 +328,8 @@ void ApplyCompactStyle() {
   auto newProvider = reinterpret_cast<NewProvider>(dlsym(RTLD_DEFAULT, "gtk_css_provider_new"));
   auto loadData = reinterpret_cast<LoadData>(dlsym(RTLD_DEFAULT, "gtk_css_provider_load_from_data"));
   auto defaultScreen = reinterpret_cast<DefaultScreen>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
-  auto addProvider = reinterpret_cast<AddProvider>(dlsym(RTLD_DEFAULT, "gtk_style_context_add_provider_for_screen"));
+  auto addProvider =
+      reinterpret_cast<AddProvider>(dlsym(RTLD_DEFAULT, "gtk_style_context_add_provider_for_screen"));
   if (!newProvider || !loadData || !defaultScreen || !addProvider) return;
   void* screen = defaultScreen();
   void* provider = newProvider();

@@ -141,7 +141,8 @@ class ChoiceControl : public WxControl {
   }
   int ItemCount() const override { return static_cast<int>(choice_->GetCount()); }
   std::string ItemText(int index) const override {
-    return index >= 0 && index < ItemCount() ? ToText(choice_->GetString(static_cast<unsigned>(index))) : std::string();
+    return index >= 0 && index < ItemCount() ? ToText(choice_->GetString(static_cast<unsigned>(index)))
+                                             : std::string();
   }
   int Selection() const override { return choice_->GetSelection(); }
   int Select(int index) override {
@@ -196,7 +197,8 @@ class ListControl : public WxControl {
   }
   int ItemCount() const override { return static_cast<int>(list_->GetCount()); }
   std::string ItemText(int index) const override {
-    return index >= 0 && index < ItemCount() ? ToText(list_->GetString(static_cast<unsigned>(index))) : std::string();
+    return index >= 0 && index < ItemCount() ? ToText(list_->GetString(static_cast<unsigned>(index)))
+                                             : std::string();
   }
   int Selection() const override { return list_->GetSelection(); }
   int Select(int index) override {
@@ -427,8 +429,9 @@ class EditControl : public WxControl {
 class StaticTextControl : public WxControl {
  public:
   StaticTextControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
-    long align = (t.style & kStyleCentre) ? wxALIGN_CENTRE_HORIZONTAL : (t.style & kStyleRight) ? wxALIGN_RIGHT
-                                                                                                 : wxALIGN_LEFT;
+    long align = (t.style & kStyleCentre)  ? wxALIGN_CENTRE_HORIZONTAL
+                 : (t.style & kStyleRight) ? wxALIGN_RIGHT
+                                           : wxALIGN_LEFT;
     if (t.style & kStyleSunken) {
       // A sunken field: a bordered panel with the label centred inside it.
       frame_ = new wxPanel(parent, wxID_ANY, Pos(px), Sz(px), wxBORDER_SUNKEN);
@@ -468,7 +471,8 @@ class StaticTextControl : public WxControl {
 // Paints a bitmap at its own size at the top left of its client area.
 class ImageView : public wxWindow {
  public:
-  ImageView(wxWindow* parent, const Rect& px, long style) : wxWindow(parent, wxID_ANY, Pos(px), Sz(px), style) {
+  ImageView(wxWindow* parent, const Rect& px, long style)
+      : wxWindow(parent, wxID_ANY, Pos(px), Sz(px), style) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
       wxAutoBufferedPaintDC dc(this);
@@ -491,8 +495,9 @@ class ImageView : public wxWindow {
 class BitmapControl : public WxControl {
  public:
   BitmapControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
-    const long style = (t.style & kStyleSunken) ? wxBORDER_SUNKEN : (t.style & kStyleBorder) ? wxBORDER_SIMPLE
-                                                                                              : wxBORDER_NONE;
+    const long style = (t.style & kStyleSunken)   ? wxBORDER_SUNKEN
+                       : (t.style & kStyleBorder) ? wxBORDER_SIMPLE
+                                                  : wxBORDER_NONE;
     view_ = new ImageView(parent, px, style);
     ForwardDoubleClick(d, view_);
     if (!t.bitmap.empty()) SetImage(t.bitmap);
