@@ -18,7 +18,7 @@ void DumpRaw(TapeFile& file, ListContext& context) {
 
 // High-speed files show their de-framed bytes under a "<header>" line.
 void DumpBinary(TapeFile& file, ListContext& context) {
-  if (file.speed == HI) {
+  if (file.speed == TapeSpeed::HI) {
     context.list.AddLine("<header>");
     HexDump(false, file.framed.data(), file.framedLength(), 0, context);
   } else {
@@ -32,24 +32,24 @@ std::vector<std::string> ViewTabCaptions(const TapeFile* file) {
   if (!file) return {"---"};
   std::vector<std::string> tabs{"Binary"};
   switch (file->contentType) {
-    case Basic: tabs.insert(tabs.end(), {"Analysis", "Basic"}); break;
-    case System:
-    case Level1Dump:
+    case TapeContent::Basic: tabs.insert(tabs.end(), {"Analysis", "Basic"}); break;
+    case TapeContent::System:
+    case TapeContent::Level1Dump:
       tabs.insert(tabs.end(), {"Analysis", "Disassembly"});
-      if (file->contentType == Level1Dump) return tabs;
+      if (file->contentType == TapeContent::Level1Dump) return tabs;
       break;
     default: break;
   }
-  if (file->speed == HI) tabs.emplace_back("Raw");
+  if (file->speed == TapeSpeed::HI) tabs.emplace_back("Raw");
   return tabs;
 }
 
 int DefaultViewTab(const TapeFile* file) {
   if (!file) return 0;
   switch (file->contentType) {
-    case Basic:
-    case System:
-    case Level1Dump: return kAnalysis;
+    case TapeContent::Basic:
+    case TapeContent::System:
+    case TapeContent::Level1Dump: return kAnalysis;
     default: return kBinary;
   }
 }
@@ -58,8 +58,8 @@ FileStatusTexts StatusTexts(const TapeFile* file) {
   if (!file) return {};
   FileStatusTexts texts;
   texts.ok = file->ok ? "OK" : "Bad";
-  texts.speed = file->speed == HI ? "HI" : file->speed == L2 ? "L2" : "L1";
-  texts.content = file->contentType == Basic ? "BAS" : file->contentType == System ? "SYS" : "BIN";
+  texts.speed = SpeedLabel(file->speed);
+  texts.content = ContentLabel(file->contentType);
   return texts;
 }
 
@@ -69,9 +69,9 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
     return;
   }
   context.listWidthChars = 0;
-  const bool level1 = file->speed == L1;
+  const bool level1 = file->speed == TapeSpeed::L1;
   switch (file->contentType) {
-    case Basic:
+    case TapeContent::Basic:
       switch (tab) {
         case kBinary: DumpBinary(*file, context); break;
         case kAnalysis:
@@ -85,7 +85,7 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
         default: break;
       }
       break;
-    case System:
+    case TapeContent::System:
       switch (tab) {
         case kBinary: DumpBinary(*file, context); break;
         case kAnalysis:
@@ -97,7 +97,7 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
         default: break;
       }
       break;
-    case Level1Dump:
+    case TapeContent::Level1Dump:
       switch (tab) {
         case kBinary: DumpRaw(*file, context); break;
         case kAnalysis: AnalyseLevel1Dump(*file, context); break;

@@ -7,7 +7,6 @@
 namespace bitloom {
 namespace {
 
-constexpr std::uint32_t kProgramStart = 0x4200;
 constexpr std::uint32_t kEnd4K = 0x5000;   // first address past 4K of RAM
 constexpr std::uint32_t kEnd16K = 0x8000;  // first address past 16K of RAM
 constexpr std::uint8_t kCarriageReturn = 0x0D;
@@ -21,7 +20,7 @@ const char* StopAddressVerdict(bool lengthAgrees, std::uint32_t stop, bool& bad,
     return stop < kEnd16K ? "ok but exceedes 4K RAM" : "ok but exceedes 16K RAM";
   }
   bad = true;
-  if (stop <= kProgramStart) return "bad";
+  if (stop <= kLevel1BasicStart) return "bad";
   if (stop < kEnd4K) return "mismatch but within 4K RAM";
   if (stop < kEnd16K) return "mismatch but within 16K RAM";
   return "mismatch and very unlikely";
@@ -81,7 +80,7 @@ class Level1Lister {
     const std::uint32_t stop = BigEndianWord(d_ + sync + 3);
     if (analysis_) list_.AddLine("Start address 4200h level 1 basic");
     const std::int64_t k = end_ - program;
-    const bool lengthAgrees = k == static_cast<std::int64_t>(stop) - kProgramStart + 1;
+    const bool lengthAgrees = k == static_cast<std::int64_t>(stop) - kLevel1BasicStart + 1;
     std::string text = Format("Stop address %04Xh ", stop);
     text.append(StopAddressVerdict(lengthAgrees, stop, bad_, suspicious_));
     if (analysis_) list_.AddLine(text);

@@ -7,8 +7,8 @@
 namespace bitloom {
 namespace {
 
-constexpr std::uint32_t kBlockStart = 0x41FE;
-constexpr std::uint32_t kProgramStart = 0x4200;
+// The program proper follows the two bytes of its start address.
+constexpr std::uint32_t kProgramStart = kLevel1CodeStart + 2;
 constexpr std::uint32_t kEnd4K = 0x5000;
 constexpr std::uint32_t kEnd16K = 0x8000;
 
@@ -63,7 +63,7 @@ class Level1CodeAnalyser {
 
     const std::uint32_t k = end_ - block;
     std::string text = Format("Stop address %04Xh ", stop);
-    if (static_cast<std::int64_t>(k) == static_cast<std::int64_t>(stop) - kBlockStart + 1) {
+    if (static_cast<std::int64_t>(k) == static_cast<std::int64_t>(stop) - kLevel1CodeStart + 1) {
       if (stop < kEnd4K) {
         text.append("ok");
       } else {
@@ -72,7 +72,7 @@ class Level1CodeAnalyser {
       }
     } else {
       bad_ = true;
-      if (stop <= kBlockStart) text.append("bad");
+      if (stop <= kLevel1CodeStart) text.append("bad");
       else if (stop < kEnd4K) text.append("mismatch but within 4K RAM");
       else if (stop < kEnd16K) text.append("mismatch but within 16K RAM");
       else text.append("mismatch and very unlikely");

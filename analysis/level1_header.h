@@ -6,10 +6,9 @@
 
 #include "analysis/hex_dump.h"
 #include "analysis/line_text.h"
+#include "decode/tape_format.h"
 
 namespace bitloom {
-
-inline constexpr std::uint8_t kLevel1Sync = 0xA5;
 
 struct Level1Start {
   std::uint32_t sync = 0;   // position of the A5h, or the end when there is none
@@ -24,14 +23,14 @@ inline Level1Start ReadLevel1Start(ByteView bytes, bool writeLines, ListContext&
   std::uint32_t p = 0;
   if (end > 0 && d[0] == 0x00) {
     while (p < end && d[p] == 0x00) ++p;
-    if (writeLines && p < end && d[p] == kLevel1Sync)
+    if (writeLines && p < end && d[p] == kPulseSync)
       context.list.AddLine(Format("Header level 1 %u times 00h then A5h", p));
   }
   Level1Start start;
-  if (p < end && d[p] != kLevel1Sync) {
+  if (p < end && d[p] != kPulseSync) {
     start.strayBytes = true;
     std::uint32_t q = p + 1;
-    while (q < end && d[q] != kLevel1Sync) ++q;
+    while (q < end && d[q] != kPulseSync) ++q;
     if (writeLines) {
       context.list.AddLine("extra data in header before A5h ignored");
       HexDump(false, d + p, q - p, 0, context);

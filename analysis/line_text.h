@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/list_sink.h"
+#include "base/byte_view.h"
 #include "decode/tape_file.h"
 
 namespace bitloom {
@@ -55,16 +56,11 @@ inline void AddVerdict(bool bad, bool suspicious, TapeFile& file, ListSink& list
   }
 }
 
-// The bytes a producer reads, and their end.
-struct ByteView {
-  const std::uint8_t* data = nullptr;
-  std::uint32_t size = 0;
-};
-
+// The bytes a producer reads.
 inline ByteView RawBytes(const TapeFile& file) { return {file.raw.data(), file.rawLength()}; }
 // High-speed files are read without their framing bits.
 inline ByteView ProgramBytes(const TapeFile& file) {
-  if (file.speed == HI) return {file.framed.data(), file.framedLength()};
+  if (file.speed == TapeSpeed::HI) return {file.framed.data(), file.framedLength()};
   return RawBytes(file);
 }
 

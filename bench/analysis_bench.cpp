@@ -34,43 +34,43 @@ Bytes Level1Code16K() { return bench::Level1Code(0x3C00); }
 Bytes Level1Dump64K() { return bench::Level1DumpTape(0x10000); }
 
 void BM_AnalyseLevel1Dump64K(benchmark::State& state) {
-  RunProducer(state, Level1Dump64K(), L1, Level1Dump, AnalyseLevel1Dump);
+  RunProducer(state, Level1Dump64K(), TapeSpeed::L1, TapeContent::Level1Dump, AnalyseLevel1Dump);
 }
 BENCHMARK(BM_AnalyseLevel1Dump64K)->Unit(benchmark::kMillisecond);
 
 void BM_HexDump64K(benchmark::State& state) {
   RunProducer(
-      state, Pattern(0x10000, 0, 255), L2, Unknown,
+      state, Pattern(0x10000, 0, 255), TapeSpeed::L2, TapeContent::Unknown,
       [](TapeFile& f, ListContext& c) { HexDump(false, f.raw.data(), f.rawLength(), 0, c); }, false);
 }
 BENCHMARK(BM_HexDump64K)->Unit(benchmark::kMillisecond);
 
 void BM_ListLevel2BasicAnalysis16K(benchmark::State& state) {
-  RunProducer(state, Level2Program16K(), L2, Basic,
+  RunProducer(state, Level2Program16K(), TapeSpeed::L2, TapeContent::Basic,
               [](TapeFile& f, ListContext& c) { ListLevel2Basic(true, f, c); });
 }
 BENCHMARK(BM_ListLevel2BasicAnalysis16K)->Unit(benchmark::kMillisecond);
 
 void BM_ListLevel2BasicListing16K(benchmark::State& state) {
   RunProducer(
-      state, Level2Program16K(), L2, Basic, [](TapeFile& f, ListContext& c) { ListLevel2Basic(false, f, c); },
-      false);
+      state, Level2Program16K(), TapeSpeed::L2, TapeContent::Basic,
+      [](TapeFile& f, ListContext& c) { ListLevel2Basic(false, f, c); }, false);
 }
 BENCHMARK(BM_ListLevel2BasicListing16K)->Unit(benchmark::kMillisecond);
 
 void BM_AnalyseSystemTape16K(benchmark::State& state) {
-  RunProducer(state, SystemTape16K(), L2, System, AnalyseSystemTape);
+  RunProducer(state, SystemTape16K(), TapeSpeed::L2, TapeContent::System, AnalyseSystemTape);
 }
 BENCHMARK(BM_AnalyseSystemTape16K)->Unit(benchmark::kMillisecond);
 
 void BM_ListLevel1BasicAnalysis16K(benchmark::State& state) {
-  RunProducer(state, Level1Program16K(), L1, Basic,
+  RunProducer(state, Level1Program16K(), TapeSpeed::L1, TapeContent::Basic,
               [](TapeFile& f, ListContext& c) { ListLevel1Basic(true, f, c); });
 }
 BENCHMARK(BM_ListLevel1BasicAnalysis16K)->Unit(benchmark::kMillisecond);
 
 void BM_AnalyseLevel1Code16K(benchmark::State& state) {
-  RunProducer(state, Level1Code16K(), L1, System, AnalyseLevel1Code);
+  RunProducer(state, Level1Code16K(), TapeSpeed::L1, TapeContent::System, AnalyseLevel1Code);
 }
 BENCHMARK(BM_AnalyseLevel1Code16K)->Unit(benchmark::kMillisecond);
 

@@ -21,7 +21,7 @@ namespace {
 void MakeFiles(TapeFileList& list) {
   std::vector<std::uint8_t> raw(16384);
   for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(i * 37 + 11);
-  for (TapeSpeed speed : {L2, HI, L1}) {
+  for (TapeSpeed speed : {TapeSpeed::L2, TapeSpeed::HI, TapeSpeed::L1}) {
     TapeFile* f = list.AppendNew();
     f->raw.AssignCopy(raw.data(), raw.size());
     f->speed = speed;

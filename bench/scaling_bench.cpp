@@ -184,11 +184,12 @@ std::unique_ptr<Recording> OneFile(TapeSpeed speed, std::size_t payload) {
   test::RecordingBuilder b(kRate);
   b.Noise(kRate / 10, 300, 3);
   const Bytes data = Pattern(payload);
-  if (speed == HI) {
+  if (speed == TapeSpeed::HI) {
     b.HiBytes(test::Concat({test::Repeat(0x55, 256), Bytes{0x7F}, data}), 16, 32, 12000);
   } else {
-    const Bytes image = test::Concat({test::Repeat(0x00, speed == L1 ? 64 : 256), Bytes{0xA5}, data});
-    b.PulseBytes(image, speed == L1 ? b.L1Cell() : b.L2Cell(), 12000);
+    const Bytes image =
+        test::Concat({test::Repeat(0x00, speed == TapeSpeed::L1 ? 64 : 256), Bytes{0xA5}, data});
+    b.PulseBytes(image, speed == TapeSpeed::L1 ? b.L1Cell() : b.L2Cell(), 12000);
   }
   b.Noise(kRate / 2, 300, 4);
   auto rec = std::make_unique<Recording>();
@@ -210,41 +211,45 @@ void BM_Decode(benchmark::State& state, TapeSpeed speed) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * rec->sampleCount);
   state.counters["seconds"] = static_cast<double>(rec->sampleCount) / kRate;
 }
-BENCHMARK_CAPTURE(BM_Decode, l1, L1)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Decode, l2, L2)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Decode, hi, HI)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, l1, TapeSpeed::L1)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, l2, TapeSpeed::L2)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, hi, TapeSpeed::HI)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 // ---- the content producers, at a quarter and at the whole of their largest input ----
 
 void BM_HexDump(benchmark::State& state) {
   const Bytes bytes = Pattern(static_cast<std::size_t>(state.range(0)));
   RunProducer(
-      state, bytes, L2, Unknown,
+      state, bytes, TapeSpeed::L2, TapeContent::Unknown,
       [](TapeFile& f, ListContext& c) { HexDump(true, f.raw.data(), f.rawLength(), 0, c); }, false);
 }
 BENCHMARK(BM_HexDump)->Arg(16 << 10)->Arg(64 << 10)->Unit(benchmark::kMillisecond);
 
 void BM_Level2Basic(benchmark::State& state) {
   const Bytes bytes = Level2Program(static_cast<std::size_t>(state.range(0)));
-  RunProducer(state, bytes, L2, Basic, [](TapeFile& f, ListContext& c) { ListLevel2Basic(true, f, c); });
+  RunProducer(state, bytes, TapeSpeed::L2, TapeContent::Basic,
+              [](TapeFile& f, ListContext& c) { ListLevel2Basic(true, f, c); });
 }
 BENCHMARK(BM_Level2Basic)->Arg(4 << 10)->Arg(16 << 10)->Unit(benchmark::kMillisecond);
 
 void BM_SystemTape(benchmark::State& state) {
   const Bytes bytes = SystemTape(static_cast<std::size_t>(state.range(0)));
-  RunProducer(state, bytes, L2, System, [](TapeFile& f, ListContext& c) { AnalyseSystemTape(f, c); });
+  RunProducer(state, bytes, TapeSpeed::L2, TapeContent::System,
+              [](TapeFile& f, ListContext& c) { AnalyseSystemTape(f, c); });
 }
 BENCHMARK(BM_SystemTape)->Arg(4 << 10)->Arg(16 << 10)->Unit(benchmark::kMillisecond);
 
 void BM_Level1Basic(benchmark::State& state) {
   const Bytes bytes = Level1Program(static_cast<std::size_t>(state.range(0)));
-  RunProducer(state, bytes, L1, Basic, [](TapeFile& f, ListContext& c) { ListLevel1Basic(true, f, c); });
+  RunProducer(state, bytes, TapeSpeed::L1, TapeContent::Basic,
+              [](TapeFile& f, ListContext& c) { ListLevel1Basic(true, f, c); });
 }
 BENCHMARK(BM_Level1Basic)->Arg(0x0F00)->Arg(0x3C00)->Unit(benchmark::kMillisecond);
 
 void BM_Level1Code(benchmark::State& state) {
   const Bytes bytes = Level1Code(static_cast<std::size_t>(state.range(0)));
-  RunProducer(state, bytes, L1, System, [](TapeFile& f, ListContext& c) { AnalyseLevel1Code(f, c); });
+  RunProducer(state, bytes, TapeSpeed::L1, TapeContent::System,
+              [](TapeFile& f, ListContext& c) { AnalyseLevel1Code(f, c); });
 }
 BENCHMARK(BM_Level1Code)->Arg(0x0F00)->Arg(0x3C00)->Unit(benchmark::kMillisecond);
 
@@ -252,7 +257,8 @@ void BM_Level1Dump(benchmark::State& state) {
   const Bytes bytes = Level1DumpTape(static_cast<std::size_t>(state.range(0)));
   // The smaller dump is incomplete, which its analysis calls "bad".
   RunProducer(
-      state, bytes, L1, Level1Dump, [](TapeFile& f, ListContext& c) { AnalyseLevel1Dump(f, c); }, false);
+      state, bytes, TapeSpeed::L1, TapeContent::Level1Dump,
+      [](TapeFile& f, ListContext& c) { AnalyseLevel1Dump(f, c); }, false);
 }
 // The analysis is a fixed 4K ROM listing plus a checksum pass: it does not grow with the dump.
 BENCHMARK(BM_Level1Dump)->Arg(0xCE00)->Arg(0x10000)->Unit(benchmark::kMillisecond);
@@ -274,7 +280,7 @@ class CountingSink final : public OutputSink {
 
 void MakeFiles(TapeFileList& list, std::size_t size) {
   const Bytes raw = Pattern(size);
-  for (TapeSpeed speed : {L2, HI, L1}) {
+  for (TapeSpeed speed : {TapeSpeed::L2, TapeSpeed::HI, TapeSpeed::L1}) {
     TapeFile* f = list.AppendNew();
     f->raw.AssignCopy(raw.data(), raw.size());
     f->speed = speed;

@@ -39,7 +39,7 @@ const Recording& LongRecording(std::uint32_t minutes) {
 void BM_RenderWave(benchmark::State& state) {
   const Recording& rec = LongRecording(static_cast<std::uint32_t>(state.range(0)));
   const std::vector<std::string> zooms = ZoomListFor(rec.sampleCount);
-  WaveViewState view;
+  WaveRenderInput view;
   view.recording = &rec;
   view.zoomEntryCount = static_cast<int>(zooms.size());
   view.zoomIndex = state.range(1) ? view.zoomEntryCount - 1 : 0;  // "1:1" or "All"

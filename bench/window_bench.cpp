@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "app/tape_dlg.h"
 #include "tests/support/recording_builder.h"
 #include "ui/headless/headless_backend.h"
+#include "window/tape_dlg.h"
 
 namespace bitloom {
 namespace {
@@ -54,9 +54,9 @@ void BM_WindowLoad30Min(benchmark::State& state) {
   dlg.Create();
   for (auto _ : state) {
     hb.DropFiles(dlg, {path});
-    benchmark::DoNotOptimize(dlg.fileList.currentFile);
+    benchmark::DoNotOptimize(dlg.currentFile());
   }
-  state.counters["files"] = static_cast<double>(dlg.fileList.files.size());
+  state.counters["files"] = static_cast<double>(dlg.files().size());
   state.counters["boxes"] = static_cast<double>(hb.messageBoxes.size());
   dlg.DestroyWindow();
 }

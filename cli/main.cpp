@@ -14,26 +14,22 @@
 
 #include "analysis/content_view.h"
 #include "analysis/list_sink.h"
-#include "app/alloc_ledger.h"
-#include "app/user_message.h"
+#include "base/alloc_ledger.h"
+#include "base/user_message.h"
 #include "cli/cp1252.h"
-#include "decode/demodulator.h"
-#include "decode/framing.h"
 #include "decode/tape_file.h"
+#include "decode/tape_load.h"
 #include "save/save_output.h"
 #include "wav/recording.h"
-#include "wav/wav_reader.h"
 
 namespace bitloom {
 namespace {
 
 constexpr int kExitUsage = 64;
-constexpr const char* kNoFileMessage = "No header detected";
 
 void PrintMessage(const UserMessage& m) { std::cerr << m.title << ": " << m.text << "\n"; }
 
-// The recording and its decoded files, loaded as the window's load sequence
-// does: reader, demodulation from sample 0, framing per record, "file N" names.
+// The recording and its decoded files, loaded as the window loads them.
 struct Session {
   Recording rec;
   TapeFileList files;
@@ -42,22 +38,11 @@ struct Session {
 // 0 when at least one file was decoded, 1 when none was found, 2 when the
 // reader failed; the messages go to stderr in the order the window shows them.
 int Load(const std::string& path, Session& s) {
-  if (auto failure = LoadWav(path, s.rec)) {
-    PrintMessage(*failure);
-    PrintMessage({kNoFileMessage, "Bitloom WHAT?", MessageIcon::Exclamation});
-    return 2;
-  }
-  DemodulateAll(s.rec, s.files);
-  if (s.files.empty()) {
-    PrintMessage({kNoFileMessage, "Bitloom WHAT?", MessageIcon::Exclamation});
-    return 1;
-  }
-  int n = 1;
-  for (TapeFile* f = s.files.head(); f; f = f->next.get(), ++n) {
-    FrameAndClassify(*f);
-    f->SetName("file " + std::to_string(n));
-  }
-  return 0;
+  const TapeLoad load = LoadTapeFiles(path, s.rec, s.files);
+  if (load.readFailure) PrintMessage(*load.readFailure);
+  if (!load.found) PrintMessage(NoTapeFileMessage(kNoHeaderDetected));
+  if (load.readFailure) return 2;
+  return load.found ? 0 : 1;
 }
 
 // What the window's list box would hold; the CLI has no font, so one pixel a
@@ -110,7 +95,7 @@ int Scan(const std::string& path, bool json) {
            {"endPos", f->endPos},
            {"problemPos", f->problemPos},
            {"polarity", f->polarity},
-           {"hiLevel", f->speed == HI ? f->hiLevel : 0},
+           {"hiLevel", f->speed == TapeSpeed::HI ? f->hiLevel : 0},
            {"partialLastByte", f->partialLastByte},
            {"raw", Hex(f->raw)},
            {"framed", f->framed ? nlohmann::ordered_json(Hex(f->framed)) : nlohmann::ordered_json(nullptr)}});
@@ -167,7 +152,7 @@ int Save(const std::string& path, std::string out, const std::string& filesText,
       return 1;
     }
   }
-  std::set<TapeSpeed> speeds;
+  std::vector<TapeSpeed> speeds;
   std::size_t n = 1;
   const TapeFile* first = nullptr;
   for (TapeFile* f = s.files.head(); f; f = f->next.get(), ++n) {
@@ -176,14 +161,13 @@ int Save(const std::string& path, std::string out, const std::string& filesText,
     SelectAndFill(*f, list);
     f->selected = chosen->count(n) ? 1 : 0;
     if (f->selected) {
-      speeds.insert(f->speed);
+      speeds.push_back(f->speed);
       if (!first) first = f;
     }
   }
   const SaveKind kind = wav ? SaveKind::Wav : SaveKind::Cas;
-  // Without a pause given, propose what the save dialog proposes: two seconds
-  // between files of mixed speeds.
-  const std::uint32_t pauseSeconds = pause ? *pause : (speeds.size() > 1 ? 2u : 0u);
+  // Without a pause given, propose what the save dialog proposes.
+  const std::uint32_t pauseSeconds = pause ? *pause : ProposedPause(SpeedsMixed(speeds));
   if (out.empty()) out = ProposeSaveName(*first, kind);
   if (auto failure = WriteSave(s.files, kind, pauseSeconds, out)) {
     PrintMessage(*failure);

@@ -9,7 +9,7 @@
 namespace bitloom {
 
 struct DecodedFields {
-  TapeSpeed speed = L2;
+  TapeSpeed speed = TapeSpeed::L2;
   std::uint8_t polarity = 0;
   std::int16_t hiLevel = 0;
   std::uint32_t headerPos = 0;

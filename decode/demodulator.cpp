@@ -101,7 +101,7 @@ std::uint32_t Demodulate(const Recording& rec, std::uint32_t start, TapeFileList
   bool pulseLock = false;
   std::uint32_t i = start;
   for (; i < n; ++i) {
-    if (pulse.idle()) {
+    if (pulse.IsIdle()) {
       const QuietBounds q{Clamp16(hi.WakeAbove()), Clamp16(hi.WakeBelow()), Clamp16(pulse.posThreshold),
                           Clamp16(pulse.negThreshold)};
       std::int32_t highest = -32768;

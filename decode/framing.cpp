@@ -3,21 +3,12 @@
 #include <cstddef>
 #include <span>
 
+#include "base/byte_view.h"
+
 namespace bitloom {
 namespace {
 
-constexpr std::uint8_t kBasicHeader = 0xD3;
-constexpr std::uint8_t kSystemHeader = 0x55;
-constexpr std::uint8_t kPulseSync = 0xA5;
-constexpr std::uint16_t kLevel1BasicStart = 0x4200;
-constexpr std::uint16_t kLevel1CodeStart = 0x41FE;
 constexpr std::size_t kNoSync = static_cast<std::size_t>(-1);
-
-// Bytes past the end count as not matching.
-struct ByteView {
-  std::span<const std::uint8_t> bytes;
-  bool Is(std::size_t i, std::uint8_t v) const { return i < bytes.size() && bytes[i] == v; }
-};
 
 // Framing masks by stream byte, one 9-byte round per 8 framed bytes.
 constexpr std::uint8_t kShiftedMasks[9] = {0x00, 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
@@ -34,11 +25,11 @@ bool FramingClean(const std::uint8_t* first, const std::uint8_t* end, const std:
 
 TapeContent ClassifyHeader(const ByteView& v, std::size_t at) {
   if (v.Is(at, kBasicHeader) && v.Is(at + 1, kBasicHeader) && v.Is(at + 2, kBasicHeader)) {
-    return Basic;
+    return TapeContent::Basic;
   }
-  if (v.Is(at, kSystemHeader)) return System;
-  if (v.Is(at, kBasicHeader)) return SingleD3;
-  return Unknown;
+  if (v.Is(at, kSystemHeader)) return TapeContent::System;
+  if (v.Is(at, kBasicHeader)) return TapeContent::SingleD3;
+  return TapeContent::Unknown;
 }
 
 // Groups of 9 bits: a framing bit that should be 0, then a data byte. A last
@@ -68,7 +59,7 @@ void ClassifyHi(TapeFile& file) {
   const std::size_t framedLength =
       rawLength * 8 > 2049 ? (rawLength * 8 - 2049) / 9 : 0;  // 7 of a stream's bits make no byte
   if (!file.framed.Allocate(framedLength)) {
-    file.contentType = Unknown;
+    file.contentType = TapeContent::Unknown;
     file.ok = 0;
     return;
   }
@@ -77,57 +68,59 @@ void ClassifyHi(TapeFile& file) {
   if (rawLength > kHiStreamStart) {
     std::uint8_t* first = file.raw.data() + kHiStreamStart;
     std::uint8_t* end = file.raw.data() + rawLength;
-    const ByteView s{{first, end}};
+    const ByteView s{first, static_cast<std::uint32_t>(end - first)};
     if (s.Is(0, 0x53) && s.Is(1, 0x69) && s.Is(2, 0xB4)) {
       ShiftInOneBit(first, end);
-    } else if (s.Is(0, 0x5A) && s.Is(1, 0x6D) && s.Is(2, 0x36) && s.bytes.size() > 3 &&
-               (s.bytes[3] & 0xFC) == 0x98) {
+    } else if (s.Is(0, 0x5A) && s.Is(1, 0x6D) && s.Is(2, 0x36) && s.size > 3 && (s.data[3] & 0xFC) == 0x98) {
       DropTwoBits(first, end);
     }
     error = Deframe({first, end}, file.framed, framedLength);
   }
-  file.contentType = ClassifyHeader(ByteView{{file.framed.data(), file.framed.size()}}, 0);
-  file.ok = file.contentType != Unknown && !error ? 1 : 0;
+  file.contentType =
+      ClassifyHeader(ByteView{file.framed.data(), static_cast<std::uint32_t>(file.framed.size())}, 0);
+  file.ok = file.contentType != TapeContent::Unknown && !error ? 1 : 0;
 }
 
 // Index of A5h after the leading 00h bytes, or kNoSync.
 std::size_t FindPulseSync(const ByteView& v) {
   std::size_t i = 0;
-  while (v.Is(i, 0x00)) ++i;
+  while (v.Is(i, kPulseLeaderByte)) ++i;
   return v.Is(i, kPulseSync) ? i : kNoSync;
 }
 
 void ClassifyLevel2(TapeFile& file) {
-  const ByteView v{{file.raw.data(), file.raw.size()}};
+  const ByteView v{file.raw.data(), file.rawLength()};
   const std::size_t sync = FindPulseSync(v);
-  file.contentType = sync == kNoSync ? Unknown : ClassifyHeader(v, sync + 1);
-  file.ok = file.contentType != Unknown ? 1 : 0;
+  file.contentType = sync == kNoSync ? TapeContent::Unknown : ClassifyHeader(v, sync + 1);
+  file.ok = file.contentType != TapeContent::Unknown ? 1 : 0;
 }
 
 // Level I files carry start and end address (high byte first), the data, and
 // a checksum that brings the sum of the data bytes to 0 modulo 256.
 void ClassifyLevel1(TapeFile& file) {
-  file.contentType = Unknown;
+  file.contentType = TapeContent::Unknown;
   file.ok = 0;
-  const ByteView v{{file.raw.data(), file.raw.size()}};
+  const ByteView v{file.raw.data(), file.rawLength()};
   const std::size_t sync = FindPulseSync(v);
   if (sync == kNoSync) return;
   const std::size_t a = sync + 1;
-  if (a + 4 > v.bytes.size()) return;
-  const auto start = static_cast<std::uint16_t>(v.bytes[a] << 8 | v.bytes[a + 1]);
-  const auto stop = static_cast<std::uint16_t>(v.bytes[a + 2] << 8 | v.bytes[a + 3]);
+  if (a + 4 > v.size) return;
+  const auto start = static_cast<std::uint16_t>(v.data[a] << 8 | v.data[a + 1]);
+  const auto stop = static_cast<std::uint16_t>(v.data[a + 2] << 8 | v.data[a + 3]);
   if (start == kLevel1BasicStart) {
-    file.contentType = stop > start ? Basic : stop == start ? Level1Dump : Unknown;
+    file.contentType = stop > start    ? TapeContent::Basic
+                       : stop == start ? TapeContent::Level1Dump
+                                       : TapeContent::Unknown;
   } else if (start == kLevel1CodeStart) {
-    file.contentType = stop > start ? System : Unknown;
+    file.contentType = stop > start ? TapeContent::System : TapeContent::Unknown;
   }
-  if (file.contentType == Unknown) return;
+  if (file.contentType == TapeContent::Unknown) return;
   const std::size_t data = a + 4;
   const std::size_t length = static_cast<std::size_t>(stop - start);
-  if (data + length + 1 > v.bytes.size()) return;
+  if (data + length + 1 > v.size) return;
   unsigned sum = 0;
-  for (std::size_t i = 0; i < length; ++i) sum += v.bytes[data + i];
-  if (((sum + v.bytes[data + length]) & 0xFF) == 0) file.ok = 1;
+  for (std::size_t i = 0; i < length; ++i) sum += v.data[data + i];
+  if (((sum + v.data[data + length]) & 0xFF) == 0) file.ok = 1;
 }
 
 }  // namespace
@@ -156,16 +149,16 @@ bool DropTwoBits(std::uint8_t* first, std::uint8_t* end) {
 TapeContent FrameAndClassify(TapeFile& file) {
   file.framed.Release();
   switch (file.speed) {
-    case HI: ClassifyHi(file); break;
-    case L2: ClassifyLevel2(file); break;
+    case TapeSpeed::HI: ClassifyHi(file); break;
+    case TapeSpeed::L2: ClassifyLevel2(file); break;
     default: ClassifyLevel1(file); break;
   }
   return file.contentType;
 }
 
 std::vector<std::uint8_t> HighSpeedRaw(std::span<const std::uint8_t> data) {
-  std::vector<std::uint8_t> raw(kHiStreamStart - 1, 0x55);
-  raw.push_back(0x7F);
+  std::vector<std::uint8_t> raw(kHiLeaderBytes, kHiLeaderByte);
+  raw.push_back(kHiSync);
   raw.reserve(kHiStreamStart + (data.size() * 9 + 7) / 8);
   std::uint32_t acc = 0;
   int bits = 0;

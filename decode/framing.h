@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "decode/tape_file.h"
+#include "decode/tape_format.h"
 
 namespace bitloom {
-
-// Index of the first stream byte after the high-speed leader and sync byte.
-inline constexpr std::size_t kHiStreamStart = 257;
 
 // Fills `framed` for HI files and sets `contentType` and `ok`; returns the
 // content type.

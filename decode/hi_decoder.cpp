@@ -21,9 +21,9 @@ DecodeEvent HiDecoder::SyncBit() {
   reg_ = ((reg_ << 1) | Bit()) & 0xFF;
   if (count_ > maxPeriod_) return DecodeEvent::GiveUp;
   count_ = 1;
-  if (reg_ != kSync) return DecodeEvent::None;
+  if (reg_ != kHiSync) return DecodeEvent::None;
   // The record always starts with a standard leader, whatever length was heard.
-  if (!buf_.PushRepeated(kLeaderByte, kLeaderBytes) || !buf_.Push(kSync)) {
+  if (!buf_.PushRepeated(kHiLeaderByte, kHiLeaderBytes) || !buf_.Push(kHiSync)) {
     return DecodeEvent::GiveUp;
   }
   phase_ = Phase::FirstBit;
@@ -67,7 +67,7 @@ void HiDecoder::Finish(std::uint32_t stopPos, DecodedFields& out) {
   } else if (bitsLeft_ < 8) {
     if (buf_.Push(static_cast<std::uint8_t>(reg_ << bitsLeft_))) lastBytePos_ = stopPos;
   }
-  out.speed = HI;
+  out.speed = TapeSpeed::HI;
   out.polarity = falling_ ? 1 : 0;
   out.hiLevel = static_cast<std::int16_t>(level_);
   out.headerPos = headerPos_;

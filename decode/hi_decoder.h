@@ -9,6 +9,7 @@
 
 #include "decode/decoded_fields.h"
 #include "decode/leader_detect.h"
+#include "decode/tape_format.h"
 #include "decode/timing.h"
 #include "decode/work_buffer.h"
 
@@ -18,9 +19,6 @@ class HiDecoder {
  public:
   enum class Phase : std::uint8_t { SeekLow, Sync, FirstBit, Data };
   enum class Edge : std::uint8_t { Armed, Fired };
-  static constexpr std::uint8_t kLeaderByte = 0x55;
-  static constexpr std::size_t kLeaderBytes = 256;
-  static constexpr std::uint8_t kSync = 0x7F;
 
   // Takes over from a high-speed detector that has just locked in `mode`.
   HiDecoder(const HiLeaderDetector& lock, HiLeaderDetector::Lock mode, const TimingLimits& t,

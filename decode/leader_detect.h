@@ -111,14 +111,22 @@ struct HiLeaderDetector {
 // at that spacing lock. The thresholds replaced at the speed lock stay for the
 // rest of the search, through later failed attempts too.
 struct PulseLeaderDetector {
+  enum class State : std::uint8_t {
+    Idle,                  // waiting for a spike
+    Positive,              // a positive spike (or pulse) leads; waiting for its partner, then the next
+    Negative,              // the same, negative
+    PositiveThenNegative,  // a pair seen, positive first; waiting out the quiet time
+    NegativeThenPositive,  // a pair seen, negative first
+    CountingLeader,        // the speed is known; counting pulses at its spacing
+  };
   static constexpr std::uint8_t kLeaderPulses = 6;
 
   PulseLeaderDetector(const TimingLimits& t, std::uint32_t rate, const Levels& levels)
       : shortSpan(t.shortSpan),
         pulseQuiet(t.pulseQuiet),
         pulseMaxWait(t.pulseMaxWait),
-        level1(SpeedLimits::For(L1, rate)),
-        level2(SpeedLimits::For(L2, rate)),
+        level1(SpeedLimits::For(TapeSpeed::L1, rate)),
+        level2(SpeedLimits::For(TapeSpeed::L2, rate)),
         posThreshold(levels.posThreshold),
         negThreshold(levels.negThreshold),
         quiet(t.pulseQuiet),
@@ -128,51 +136,56 @@ struct PulseLeaderDetector {
   SpeedLimits level1, level2;
 
   std::int32_t posThreshold, negThreshold;
-  std::uint8_t state = 0;
-  std::uint16_t c = 0, c2 = 0;
+  State state = State::Idle;
+  std::uint16_t sincePulse = 0;        // samples since the pulse the timing counts from
+  std::uint16_t sinceSecondSpike = 0;  // samples since the second spike of the pair
   std::int32_t maxD = 0, minD = 0;
   std::uint32_t firstPulsePos = 0;
   std::uint8_t pulseCount = 0;
   bool positive = false;
   bool positiveDominates = false;
   std::uint16_t quiet, wait;
-  TapeSpeed speed = L2;
+  TapeSpeed speed = TapeSpeed::L2;
   SpeedLimits speedLimits;
 
-  // In idle, deltas between the thresholds only advance the counters.
-  bool idle() const { return state == 0; }
+  // While idle, deltas between the thresholds only advance the counters.
+  bool IsIdle() const { return state == State::Idle; }
   void SkipQuiet(std::uint32_t samples) {
-    c = static_cast<std::uint16_t>(std::min<std::uint32_t>(c + samples, 0xFFFF));
-    c2 = static_cast<std::uint16_t>(std::min<std::uint32_t>(c2 + samples, 0xFFFF));
+    sincePulse = static_cast<std::uint16_t>(std::min<std::uint32_t>(sincePulse + samples, 0xFFFF));
+    sinceSecondSpike =
+        static_cast<std::uint16_t>(std::min<std::uint32_t>(sinceSecondSpike + samples, 0xFFFF));
   }
 
   // True when the leader is locked on this sample.
   bool Step(std::int32_t d, std::uint32_t pos) {
-    SatInc(c);
-    SatInc(c2);
-    if (state == 0) {
+    SatInc(sincePulse);
+    SatInc(sinceSecondSpike);
+    if (state == State::Idle) {
       if (d > posThreshold) {
-        state = 1;
+        state = State::Positive;
       } else if (d < negThreshold) {
-        state = 2;
+        state = State::Negative;
       } else {
         return false;
       }
       firstPulsePos = pos;
-      c = 0;
+      sincePulse = 0;
       maxD = minD = d;
       return false;
     }
-    if (state == 5) return CountLeader(d);
+    if (state == State::CountingLeader) return CountLeader(d);
     Pair(d);
     return false;
   }
 
  private:
   bool Spike(std::int32_t d) const { return d > posThreshold || d < negThreshold; }
+  bool PairSeen() const {
+    return state == State::PositiveThenNegative || state == State::NegativeThenPositive;
+  }
 
-  void Idle() {
-    state = 0;
+  void BackToIdle() {
+    state = State::Idle;
     quiet = pulseQuiet;
     wait = pulseMaxWait;
   }
@@ -180,41 +193,41 @@ struct PulseLeaderDetector {
   void Pair(std::int32_t d) {
     if (d > maxD) maxD = d;
     if (d < minD) minD = d;
-    if (c <= shortSpan) {
-      if (state == 1 && d < negThreshold) {
-        state = 3;
-        c2 = 0;
+    if (sincePulse <= shortSpan) {
+      if (state == State::Positive && d < negThreshold) {
+        state = State::PositiveThenNegative;
+        sinceSecondSpike = 0;
         positiveDominates = std::abs(maxD) > std::abs(minD);
-      } else if (state == 2 && d > posThreshold) {
-        state = 4;
-        c2 = 0;
+      } else if (state == State::Negative && d > posThreshold) {
+        state = State::NegativeThenPositive;
+        sinceSecondSpike = 0;
         positiveDominates = std::abs(maxD) > std::abs(minD);
       }
       return;
     }
-    if (c < quiet) {
-      if (Spike(d)) Idle();
+    if (sincePulse < quiet) {
+      if (Spike(d)) BackToIdle();
       return;
     }
-    if (c == quiet) {
-      if (state == 3 || state == 4) {
+    if (sincePulse == quiet) {
+      if (PairSeen()) {
         positiveDominates = std::abs(maxD) > std::abs(minD);
         // Time from whichever spike of the pair is the stronger.
-        const bool secondDominates = (state == 3) != positiveDominates;
-        if (secondDominates) c = c2;
+        const bool secondDominates = (state == State::PositiveThenNegative) != positiveDominates;
+        if (secondDominates) sincePulse = sinceSecondSpike;
       }
       return;
     }
-    if (state == 3 || state == 4) state = positiveDominates ? 1 : 2;
-    if ((state == 1 && d > posThreshold) || (state == 2 && d < negThreshold)) {
+    if (PairSeen()) state = positiveDominates ? State::Positive : State::Negative;
+    if ((state == State::Positive && d > posThreshold) || (state == State::Negative && d < negThreshold)) {
       LockSpeed();
-    } else if (c > wait) {
-      Idle();
+    } else if (sincePulse > wait) {
+      BackToIdle();
     }
   }
 
   void LockSpeed() {
-    if (state == 1) {
+    if (state == State::Positive) {
       posThreshold = maxD / 3;
       positive = true;
     } else {
@@ -222,28 +235,28 @@ struct PulseLeaderDetector {
       positive = false;
     }
     // Level II pulses come every 2 ms, Level I every 3.8 ms.
-    speed = c < (pulseMaxWait >> 1) ? L2 : L1;
-    speedLimits = speed == L2 ? level2 : level1;
+    speed = sincePulse < (pulseMaxWait >> 1) ? TapeSpeed::L2 : TapeSpeed::L1;
+    speedLimits = speed == TapeSpeed::L2 ? level2 : level1;
     quiet = speedLimits.spacingMin;
     wait = speedLimits.spacingMax;
-    c = 0;
+    sincePulse = 0;
     pulseCount = 0;
-    state = 5;
+    state = State::CountingLeader;
   }
 
   bool CountLeader(std::int32_t d) {
-    if (c > wait) {
-      Idle();
+    if (sincePulse > wait) {
+      BackToIdle();
       return false;
     }
-    if (c > quiet) {
+    if (sincePulse > quiet) {
       if (positive ? d > posThreshold : d < negThreshold) {
-        c = 0;
+        sincePulse = 0;
         if (++pulseCount == kLeaderPulses) return true;
       }
       return false;
     }
-    if (c > shortSpan && Spike(d)) Idle();
+    if (sincePulse > shortSpan && Spike(d)) BackToIdle();
     return false;
   }
 };

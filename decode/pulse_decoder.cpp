@@ -43,14 +43,15 @@ DecodeEvent PulseDecoder::SyncBit(unsigned bit, std::uint32_t pos) {
   if (bit == 0) {
     fits = reg_ == 0x00 || reg_ == 0x02 || reg_ == 0x0A || reg_ == 0x14 || reg_ == 0x52;
   } else {
-    fits = reg_ == kSync || reg_ == 0x01 || reg_ == 0x05 || reg_ == 0x29;
+    fits = reg_ == kPulseSync || reg_ == 0x01 || reg_ == 0x05 || reg_ == 0x29;
   }
   if (!fits) return DecodeEvent::GiveUp;
-  if (reg_ != kSync) return DecodeEvent::None;
+  if (reg_ != kPulseSync) return DecodeEvent::None;
 
   // The bit count covers the counted leader pulses and the sync byte, so this
   // is the leader's length in bytes as far as it was followed.
-  if (!buf_.PushRepeated(0x00, bitCount_ / 8) || !buf_.Push(kSync)) return DecodeEvent::GiveUp;
+  if (!buf_.PushRepeated(kPulseLeaderByte, bitCount_ / 8) || !buf_.Push(kPulseSync))
+    return DecodeEvent::GiveUp;
   // The first data bit is due one cell after the clock pulse of A5h's last bit.
   dataPos_ = pos - c_ + bitCell_;
   reg_ = 0;

@@ -8,6 +8,7 @@
 
 #include "decode/decoded_fields.h"
 #include "decode/leader_detect.h"
+#include "decode/tape_format.h"
 #include "decode/timing.h"
 #include "decode/work_buffer.h"
 
@@ -16,7 +17,6 @@ namespace bitloom {
 class PulseDecoder {
  public:
   enum class Cell : std::uint8_t { AfterClock, InWindow, AwaitClock };
-  static constexpr std::uint8_t kSync = 0xA5;
 
   // Takes over from a pulse detector that has just locked.
   PulseDecoder(const PulseLeaderDetector& lock, const TimingLimits& t, WorkBuffer& buf);

@@ -19,8 +19,9 @@
 
 namespace {
 
-constexpr bitloom::TapeContent kContents[] = {bitloom::Basic, bitloom::System, bitloom::SingleD3,
-                                              bitloom::Level1Dump, bitloom::Unknown};
+constexpr bitloom::TapeContent kContents[] = {
+    bitloom::TapeContent::Basic, bitloom::TapeContent::System, bitloom::TapeContent::SingleD3,
+    bitloom::TapeContent::Level1Dump, bitloom::TapeContent::Unknown};
 constexpr std::size_t kControlBytes = 3;
 
 // Lines are only counted, so that the sink costs little per run.
@@ -44,7 +45,7 @@ void FillFile(bitloom::TapeFile& file, const std::uint8_t* data, std::size_t siz
   const std::uint8_t* rest = data + kControlBytes;
   const std::size_t length = size - kControlBytes;
   file.raw.AssignCopy(rest, length);
-  if (file.speed == bitloom::HI) file.framed.AssignCopy(rest, length);
+  if (file.speed == bitloom::TapeSpeed::HI) file.framed.AssignCopy(rest, length);
 }
 
 }  // namespace

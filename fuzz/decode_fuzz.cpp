@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "app/alloc_ledger.h"
+#include "base/alloc_ledger.h"
 #include "decode/demodulator.h"
 #include "decode/framing.h"
 #include "decode/tape_file.h"
@@ -57,12 +57,13 @@ bool SamplesToRecording(const std::uint8_t* data, std::size_t size, bitloom::Rec
 
 void CheckRecord(const bitloom::TapeFile& f, std::uint32_t start, std::uint32_t sampleCount) {
   Require(f.rawLength() > 0 && f.raw.data() != nullptr);
-  Require(f.speed == bitloom::L1 || f.speed == bitloom::L2 || f.speed == bitloom::HI);
+  Require(f.speed == bitloom::TapeSpeed::L1 || f.speed == bitloom::TapeSpeed::L2 ||
+          f.speed == bitloom::TapeSpeed::HI);
   Require(f.scanStart == start);
   Require(f.headerPos >= f.scanStart);
   Require(f.endPos > f.scanStart && f.endPos <= sampleCount);
   Require(f.framedLength() == 0);
-  if (f.speed == bitloom::HI) {
+  if (f.speed == bitloom::TapeSpeed::HI) {
     Require(f.rawLength() >= 258);
     Require(f.problemPos == 0 || (f.problemPos >= f.dataPos && f.problemPos <= f.endPos));
   } else {
@@ -74,15 +75,16 @@ void CheckFramed(bitloom::TapeFile& f) {
   const std::uint32_t rawLength = f.rawLength();
   const bitloom::TapeContent content = bitloom::FrameAndClassify(f);
   Require(content == f.contentType);
-  Require(content == bitloom::Basic || content == bitloom::System || content == bitloom::SingleD3 ||
-          content == bitloom::Level1Dump || content == bitloom::Unknown);
-  Require(f.ok <= 1 && (f.ok == 0 || content != bitloom::Unknown));
+  Require(content == bitloom::TapeContent::Basic || content == bitloom::TapeContent::System ||
+          content == bitloom::TapeContent::SingleD3 || content == bitloom::TapeContent::Level1Dump ||
+          content == bitloom::TapeContent::Unknown);
+  Require(f.ok <= 1 && (f.ok == 0 || content != bitloom::TapeContent::Unknown));
   Require(f.rawLength() == rawLength);
-  if (f.speed == bitloom::HI) {
+  if (f.speed == bitloom::TapeSpeed::HI) {
     // Every whole group of nine stream bits after the leader gives one byte,
     // and so does a last group of two bits or more.
     Require(f.framedLength() == (rawLength * 8 - 2049) / 9);
-    Require(content != bitloom::Level1Dump);
+    Require(content != bitloom::TapeContent::Level1Dump);
   } else {
     Require(f.framedLength() == 0);
   }

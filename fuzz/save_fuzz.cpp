@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/alloc_ledger.h"
+#include "base/alloc_ledger.h"
 #include "decode/tape_file.h"
 #include "save/cas_output.h"
 #include "save/clean_wav.h"
@@ -38,8 +38,9 @@ std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p
 // Each record: flags (speed, selected, ok, content), name length, raw length,
 // then the name and the raw bytes, each cut to what is left of the input.
 void BuildList(const std::uint8_t* data, std::size_t size, bitloom::TapeFileList& files) {
-  constexpr bitloom::TapeContent kContents[] = {bitloom::Basic, bitloom::System, bitloom::SingleD3,
-                                                bitloom::Level1Dump, bitloom::Unknown};
+  constexpr bitloom::TapeContent kContents[] = {
+      bitloom::TapeContent::Basic, bitloom::TapeContent::System, bitloom::TapeContent::SingleD3,
+      bitloom::TapeContent::Level1Dump, bitloom::TapeContent::Unknown};
   std::size_t at = 0;
   for (std::size_t n = 0; n < kMaxFiles && size - at >= kRecordHeader; ++n) {
     const std::uint8_t flags = data[at];
@@ -133,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const bitloom::TapeFile* f = files.head(); f; f = f->next.get()) {
       for (bitloom::SaveKind kind : {bitloom::SaveKind::Cas, bitloom::SaveKind::Wav}) {
         const std::string proposed = bitloom::ProposeSaveName(*f, kind);
-        Require(proposed.size() <= bitloom::kMaxSavePath);
+        Require(proposed.size() <= bitloom::kMaxPathLength);
         Require(proposed.size() >= 4);
         Require(proposed.compare(proposed.size() - 4, 4, kind == bitloom::SaveKind::Cas ? ".cas" : ".wav") ==
                 0);

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "app/alloc_ledger.h"
+#include "base/alloc_ledger.h"
 #include "wav/byte_source.h"
 #include "wav/recording.h"
 #include "wav/wav_reader.h"

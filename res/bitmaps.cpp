@@ -8,21 +8,13 @@
 #include <string_view>
 
 #include "res/resources.h"
+#include "view/wave_canvas.h"
 
 namespace bitloom::res {
 namespace {
 
-// clang-format off
-constexpr std::array<ui::Rgb, 16> kPalette = {{
-    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},    // black, dark red, dark green, olive
-    {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},  // navy, purple, teal, silver
-    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},    // grey, red, green, yellow
-    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},  // blue, magenta, cyan, white
-}};
-// clang-format on
-
-constexpr std::size_t kStride = ((kCanvasWidth * 4 + 31) / 32) * 4;
-constexpr std::size_t kPixelBytes = kStride * kCanvasHeight;
+constexpr const auto& kPalette = kWavePalette;
+constexpr std::size_t kPixelBytes = kWaveStride * kWaveHeight;
 constexpr std::size_t kCanvasSize = ui::kDibHeaderSize + 16 * 4 + kPixelBytes;
 
 constexpr void Put32(std::array<std::uint8_t, kCanvasSize>& b, std::size_t at, std::uint32_t v) {
@@ -32,11 +24,11 @@ constexpr void Put32(std::array<std::uint8_t, kCanvasSize>& b, std::size_t at, s
 constexpr std::array<std::uint8_t, kCanvasSize> MakeCanvas() {
   std::array<std::uint8_t, kCanvasSize> b{};
   Put32(b, 0, ui::kDibHeaderSize);
-  Put32(b, 4, kCanvasWidth);
-  Put32(b, 8, kCanvasHeight);  // positive height: bottom-up rows
-  b[12] = 1;                   // planes
-  b[14] = 4;                   // bits per pixel
-  Put32(b, 16, 0);             // uncompressed
+  Put32(b, 4, kWaveWidth);
+  Put32(b, 8, kWaveHeight);  // positive height: bottom-up rows
+  b[12] = 1;                 // planes
+  b[14] = 4;                 // bits per pixel
+  Put32(b, 16, 0);           // uncompressed
   Put32(b, 20, static_cast<std::uint32_t>(kPixelBytes));
   Put32(b, 24, 2835);  // 72 dpi, in pixels per metre
   Put32(b, 28, 2835);
@@ -48,9 +40,9 @@ constexpr std::array<std::uint8_t, kCanvasSize> MakeCanvas() {
     b[ui::kDibHeaderSize + i * 4 + 2] = kPalette[i].r;
   }
   constexpr std::size_t bits = ui::kDibHeaderSize + 16 * 4;
-  constexpr std::uint8_t twoPixels = kCanvasBackground << 4 | kCanvasBackground;
-  for (std::size_t row = 0; row < kCanvasHeight; ++row) {
-    for (std::size_t x = 0; x < kCanvasWidth / 2; ++x) b[bits + row * kStride + x] = twoPixels;
+  constexpr std::uint8_t twoPixels = kWaveBackground << 4 | kWaveBackground;
+  for (std::size_t row = 0; row < kWaveHeight; ++row) {
+    for (std::size_t x = 0; x < kWaveWidth / 2; ++x) b[bits + row * kWaveStride + x] = twoPixels;
   }
   return b;
 }
@@ -133,7 +125,6 @@ constexpr ui::IconResource kIcon{kPalette, kIconImages};
 }  // namespace
 
 std::span<const std::uint8_t> CanvasBitmap() { return kCanvas; }
-std::span<const ui::Rgb> StandardPalette() { return kPalette; }
 const ui::IconResource& AppIcon() { return kIcon; }
 
 }  // namespace bitloom::res

@@ -28,15 +28,9 @@ std::span<const ToolTipEntry> SaveSetupToolTips();
 // The string table; an unknown number gives the empty string.
 const char* ResourceString(int id);
 
-// Bitmap 129 as stored: a packed DIB of 450 x 80 pixels, 4 bits per pixel,
-// bottom-up, uncompressed, the 16-colour palette, every pixel background.
+// Bitmap 129 as stored: a packed DIB of the strip's canvas (view/wave_canvas.h),
+// uncompressed, its palette, every pixel background.
 std::span<const std::uint8_t> CanvasBitmap();
-inline constexpr int kCanvasWidth = 450;
-inline constexpr int kCanvasHeight = 80;
-inline constexpr std::uint8_t kCanvasBackground = 4;
-
-// The 16 colours of the canvas palette and of the icon.
-std::span<const ui::Rgb> StandardPalette();
 
 // Icon 128: 32 x 32 and 16 x 16 images, 16 colours.
 const ui::IconResource& AppIcon();

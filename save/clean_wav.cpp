@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "app/ledger_block.h"
+#include "base/ledger_array.h"
 
 namespace bitloom {
 namespace {
@@ -74,7 +74,7 @@ void CleanWavWriter::AddTapeFile(const std::uint8_t* bytes, std::uint32_t length
   const std::uint8_t* cell0 = nullptr;
   const std::uint8_t* cell1 = nullptr;
   std::size_t len0 = 0, len1 = 0;
-  if (speed == HI) {
+  if (speed == TapeSpeed::HI) {
     if (!zero.Allocate(kHiLong)) {
       failed_ = true;
       return;
@@ -86,7 +86,7 @@ void CleanWavWriter::AddTapeFile(const std::uint8_t* bytes, std::uint32_t length
     cell1 = zero.data() + (kHiLong - kHiShort) / 2;
     len1 = kHiShort;
   } else {
-    const std::size_t cell = speed == L1 ? kL1Cell : kL2Cell;
+    const std::size_t cell = speed == TapeSpeed::L1 ? kL1Cell : kL2Cell;
     if (!zero.Allocate(cell) || !one.Allocate(cell)) {
       failed_ = true;
       return;
@@ -143,12 +143,12 @@ void CleanWavWriter::FinishWav() {
 
 std::uint64_t CleanWavSamples(const std::uint8_t* bytes, std::uint32_t length, TapeSpeed speed) {
   std::uint64_t n = 2 * kMarginSamples;
-  if (speed == HI) {
+  if (speed == TapeSpeed::HI) {
     std::uint64_t ones = 0;
     for (std::uint32_t i = 0; i < length; ++i) ones += static_cast<unsigned>(std::popcount(bytes[i]));
     n += kHiLong * (8ull * length - ones) + kHiShort * ones;
   } else {
-    n += 8ull * (speed == L1 ? kL1Cell : kL2Cell) * length;
+    n += 8ull * (speed == TapeSpeed::L1 ? kL1Cell : kL2Cell) * length;
   }
   return n;
 }

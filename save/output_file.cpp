@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 constexpr int kMaxLinkHops = 40;  // as the kernel's own limit on a path walk
 
-UserMessage Failure(const char* text) { return {text, kOutputFailureTitle, MessageIcon::Exclamation}; }
+UserMessage Failure(const char* text) { return {text, kTitleWhatBang, MessageIcon::Exclamation}; }
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');

@@ -9,15 +9,14 @@
 #include <optional>
 #include <string>
 
-#include "app/ledger_block.h"
-#include "app/user_message.h"
+#include "base/ledger_array.h"
+#include "base/user_message.h"
 #include "save/output_sink.h"
 
 namespace bitloom {
 
 inline constexpr const char* kErrorOpeningFile = "Error opening file";
 inline constexpr const char* kErrorWritingFile = "Error writing file";
-inline constexpr const char* kOutputFailureTitle = "Bitloom WHAT!";
 
 class OutputFile final : public OutputSink {
  public:

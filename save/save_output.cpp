@@ -9,20 +9,20 @@ namespace {
 
 const char* ContentExtension(TapeContent content) {
   switch (content) {
-    case Basic: return ".bas";
-    case System: return ".sys";
-    case SingleD3: return ".edt";
-    case Level1Dump: return ".bin";
-    case Unknown: break;
+    case TapeContent::Basic: return ".bas";
+    case TapeContent::System: return ".sys";
+    case TapeContent::SingleD3: return ".edt";
+    case TapeContent::Level1Dump: return ".bin";
+    case TapeContent::Unknown: break;
   }
   return "";
 }
 
 const char* SpeedExtension(TapeSpeed speed) {
   switch (speed) {
-    case L1: return ".l1";
-    case L2: return ".l2";
-    case HI: return ".hi";
+    case TapeSpeed::L1: return ".l1";
+    case TapeSpeed::L2: return ".l2";
+    case TapeSpeed::HI: return ".hi";
   }
   return "";
 }
@@ -41,11 +41,18 @@ void WriteCleanWav(const TapeFileList& files, std::uint32_t pauseSeconds, CleanW
 
 }  // namespace
 
+bool SpeedsMixed(std::span<const TapeSpeed> speeds) {
+  for (TapeSpeed s : speeds) {
+    if (s != speeds.front()) return true;
+  }
+  return false;
+}
+
 std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, std::uint32_t pauseSeconds,
                                      const std::string& path) {
   // The size fields are 32-bit: refuse before anything is written.
   if (kind != SaveKind::Cas && CleanWavSize(files, pauseSeconds) > kMaxCleanWavBytes) {
-    return UserMessage{kWavTooLarge, kOutputFailureTitle, MessageIcon::Exclamation};
+    return UserMessage{kWavTooLarge, kTitleWhatBang, MessageIcon::Exclamation};
   }
   OutputFile out;
   if (auto failure = out.Open(path)) return failure;
@@ -59,7 +66,7 @@ std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, s
   }
   if (!ok) {
     out.Abandon();
-    return UserMessage{kErrorWritingFile, kOutputFailureTitle, MessageIcon::Exclamation};
+    return UserMessage{kErrorWritingFile, kTitleWhatBang, MessageIcon::Exclamation};
   }
   return out.Commit();
 }
@@ -70,7 +77,7 @@ std::string ProposeSaveName(const TapeFile& file, SaveKind kind) {
   tail += ContentExtension(file.contentType);
   tail += SpeedExtension(file.speed);
   tail += kind == SaveKind::Cas ? ".cas" : ".wav";
-  std::string name = file.name.substr(0, kMaxSavePath - tail.size());
+  std::string name = file.name.substr(0, kMaxPathLength - tail.size());
   return name + tail;
 }
 

@@ -5,17 +5,29 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
-#include "app/user_message.h"
+#include "base/path_name.h"
+#include "base/user_message.h"
 #include "decode/tape_file.h"
 
 namespace bitloom {
 
-enum class SaveKind : std::uint32_t { Cas = 0, Wav = 7 };
+// What a save writes. The values are the places of the two usable kind buttons
+// among the eight of the save setup dialog.
+enum class SaveKind : std::uint32_t {
+  Cas = 0,  // an emulator cassette file: the raw bytes back to back
+  Wav = 7,  // a clean recording made from the bytes
+};
 
-// Paths and proposed names fit the file dialog's 260-character buffer.
-inline constexpr std::size_t kMaxSavePath = 259;
+// Files of different speeds need a gap between them: a real machine has to
+// be switched to the other speed before the next one starts.
+inline constexpr std::uint32_t kMixedSpeedPause = 2;
+// Whether files of these speeds mix speeds.
+bool SpeedsMixed(std::span<const TapeSpeed> speeds);
+// The pause proposed between files: kMixedSpeedPause when they mix speeds.
+inline std::uint32_t ProposedPause(bool mixedSpeeds) { return mixedSpeeds ? kMixedSpeedPause : 0; }
 
 inline constexpr const char* kWavTooLarge =
     "The WAV file would be larger than 4 GiB\nchoose fewer files or a shorter pause";
@@ -27,7 +39,7 @@ std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, s
                                      const std::string& path);
 
 // name, "(bad)" for a file that did not decode cleanly, the content and speed
-// extensions, ".cas" or ".wav". A name that would pass kMaxSavePath is cut,
+// extensions, ".cas" or ".wav". A name that would pass kMaxPathLength is cut,
 // keeping everything after it.
 std::string ProposeSaveName(const TapeFile& firstSelected, SaveKind kind);
 

@@ -9,13 +9,9 @@
 #include <span>
 #include <vector>
 
-namespace bitloom::ui {
+#include "base/rgb.h"
 
-struct Rgb {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-};
+namespace bitloom::ui {
 
 // A packed DIB: header, palette, pixels, as a bitmap resource stores it.
 struct DibView {

@@ -1,12 +1,14 @@
 #include "ui/services.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
-#include "app/wildcard_match.h"
+#include "base/path_name.h"
+#include "base/wildcard_match.h"
 
 namespace bitloom::ui {
 namespace {
@@ -16,9 +18,9 @@ std::unique_ptr<Backend>& Slot() {
   return backend;
 }
 
-std::size_t NameStart(std::string_view path) {
-  const std::size_t sep = path.find_last_of("/\\");
-  return sep == std::string_view::npos ? 0 : sep + 1;
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -60,31 +62,43 @@ int TextWidthInListFont(std::string_view text) { return CurrentBackend().TextWid
 
 void ExitProcess(int status) { CurrentBackend().ExitProcess(status); }
 
-std::optional<std::string> FindFirstFile(std::string_view pattern) {
-  namespace fs = std::filesystem;
-  const std::size_t nameAt = NameStart(pattern);
-  const std::string_view namePattern = pattern.substr(nameAt);
+std::optional<FoundFile> FindFirstFile(std::string_view pattern) {
+  const std::string dir(DirectoryPart(pattern));
+  const std::string_view namePattern = NamePart(pattern);
   if (namePattern.empty()) return std::nullopt;
-  const std::string dir(pattern.substr(0, nameAt));
-  std::error_code ec;
-  if (namePattern.find_first_of("*?") == std::string_view::npos) {
-    if (fs::is_regular_file(fs::path(std::string(pattern)), ec)) return std::string(namePattern);
-    return std::nullopt;
+  const bool wild = namePattern.find_first_of("*?") != std::string_view::npos;
+  if (!wild && IsRegularFile(std::string(pattern))) {
+    return FoundFile{std::string(pattern), std::string(namePattern)};
   }
-  std::optional<std::string> first;
-  for (fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    std::string name = it->path().filename().string();
-    if (WildcardMatch(namePattern, name) && (!first || name < *first)) first = std::move(name);
+
+  // Backslashes are separators only where the platform says so; on POSIX the
+  // directory is opened with forward slashes.
+  std::string openDir = dir.empty() ? std::string(".") : dir;
+#ifndef _WIN32
+  std::replace(openDir.begin(), openDir.end(), '\\', '/');
+#endif
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(openDir.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view name = e->d_name;
+      if (name == "." || name == "..") continue;
+      if (WildcardMatch(namePattern, name)) names.emplace_back(name);
+    }
+    ::closedir(d);
   }
-  return first;
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (IsRegularFile(openDir + "/" + name)) {
+      return FoundFile{dir.empty() ? name : openDir + name, name};
+    }
+  }
+  return std::nullopt;
 }
 
 std::string WithDefaultExtension(std::string_view path, std::string_view extension) {
   std::string result(path);
   if (extension.empty()) return result;
-  const std::string_view name = path.substr(NameStart(path));
+  const std::string_view name = NamePart(path);
   if (name.empty() || name.find('.') != std::string_view::npos) return result;
   result += '.';
   result += extension;

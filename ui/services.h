@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/user_message.h"
+#include "base/user_message.h"
 #include "ui/dialog.h"
 
 namespace bitloom::ui {
@@ -69,12 +69,17 @@ int TextWidthInListFont(std::string_view text);
 // backend records the status and returns, so the caller must return too.)
 void ExitProcess(int status);
 
-// The first entry of a directory that matches a name or a wildcard pattern
-// ('*' any run, '?' any one character; the directory part has none): its name
-// as the file system spells it, or nothing. A name without wildcards must
-// exist as spelled; a pattern matches letters regardless of case and takes the
-// first match in byte order of the names.
-std::optional<std::string> FindFirstFile(std::string_view pattern);
+struct FoundFile {
+  std::string path;  // the directory part of the pattern and the name found
+  std::string name;  // as the file system spells it
+};
+
+// Looks a name or a pattern ('*' any run of characters, '?' any one; the
+// directory part has none) up in its directory: the first matching regular
+// file in byte order of the names. A name without wildcards that exists as
+// spelled is found directly; otherwise letters match regardless of case, as
+// the platform the tapes come from does.
+std::optional<FoundFile> FindFirstFile(std::string_view pattern);
 
 // The name with "." and the extension added when the name has none (a dot in
 // the directory part does not count).

@@ -5,11 +5,9 @@
 namespace bitloom {
 namespace {
 
-constexpr const char* kPlotTitle = "Bitloom HOW?";
-
 void Report(std::vector<UserMessage>& messages, const char* text) {
   // MessageIcon::Stop is the error icon.
-  messages.push_back(UserMessage{text, kPlotTitle, MessageIcon::Stop});
+  messages.push_back(UserMessage{text, kTitleHow, MessageIcon::Stop});
 }
 
 }  // namespace
@@ -29,7 +27,7 @@ std::vector<std::uint8_t> WaveCanvas::ToRgbTopDown() const {
   std::size_t o = 0;
   for (int y = kWaveHeight - 1; y >= 0; --y) {
     for (int x = 0; x < kWaveWidth; ++x) {
-      const PaletteColour c = kWavePalette[Pixel(x, y)];
+      const Rgb c = kWavePalette[Pixel(x, y)];
       rgb[o++] = c.r;
       rgb[o++] = c.g;
       rgb[o++] = c.b;

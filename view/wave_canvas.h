@@ -10,7 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "app/user_message.h"
+#include "base/rgb.h"
+#include "base/user_message.h"
 
 namespace bitloom {
 
@@ -29,13 +30,9 @@ enum WaveColour : std::uint8_t {
   kWaveMarker = 9,        // red: focus marker
 };
 
-struct PaletteColour {
-  std::uint8_t r, g, b;
-};
-
 // In palette order: black, dark red, dark green, olive, navy, purple, teal,
 // silver, grey, red, green, yellow, blue, magenta, cyan, white.
-inline constexpr std::array<PaletteColour, 16> kWavePalette = {{
+inline constexpr std::array<Rgb, 16> kWavePalette = {{
     {0, 0, 0},
     {128, 0, 0},
     {0, 128, 0},

@@ -45,17 +45,17 @@ ScrollResult Scroll(const ScrollInput& in) {
   const std::uint64_t line = static_cast<std::uint64_t>(in.sampleRate / 1000) * in.spp;
   const std::uint64_t page = static_cast<std::uint64_t>(kWaveWidth) * in.spp;
   switch (in.code) {
-    case ScrollCode::LineLeft: r.focusSample = StepLeft(in.focusSample, line); break;
-    case ScrollCode::LineRight: r.focusSample = StepRight(in.focusSample, line, in.sampleCount); break;
-    case ScrollCode::PageLeft: r.focusSample = StepLeft(in.focusSample, page); break;
-    case ScrollCode::PageRight: r.focusSample = StepRight(in.focusSample, page, in.sampleCount); break;
-    case ScrollCode::ThumbTrack:
+    case ScrollAction::LineLeft: r.focusSample = StepLeft(in.focusSample, line); break;
+    case ScrollAction::LineRight: r.focusSample = StepRight(in.focusSample, line, in.sampleCount); break;
+    case ScrollAction::PageLeft: r.focusSample = StepLeft(in.focusSample, page); break;
+    case ScrollAction::PageRight: r.focusSample = StepRight(in.focusSample, page, in.sampleCount); break;
+    case ScrollAction::ThumbTrack:
       r.focusSample = FocusForThumb(in.trackPosition, in.sampleCount);
       r.thumb = in.trackPosition;
       r.redraw = true;
       return r;
-    case ScrollCode::EndScroll: r.redraw = true; return r;
-    case ScrollCode::Other: return r;
+    case ScrollAction::EndScroll: r.redraw = true; return r;
+    case ScrollAction::Other: return r;
   }
   r.thumb = ThumbForFocus(r.focusSample, in.sampleCount);
   return r;

@@ -19,7 +19,7 @@ int ThumbForFocus(std::uint32_t focus, std::uint32_t sampleCount);
 // And back: trunc(sampleCount * thumb / 32768).
 std::uint32_t FocusForThumb(int thumb, std::uint32_t sampleCount);
 
-enum class ScrollCode { LineLeft, LineRight, PageLeft, PageRight, ThumbTrack, EndScroll, Other };
+enum class ScrollAction { LineLeft, LineRight, PageLeft, PageRight, ThumbTrack, EndScroll, Other };
 
 struct ScrollResult {
   std::uint32_t focusSample = 0;
@@ -28,7 +28,7 @@ struct ScrollResult {
 };
 
 struct ScrollInput {
-  ScrollCode code = ScrollCode::Other;
+  ScrollAction code = ScrollAction::Other;
   int trackPosition = 0;  // for ThumbTrack: where the thumb was dragged
   int thumb = 0;          // the thumb's current position
   std::uint32_t focusSample = 0;

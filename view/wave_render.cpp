@@ -81,7 +81,7 @@ WaveScale VerticalScale(const Recording& rec, bool levels, bool filter) {
   return WaveScale{3.2, -128};
 }
 
-WaveImage RenderWave(const WaveViewState& state) {
+WaveImage RenderWave(const WaveRenderInput& state) {
   WaveImage out;
   if (!state.recording) return out;
   const Recording& rec = *state.recording;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/user_message.h"
+#include "base/user_message.h"
 #include "view/wave_canvas.h"
 #include "wav/recording.h"
 
@@ -20,7 +20,7 @@ struct HighlightSpan {
   std::uint32_t last = 0;
 };
 
-struct WaveViewState {
+struct WaveRenderInput {
   const Recording* recording = nullptr;  // null: nothing loaded, nothing is drawn
   std::optional<HighlightSpan> highlight;
   std::uint32_t focusSample = 0;
@@ -48,7 +48,7 @@ struct WaveScale {
 
 WaveScale VerticalScale(const Recording& rec, bool levels, bool filter);
 
-WaveImage RenderWave(const WaveViewState& state);
+WaveImage RenderWave(const WaveRenderInput& state);
 
 // Smallest and largest of p[0, n), n > 0. The strip's inner loop: in "All"
 // view it runs over the whole recording once per redraw.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/ledger_block.h"
+#include "base/ledger_array.h"
 
 namespace bitloom {
 

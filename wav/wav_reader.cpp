@@ -11,14 +11,10 @@
 #include <sys/mman.h>
 #endif
 
-#include "app/ledger_block.h"
+#include "base/ledger_array.h"
 
 namespace bitloom {
 namespace {
-
-constexpr const char* kTitleWhat = "Bitloom WHAT?";
-constexpr const char* kTitleHow = "Bitloom HOW?";
-constexpr const char* kTitleSorry = "Bitloom SORRY?";
 
 constexpr const char* kUnableToOpen = "\nUnable to open file!";
 constexpr const char* kShortStart = "\nUnable to read from file!\nError reading 8 first bytes";

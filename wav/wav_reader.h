@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/user_message.h"
+#include "base/user_message.h"
 #include "wav/byte_source.h"
 #include "wav/recording.h"
 

@@ -142,7 +142,7 @@ void WriteDecodeSeeds(const std::string& folder, const std::vector<Tape>& tapes)
     Write(folder, std::string("clean_") + t.name, wavMode, CleanWav(t.image, t.speed));
   // The same tapes as sample streams at rates where the cells are a few samples long.
   for (const Tape& t : tapes) {
-    const bool hi = t.speed == bitloom::HI;
+    const bool hi = t.speed == bitloom::TapeSpeed::HI;
     // Pulses three samples wide need cells of about 40 samples or more.
     for (std::uint32_t rate : {hi ? 11025u : 22050u, hi ? 22050u : 44100u}) {
       RecordingBuilder b(rate);
@@ -151,7 +151,7 @@ void WriteDecodeSeeds(const std::string& folder, const std::vector<Tape>& tapes)
         const std::uint32_t shortCycle = rate / 2756 ? rate / 2756 : 1;  // about 363 us
         b.HiBytes(t.image, shortCycle, 2 * shortCycle);
       } else {
-        b.PulseBytes(t.image, t.speed == bitloom::L1 ? b.L1Cell() : b.L2Cell());
+        b.PulseBytes(t.image, t.speed == bitloom::TapeSpeed::L1 ? b.L1Cell() : b.L2Cell());
       }
       b.Silence(rate / 4 + 8);  // the gap that ends a pulse file
       const std::string name = std::string(t.name) + "_" + std::to_string(rate);
@@ -193,9 +193,11 @@ int main(int argc, char** argv) {
                      0x00, 0x52, 1,   2,   3,   0x56, 0x78, 0x00, 0x52};
   const Bytes level1{0x42, 0x00, 0x42, 0x04, 1, 2, 3, 4, 0xF6};
   const std::vector<Tape> tapes = {
-      {"l1basic", bitloom::L1, PulseTape(8, level1)},    {"l2basic", bitloom::L2, PulseTape(8, basic)},
-      {"l2system", bitloom::L2, PulseTape(8, system)},   {"hibasic", bitloom::HI, HiTape(Framed(basic))},
-      {"hisystem", bitloom::HI, HiTape(Framed(system))},
+      {"l1basic", bitloom::TapeSpeed::L1, PulseTape(8, level1)},
+      {"l2basic", bitloom::TapeSpeed::L2, PulseTape(8, basic)},
+      {"l2system", bitloom::TapeSpeed::L2, PulseTape(8, system)},
+      {"hibasic", bitloom::TapeSpeed::HI, HiTape(Framed(basic))},
+      {"hisystem", bitloom::TapeSpeed::HI, HiTape(Framed(system))},
   };
   WriteWavSeeds(argv[1], tapes);
   WriteDecodeSeeds(argv[2], tapes);

@@ -15,6 +15,9 @@
 namespace bitloom::test {
 namespace {
 
+using enum TapeSpeed;
+using enum TapeContent;
+
 TEST(ContentView, TabsAndDefaultTabFollowKindAndSpeed) {
   struct Row {
     TapeContent content;
@@ -39,8 +42,10 @@ TEST(ContentView, TabsAndDefaultTabFollowKindAndSpeed) {
     TapeFile file;
     file.contentType = row.content;
     file.speed = row.speed;
-    EXPECT_EQ(ViewTabCaptions(&file), row.tabs) << row.content << " " << row.speed;
-    EXPECT_EQ(DefaultViewTab(&file), row.current) << row.content << " " << row.speed;
+    EXPECT_EQ(ViewTabCaptions(&file), row.tabs)
+        << static_cast<int>(row.content) << " " << SpeedLabel(row.speed);
+    EXPECT_EQ(DefaultViewTab(&file), row.current)
+        << static_cast<int>(row.content) << " " << SpeedLabel(row.speed);
   }
   EXPECT_EQ(ViewTabCaptions(nullptr), std::vector<std::string>{"---"});
   EXPECT_EQ(DefaultViewTab(nullptr), 0);

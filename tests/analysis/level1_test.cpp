@@ -12,6 +12,9 @@
 namespace bitloom::test {
 namespace {
 
+using enum TapeSpeed;
+using enum TapeContent;
+
 std::uint16_t EndOf(std::uint32_t start, const Bytes& payload) {
   return static_cast<std::uint16_t>(start + payload.size());
 }

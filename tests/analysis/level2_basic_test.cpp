@@ -10,6 +10,9 @@
 namespace bitloom::test {
 namespace {
 
+using enum TapeSpeed;
+using enum TapeContent;
+
 // Line 10 PRINT "HI"; line 20 with ELSE stored as ":ELSE"; line 30 with the
 // apostrophe remark stored as ":REM'".
 Bytes ModelOneProgram() {

@@ -10,6 +10,9 @@
 namespace bitloom::test {
 namespace {
 
+using enum TapeSpeed;
+using enum TapeContent;
+
 Bytes Counting(std::size_t n) {
   Bytes b(n);
   for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i);

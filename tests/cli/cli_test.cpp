@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "cli/sample_tapes.h"
 #include "decode/tape_file.h"
+#include "samples/sample_tapes.h"
 #include "save/save_output.h"
 #include "tests/support/recording_builder.h"
 
 namespace bitloom {
 namespace {
+
+using enum TapeSpeed;
 
 namespace fs = std::filesystem;
 

@@ -16,6 +16,9 @@
 namespace bitloom {
 namespace {
 
+using enum TapeSpeed;
+using enum TapeContent;
+
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(CleanWavRoundTrip, EverySpeedComesBackAsWritten) {

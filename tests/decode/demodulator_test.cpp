@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "app/alloc_ledger.h"
+#include "base/alloc_ledger.h"
 #include "decode/framing.h"
 #include "decode/leader_detect.h"
 #include "tests/decode/tape_signal.h"
@@ -14,6 +14,9 @@
 
 namespace bitloom {
 namespace {
+
+using enum TapeSpeed;
+using enum TapeContent;
 
 using test::Concat;
 using test::RecordingBuilder;

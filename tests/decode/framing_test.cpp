@@ -10,6 +10,9 @@
 namespace bitloom {
 namespace {
 
+using enum TapeSpeed;
+using enum TapeContent;
+
 using test::Concat;
 using test::Repeat;
 using Bytes = std::vector<std::uint8_t>;

@@ -11,6 +11,8 @@
 namespace bitloom {
 namespace {
 
+using enum TapeSpeed;
+
 using test::RecordingBuilder;
 
 struct PulseLock {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/alloc_ledger.h"
+#include "base/alloc_ledger.h"
 
 namespace bitloom {
 namespace {

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "app/alloc_ledger.h"
+#include "base/alloc_ledger.h"
 #include "save/output_sink.h"
 #include "wav/byte_source.h"
 #include "wav/wav_reader.h"
 
 namespace bitloom {
 namespace {
+
+using enum TapeSpeed;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -177,7 +179,7 @@ TEST(CleanWav, CellPatternsAreInTheLedgerOnlyWhileTheirFileIsWritten) {
     sink.counts.clear();
     w.AddTapeFile(raw.data(), 1, speed);
     ASSERT_EQ(sink.counts.size(), 10u);  // margin, eight cells, margin
-    for (std::size_t i = 1; i < 9; ++i) EXPECT_EQ(sink.counts[i], blocks) << speed;
+    for (std::size_t i = 1; i < 9; ++i) EXPECT_EQ(sink.counts[i], blocks) << SpeedLabel(speed);
     EXPECT_EQ(Ledger().Count(), 0u);
   }
   sink.counts.clear();

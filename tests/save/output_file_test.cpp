@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/alloc_ledger.h"
+#include "base/alloc_ledger.h"
 
 namespace bitloom {
 namespace {

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "app/alloc_ledger.h"
+#include "base/alloc_ledger.h"
 #include "save/cas_output.h"
 #include "save/clean_wav.h"
 #include "save/output_sink.h"
 
 namespace bitloom {
 namespace {
+
+using enum TapeSpeed;
+using enum TapeContent;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -166,7 +169,7 @@ TEST(ProposeSaveName, NameThenBadThenContentSpeedAndKind) {
     f.speed = c.speed;
     const std::string proposed = ProposeSaveName(f, c.kind);
     EXPECT_EQ(proposed, c.proposed);
-    EXPECT_LE(proposed.size(), kMaxSavePath);
+    EXPECT_LE(proposed.size(), kMaxPathLength);
   }
 }
 

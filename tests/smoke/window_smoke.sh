@@ -3,14 +3,16 @@
 # window comes up with the title "Bitloom", opens and closes the about box
 # (F1), saves screenshots, and closes the window with Escape. Then starts it
 # on the sample recording: the title names it, the selector lists its files,
-# and a short script of toolkit calls (BITLOOM_SMOKE_STEPS) steps through the
-# files and tabs and to a 1:1 view, with a screenshot after every step.
-#   window_smoke.sh PATH/TO/bitloom OUTPUT_DIR [SAMPLE.wav]
+# and a short script of toolkit calls (BITLOOM_SMOKE_STEPS, run by the test
+# program bitloom-smoke) steps through the files and tabs and to a 1:1 view,
+# with a screenshot after every step.
+#   window_smoke.sh PATH/TO/bitloom PATH/TO/bitloom-smoke OUTPUT_DIR [SAMPLE.wav]
 # Skipped (77) without a virtual X server; see virtual_display.sh.
 set -u
 bin=$1
-out=$2
-sample=${3:-}
+smoke_bin=$2
+out=$3
+sample=${4:-}
 source "$(dirname "$0")/virtual_display.sh"
 require_tools Xvfb xdotool import
 mkdir -p "$out"
@@ -40,7 +42,7 @@ if [ -n "$sample" ]; then
   rm -rf "$steps"
   mkdir -p "$steps"
   name=$(basename "$sample")
-  BITLOOM_SMOKE_STEPS="$steps" "$bin" "$sample" >"$out/bitloom_sample.log" 2>&1 &
+  BITLOOM_SMOKE_STEPS="$steps" "$smoke_bin" "$sample" >"$out/bitloom_sample.log" 2>&1 &
   app_pid=$!
   win=$(wait_window "^Bitloom - $name\$" 10) || fail "no window titled Bitloom - $name"
   n=0

@@ -88,7 +88,7 @@ void FillTapeFile(TapeFile& file, TapeSpeed speed, TapeContent content, std::spa
   file.contentType = content;
   file.ok = 1;
   file.raw.AssignCopy(raw.data(), raw.size());
-  if (speed == HI) file.framed.AssignCopy(framed.data(), framed.size());
+  if (speed == TapeSpeed::HI) file.framed.AssignCopy(framed.data(), framed.size());
   else file.framed.Release();
 }
 

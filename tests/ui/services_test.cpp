@@ -38,7 +38,7 @@ TEST_F(DirectorySearch, FindsTheFirstMatchOfANameOrPattern) {
       {"b.WAV", "b.WAV"},
       {"tape one.wav", "tape one.wav"},
       {"tape*", "tape one.wav"},
-      {"B.WAV", nullptr},  // a plain name must exist as spelled
+      {"B.WAV", "b.WAV"},  // a plain name not there as spelled matches regardless of case
       {"*.mp3", nullptr},
       {"sub.wav", nullptr},
       {"sub*", nullptr},  // directories are not files
@@ -48,9 +48,10 @@ TEST_F(DirectorySearch, FindsTheFirstMatchOfANameOrPattern) {
     const auto found = FindFirstFile(In(c.pattern));
     if (c.found) {
       ASSERT_TRUE(found) << c.pattern;
-      EXPECT_EQ(*found, c.found) << c.pattern;
+      EXPECT_EQ(found->name, c.found) << c.pattern;
+      EXPECT_EQ(found->path, In(c.found)) << c.pattern;
     } else {
-      EXPECT_FALSE(found) << c.pattern << " found " << found.value_or("");
+      EXPECT_FALSE(found) << c.pattern << " found " << found->name;
     }
   }
   EXPECT_FALSE(FindFirstFile((dir_ / "missing" / "*.wav").string()));

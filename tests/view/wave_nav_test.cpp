@@ -14,44 +14,44 @@ struct ScrollCase {
 
 TEST(Scroll, MovesTheFocusByLinesAndPages) {
   // 10:1 at 44100 Hz: a line is 44 x 10 samples, a page 450 x 10.
-  auto at = [](ScrollCode code, std::uint32_t focus, std::uint32_t spp = 10) {
+  auto at = [](ScrollAction code, std::uint32_t focus, std::uint32_t spp = 10) {
     return ScrollInput{code, 0, 123, focus, 50000, 44100, spp};
   };
   const ScrollCase cases[] = {
-      {"line right", at(ScrollCode::LineRight, 10000), 10440, false},
-      {"page right", at(ScrollCode::PageRight, 10000), 14500, false},
-      {"line left", at(ScrollCode::LineLeft, 10000), 9560, false},
-      {"page left", at(ScrollCode::PageLeft, 10000), 5500, false},
-      {"line left stops at 0", at(ScrollCode::LineLeft, 100), 0, false},
-      {"page left stops at 0", at(ScrollCode::PageLeft, 4499), 0, false},
-      {"line right stops at the last sample", at(ScrollCode::LineRight, 49800), 49999, false},
-      {"page right stops at the last sample", at(ScrollCode::PageRight, 49999), 49999, false},
-      {"1:1 line", at(ScrollCode::LineRight, 0, 1), 44, false},
-      {"end of scrolling redraws", at(ScrollCode::EndScroll, 777), 777, true},
+      {"line right", at(ScrollAction::LineRight, 10000), 10440, false},
+      {"page right", at(ScrollAction::PageRight, 10000), 14500, false},
+      {"line left", at(ScrollAction::LineLeft, 10000), 9560, false},
+      {"page left", at(ScrollAction::PageLeft, 10000), 5500, false},
+      {"line left stops at 0", at(ScrollAction::LineLeft, 100), 0, false},
+      {"page left stops at 0", at(ScrollAction::PageLeft, 4499), 0, false},
+      {"line right stops at the last sample", at(ScrollAction::LineRight, 49800), 49999, false},
+      {"page right stops at the last sample", at(ScrollAction::PageRight, 49999), 49999, false},
+      {"1:1 line", at(ScrollAction::LineRight, 0, 1), 44, false},
+      {"end of scrolling redraws", at(ScrollAction::EndScroll, 777), 777, true},
   };
   for (const auto& c : cases) {
     const ScrollResult r = Scroll(c.in);
     EXPECT_EQ(r.focusSample, c.focus) << c.name;
     EXPECT_EQ(r.redraw, c.redraw) << c.name;
-    const int thumb = c.in.code == ScrollCode::EndScroll ? c.in.thumb : ThumbForFocus(c.focus, 50000);
+    const int thumb = c.in.code == ScrollAction::EndScroll ? c.in.thumb : ThumbForFocus(c.focus, 50000);
     EXPECT_EQ(r.thumb, thumb) << c.name;
   }
 }
 
 TEST(Scroll, ThumbTrackingFollowsTheDragAndOtherCodesPutTheThumbBack) {
-  const ScrollResult drag = Scroll({ScrollCode::ThumbTrack, 16384, 5, 100, 50000, 44100, 10});
+  const ScrollResult drag = Scroll({ScrollAction::ThumbTrack, 16384, 5, 100, 50000, 44100, 10});
   EXPECT_EQ(drag.focusSample, 25000u);
   EXPECT_EQ(drag.thumb, 16384);
   EXPECT_TRUE(drag.redraw);
-  const ScrollResult other = Scroll({ScrollCode::Other, 16384, 5, 100, 50000, 44100, 10});
+  const ScrollResult other = Scroll({ScrollAction::Other, 16384, 5, 100, 50000, 44100, 10});
   EXPECT_EQ(other.focusSample, 100u);
   EXPECT_EQ(other.thumb, 5);
   EXPECT_FALSE(other.redraw);
 }
 
 TEST(Scroll, EmptyRecordingKeepsTheFocusAtZero) {
-  EXPECT_EQ(Scroll({ScrollCode::LineRight, 0, 0, 0, 0, 44100, 1}).focusSample, 0u);
-  EXPECT_EQ(Scroll({ScrollCode::ThumbTrack, 300, 0, 0, 0, 44100, 1}).focusSample, 0u);
+  EXPECT_EQ(Scroll({ScrollAction::LineRight, 0, 0, 0, 0, 44100, 1}).focusSample, 0u);
+  EXPECT_EQ(Scroll({ScrollAction::ThumbTrack, 300, 0, 0, 0, 44100, 1}).focusSample, 0u);
 }
 
 TEST(Thumb, MapsTheFocusOntoTheBarAndBack) {

@@ -31,8 +31,8 @@ std::vector<std::int16_t> Repeat(const std::vector<std::int16_t>& pattern, std::
   return out;
 }
 
-WaveViewState View(const Recording& rec, std::uint32_t spp, std::uint32_t focus = 0) {
-  WaveViewState s;
+WaveRenderInput View(const Recording& rec, std::uint32_t spp, std::uint32_t focus = 0) {
+  WaveRenderInput s;
   s.recording = &rec;
   s.focusSample = focus;
   s.focusBoxValue = focus;
@@ -93,7 +93,7 @@ TEST(RenderWave, PlacesValuesOnEachVerticalScale) {
   for (const auto& c : cases) {
     const auto spp = static_cast<std::uint32_t>(c.period.size());
     const Recording rec = Make(Repeat(c.period, kWaveWidth), c.sixteenBit, 1000);
-    WaveViewState s = View(rec, spp);
+    WaveRenderInput s = View(rec, spp);
     s.levels = c.levels;
     s.filter = c.filter;
     const WaveImage img = RenderWave(s);
@@ -107,7 +107,7 @@ TEST(RenderWave, PlacesValuesOnEachVerticalScale) {
 TEST(RenderWave, ZeroLineIsWhiteAcrossTheStrip) {
   const Recording rec = Make(Repeat({-1000, 999}, kWaveWidth), true, 1000);
   for (bool levels : {false, true}) {
-    WaveViewState s = View(rec, 2);
+    WaveRenderInput s = View(rec, 2);
     s.levels = levels;
     const WaveImage img = RenderWave(s);
     for (int x = 0; x < kWaveWidth; ++x) ASSERT_EQ(img.canvas.Pixel(x, 40), kWaveZeroLine) << x;
@@ -153,7 +153,7 @@ TEST(RenderWave, EmptyRecordingDrawsOnlyTheZeroLine) {
 }
 
 TEST(RenderWave, NothingLoadedDrawsNothing) {
-  WaveViewState s;
+  WaveRenderInput s;
   EXPECT_FALSE(RenderWave(s).drawn);
 }
 
@@ -172,7 +172,7 @@ TEST(RenderWave, BrightensTheColumnsOfTheSelectedFile) {
       {{1349, 1349}, 449, 449},
   };
   for (const auto& c : cases) {
-    WaveViewState s = View(rec, 1, 1125);  // First = 1125 - 225 = 900
+    WaveRenderInput s = View(rec, 1, 1125);  // First = 1125 - 225 = 900
     s.highlight = c.span;
     const WaveImage img = RenderWave(s);
     EXPECT_EQ(img.first, 900u);
@@ -269,7 +269,7 @@ TEST(RenderWave, StretchesColumnsToKeepTheTraceConnected) {
 
 TEST(RenderWave, AsksForTheFocusBoxOnlyWhenItDiffers) {
   const Recording rec = Make(std::vector<std::int16_t>(50000));
-  WaveViewState s = View(rec, 0, 49999);
+  WaveRenderInput s = View(rec, 0, 49999);
   EXPECT_FALSE(RenderWave(s).rewriteFocusBox);
   s.focusBoxValue = 1000000;
   EXPECT_TRUE(RenderWave(s).rewriteFocusBox);

@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-#include "app/alloc_ledger.h"
+#include "base/alloc_ledger.h"
 #include "tests/support/recording_builder.h"
 #include "tests/support/wav_bytes.h"
 #include "wav/byte_source.h"

@@ -1,9 +1,0 @@
-#include "app/about_dlg.h"
-
-#include "res/resources.h"
-
-namespace bitloom {
-
-CAboutDlg::CAboutDlg(ui::Dialog* owner) : ui::Dialog(res::AboutDialogTemplate(), owner) {}
-
-}  // namespace bitloom

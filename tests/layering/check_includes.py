@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Checks every #include of the tree against the table of allowed folders.
+
+  check_includes.py SOURCE_DIR [TABLE]
+
+Fails, naming each offending line, when a file includes a project header of a
+folder its own folder does not stand on, when a file outside the wx folder
+includes a wx header, or when a folder holding sources is missing from the
+table.
+"""
+import os
+import re
+import sys
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
+SKIP_DIRS = {".git"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def read_table(path):
+    stands_on = {}
+    with open(path) as f:
+        for n, line in enumerate(f, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            if ":" not in line:
+                sys.exit(f"{path}:{n}: expected 'folder: folders it stands on'")
+            folder, deps = line.split(":", 1)
+            stands_on[folder.strip()] = deps.split()
+    for folder, deps in stands_on.items():
+        for d in deps:
+            if d != "wx" and d not in stands_on:
+                sys.exit(f"{path}: {folder} stands on {d}, which the table does not name")
+    return stands_on
+
+
+def reachable(stands_on):
+    """Each folder with everything it may include, itself first."""
+    closure = {}
+
+    def visit(folder, seen):
+        if folder in closure:
+            return closure[folder]
+        if folder in seen:
+            sys.exit(f"the table has a cycle through {folder}")
+        result = {folder}
+        for d in stands_on.get(folder, []):
+            result |= {d} if d == "wx" else visit(d, seen | {folder})
+        closure[folder] = result
+        return result
+
+    for folder in stands_on:
+        visit(folder, set())
+    return closure
+
+
+def owner(path, folders):
+    """The longest folder of the table that holds path, or None."""
+    best = None
+    for folder in folders:
+        if path == folder or path.startswith(folder + "/"):
+            if best is None or len(folder) > len(best):
+                best = folder
+    return best
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        sys.exit(__doc__)
+    root = os.path.abspath(sys.argv[1])
+    table = sys.argv[2] if len(sys.argv) == 3 else os.path.join(root, "tests", "layering", "layers.txt")
+    stands_on = read_table(table)
+    allowed = reachable(stands_on)
+    faults = []
+    checked = 0
+    for dirpath, dirnames, filenames in os.walk(root):
+        dirnames[:] = sorted(d for d in dirnames if d not in SKIP_DIRS and not d.startswith("build"))
+        for name in sorted(filenames):
+            if not name.endswith(SOURCE_SUFFIXES):
+                continue
+            rel = os.path.relpath(os.path.join(dirpath, name), root).replace(os.sep, "/")
+            folder = owner(os.path.dirname(rel), stands_on)
+            if folder is None:
+                faults.append(f"{rel}: its folder is not in the table")
+                continue
+            checked += 1
+            with open(os.path.join(dirpath, name), errors="replace") as f:
+                for n, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    kind, target = m.groups()
+                    if kind == "<":
+                        if target.startswith("wx/") and "wx" not in allowed[folder]:
+                            faults.append(f"{rel}:{n}: {folder}/ may not include wx headers (<{target}>)")
+                        continue
+                    target_folder = owner(os.path.dirname(target), stands_on)
+                    if target_folder is None:
+                        if not os.path.exists(os.path.join(dirpath, target)):
+                            faults.append(f'{rel}:{n}: "{target}" is in no folder of the table')
+                        continue
+                    if target_folder not in allowed[folder]:
+                        faults.append(f'{rel}:{n}: {folder}/ may not include "{target}" ({target_folder}/)')
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} include(s) break the layering ({table})")
+        return 1
+    print(f"{checked} files: every include follows {os.path.relpath(table, root)}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,126 @@
+// bitloom-smoke [FILE.wav]: the window program with a test script. When
+// BITLOOM_SMOKE_STEPS names a directory, the window runs a short script of
+// toolkit calls after the command-line load, for the smoke run under a
+// virtual X server. After each step it writes what the window shows to
+// state-N.txt and waits until the script drops go-N beside it (after taking a
+// screenshot), then takes the next step; done.txt follows the last one. The
+// waiting is done by a helper thread that only posts the next step, so the
+// window keeps painting meanwhile.
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "res/resources.h"
+#include "ui/wx/wx_backend.h"
+#include "window/tape_app.h"
+#include "window/tape_dlg.h"
+
+namespace bitloom {
+namespace {
+
+namespace ids = res::tape;
+
+constexpr unsigned kSmokeMessage = res::kOpenCommandLineMessage + 1;
+constexpr int kMaxPolls = 1500;  // 30 s at 20 ms
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+class SmokeTapeDlg : public CTapeDlg {
+ public:
+  using CTapeDlg::CTapeDlg;
+
+  bool OnInitDialog() override {
+    const bool result = CTapeDlg::OnInitDialog();
+    const char* dir = std::getenv("BITLOOM_SMOKE_STEPS");
+    if (dir && *dir) {
+      smokeDir_ = dir;
+      // The steps start once the command-line load is done.
+      BindMessage(res::kOpenCommandLineMessage, [this](std::uintptr_t, std::intptr_t) {
+        OnOpenCommandLine();
+        SmokeStep(0);
+      });
+      BindMessage(kSmokeMessage, [this](std::uintptr_t step, std::intptr_t) { SmokeStep(step); });
+    }
+    return result;
+  }
+
+ private:
+  void SmokeStep(std::size_t step);
+
+  std::string smokeDir_;
+  std::jthread smokeWaiter_;  // stopped and joined before anything it could post to goes
+};
+
+void SmokeTapeDlg::SmokeStep(std::size_t step) {
+  ui::ComboBox selector = GetComboBox(ids::kFileSelector);
+  ui::ComboBox zoom = GetComboBox(ids::kZoom);
+  ui::TabControl tabs = GetTabControl(ids::kViewTabs);
+  auto selectTab = [this, &tabs](int tab) {
+    tabs.SetCurrent(tab);
+    DispatchTabChange(ids::kViewTabs);
+  };
+  // Each through the toolkit, as a user's action arrives.
+  const std::function<void()> steps[] = {
+      [] {},                                        // 0: as loaded, "All" on file 1
+      [&] { DispatchUpDown(ids::kFileSpin, +1); },  // 1: file 2
+      [&] { selectTab(0); },                        // 2: its binary dump
+      [&] { DispatchUpDown(ids::kFileSpin, +1); },  // 3: file 3
+      [&] { selectTab(2); },                        // 4: its listing
+      [&] {                                         // 5: file 1 again, its listing
+        selector.Select(0);
+        DispatchSelChange(ids::kFileSelector);
+        selectTab(2);
+      },
+      [&] {  // 6: 1:1 around the file's data
+        zoom.Select(zoom.Count() - 1);
+        DispatchSelChange(ids::kZoom);
+      },
+  };
+  if (step >= std::size(steps)) {
+    std::ofstream(std::filesystem::path(smokeDir_) / "done.txt") << "done\n";
+    return;
+  }
+  steps[step]();
+
+  std::ofstream out(std::filesystem::path(smokeDir_) / ("state-" + std::to_string(step) + ".txt"));
+  out << "title: " << GetWindowText() << "\n";
+  out << "files:";
+  for (int i = 0; i < selector.Count(); ++i) out << " [" << selector.ItemText(i) << "]";
+  out << "\nselected: " << selector.Text() << "\ntabs:";
+  for (int i = 0; i < tabs.Count(); ++i) out << " [" << tabs.Caption(i) << "]";
+  out << "\ntab: " << tabs.Caption(tabs.Current()) << "\n";
+  out << "status: " << GetStaticText(ids::kStatusOk).Text() << " " << GetStaticText(ids::kStatusSpeed).Text()
+      << " " << GetStaticText(ids::kStatusKind).Text() << "\n";
+  out << "zoom: " << zoom.Text() << "\nfocus: " << GetEdit(ids::kFocusEdit).Text() << "\n";
+  ui::ListBox list = GetListBox(ids::kContentList);
+  out << "lines: " << list.Count() << "\nfirst: " << list.ItemText(0) << "\n";
+  out.close();
+
+  const std::filesystem::path go = std::filesystem::path(smokeDir_) / ("go-" + std::to_string(step));
+  smokeWaiter_ = std::jthread([this, go, step](std::stop_token stop) {
+    for (int polls = 0; polls < kMaxPolls && !stop.stop_requested(); ++polls) {
+      if (std::filesystem::exists(go)) {
+        PostMessage(kSmokeMessage, step + 1, 0);
+        return;
+      }
+      std::this_thread::sleep_for(kPollInterval);
+    }
+  });
+}
+
+}  // namespace
+}  // namespace bitloom
+
+int main(int argc, char** argv) {
+  std::string commandLine = bitloom::CommandLineFromArguments(argc, argv);
+  return bitloom::ui::wx::RunApplication(argc, argv, [&commandLine] {
+    // As the application object starts the window, with the script's window instead.
+    bitloom::InstallLedgerReporter();
+    bitloom::SmokeTapeDlg dlg(commandLine);
+    dlg.RunModal();
+  });
+}

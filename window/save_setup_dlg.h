@@ -1,0 +1,54 @@
+#pragma once
+// "Setup of Save" (template 130): which files to save, as CAS or as a clean
+// WAV, and the pause between files.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "decode/tape_file.h"
+#include "save/save_output.h"
+#include "ui/dialog.h"
+
+namespace bitloom {
+
+// The kind of output and the pause between files in a WAV.
+struct SaveOptions {
+  SaveKind kind = SaveKind::Cas;
+  std::uint32_t pauseSeconds = 0;
+};
+
+// What the dialog gives back when the user presses Save.
+struct SaveSetup {
+  std::vector<bool> selected;  // one per file, in list order
+  SaveOptions options;
+};
+
+class CSaveSetupDlg : public ui::Dialog {
+ public:
+  // Runs the dialog over owner, offering files with file `shown` chosen.
+  // Nothing when the user cancels.
+  static std::optional<SaveSetup> Show(ui::Dialog& owner, const TapeFileList& files, int shown);
+
+  CSaveSetupDlg(ui::Dialog& owner, const TapeFileList& files, int shown);
+
+  bool OnInitDialog() override;
+
+  // The choices as they stand.
+  const SaveSetup& setup() const { return setup_; }
+  bool pauseEdited() const { return pauseEdited_; }
+  bool mixedSpeeds() const { return mixedSpeeds_; }
+
+ private:
+  void OnSelectionChange();
+  void OnKind(SaveKind kind);
+  void OnPauseEdited();
+
+  const TapeFileList& files_;
+  int shown_;
+  SaveSetup setup_;
+  bool pauseEdited_ = false;
+  bool mixedSpeeds_ = false;
+};
+
+}  // namespace bitloom

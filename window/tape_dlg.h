@@ -1,0 +1,120 @@
+#pragma once
+// The main window (template 102): owner of all state of a run. Its fields are
+// grouped by what they serve; DestroyWindow releases them in a fixed order
+// and then checks that the allocation ledger is empty.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/ledger_array.h"
+#include "decode/tape_file.h"
+#include "ui/dialog.h"
+#include "ui/image.h"
+#include "wav/recording.h"
+#include "window/save_setup_dlg.h"
+
+namespace bitloom {
+
+namespace test {
+struct TapeDlgAccess;
+}  // namespace test
+
+class CTapeDlg : public ui::Dialog {
+ public:
+  // commandLine is the application's: the load flow reads and edits it.
+  explicit CTapeDlg(std::string& commandLine, ui::Dialog* parent = nullptr);
+
+  bool OnInitDialog() override;
+  void DoDataExchange() override {}
+  bool DestroyWindow() override;
+  void OnSysCommand(unsigned command, std::intptr_t param) override;
+
+  // Handler of the message posted at start-up when a file was named on the
+  // command line.
+  void OnOpenCommandLine();
+  // Handler of "&Save" (control 1), bound explicitly so that a click never
+  // falls through to OnOK, which would close the window. In tape_dlg_save.cpp.
+  void OnSave();
+  // Handler of "Name" (control 1031). In tape_dlg_save.cpp.
+  void OnRename();
+
+  // The load flow: the three entry points and the sequence they share.
+  void OnOpen();
+  void OnDropFiles(const std::vector<std::string>& paths) override;
+  // Title (unless the caller has set it), release, read, decode, the first
+  // drawing, the selectors, then SelectFile. noFileMessage is the entry
+  // point's text for a recording in which no tape file is found.
+  void LoadSequence(const char* noFileMessage, bool setTitle = true);
+
+  // The strip (tape_dlg_wave.cpp): one redraw from the current state, and the
+  // handlers that move about it.
+  void RenderWave();
+  void OnZoomChange();
+  void OnWaveScroll(ui::ScrollCode code, int thumbPos);
+  void OnFocusEdit();
+  void OnDoubleClick(ui::Point client) override;
+  int OnFileSpin(int delta);
+  int OnZoomSpin(int delta);
+
+  // The content view (tape_dlg_view.cpp).
+  void SelectFile();
+  void BuildViewTabs();
+  void ShowFileContent();
+  int OnSelchangeViewTab();
+
+  // What the window holds, for those who look on.
+  const Recording& recording() const { return rec_.recording; }
+  const std::string& wavPath() const { return rec_.wavPath; }  // empty: nothing loaded
+  const TapeFileList& files() const { return fileList_.files; }
+  const TapeFile* currentFile() const { return fileList_.currentFile; }
+  std::uint32_t focusSample() const { return wave_.focusSample; }
+  const LedgerBytes& canvasDib() const { return wave_.canvasDib; }
+  const std::optional<std::vector<std::uint8_t>>& waveBitmap() const { return wave_.waveBitmap; }
+  std::uint32_t listCharWidth() const { return listView_.listCharWidth; }
+  std::uint32_t listWidthChars() const { return listView_.listWidthChars; }
+  const SaveOptions& saveOptions() const { return save_.saveOptions; }
+  std::uint32_t wavOutPos() const { return save_.wavOutPos; }
+  const std::string& commandLine() const { return commandLine_; }
+
+ private:
+  // Tests put decoded files in place that a recording would take long to make.
+  friend struct test::TapeDlgAccess;
+
+  struct RecordingState {
+    Recording recording;  // samples, deltas, rate, extremes; empty when nothing is loaded
+    std::string wavPath;  // empty: nothing loaded
+  };
+  struct FilesState {
+    TapeFileList files;               // in recording order
+    TapeFile* currentFile = nullptr;  // the one shown; null when none
+  };
+  struct WaveViewState {
+    LedgerBytes canvasDib;  // private copy of bitmap 129, drawn into by the renderer
+    std::optional<std::vector<std::uint8_t>>
+        waveBitmap;  // what the strip shows; none until the first rendering
+    std::uint32_t focusSample = 0;
+  };
+  struct ListViewState {
+    ui::TabControl tabCtrl;  // control 1004
+    std::uint32_t listWidthChars = 0;
+    std::uint32_t listCharWidth = 0;  // pixels of one blank in the list font
+  };
+  struct SaveState {
+    SaveOptions saveOptions;      // of the last save set up
+    std::uint32_t wavOutPos = 0;  // sample bytes of the last clean WAV saved
+  };
+
+  void BindLoadAndView();
+
+  RecordingState rec_;
+  FilesState fileList_;
+  WaveViewState wave_;
+  ListViewState listView_;
+  SaveState save_;
+  const ui::IconResource* appIcon_ = nullptr;
+  std::string& commandLine_;
+};
+
+}  // namespace bitloom

@@ -1,0 +1,82 @@
+// The main window's saving side: the save driver and the rename dialog.
+
+#include "res/resources.h"
+#include "save/clean_wav.h"
+#include "save/save_output.h"
+#include "ui/services.h"
+#include "window/rename_dlg.h"
+#include "window/save_setup_dlg.h"
+#include "window/tape_dlg.h"
+
+namespace bitloom {
+namespace {
+
+namespace ids = res::tape;
+
+constexpr const char* kSaveDialogTitle = "Open (file to save to)";
+
+std::vector<ui::FileFilter> SaveFilters() {
+  return {
+      {"emulator cassette file (*.cas)", "*.CAS"},
+      {"audio file (*.wav)", "*.WAV"},
+      {"any file (*.*)", "*.*"},
+  };
+}
+
+}  // namespace
+
+void CTapeDlg::OnSave() {
+  const int shown = GetComboBox(ids::kFileSelector).Selection();
+  const std::optional<SaveSetup> setup = CSaveSetupDlg::Show(*this, fileList_.files, shown);
+  if (!setup) return;
+  save_.saveOptions = setup->options;
+
+  std::size_t n = 0;
+  for (TapeFile* f = fileList_.files.head(); f; f = f->next.get(), ++n)
+    f->selected = n < setup->selected.size() && setup->selected[n] ? 1 : 0;
+  const TapeFile* first = fileList_.files.head();
+  while (first && !first->selected) first = first->next.get();
+  if (!first) return;
+  const SaveKind kind = save_.saveOptions.kind;
+
+  ui::FileDialogOptions ask;
+  ask.owner = this;
+  ask.title = kSaveDialogTitle;
+  ask.filters = SaveFilters();
+  ask.filterIndex = 0;  // also for a WAV
+  ask.initialName = ProposeSaveName(*first, kind);
+  ask.mustExist = false;
+  ask.hideReadOnly = true;
+  const std::optional<std::string> path = ui::ShowOpenFileDialog(ask);
+  if (!path || path->empty()) return;
+
+  if (auto failure = WriteSave(fileList_.files, kind, save_.saveOptions.pauseSeconds, *path)) {
+    ui::ShowMessage(*failure, this);
+    return;
+  }
+  save_.wavOutPos =
+      kind == SaveKind::Wav
+          ? static_cast<std::uint32_t>(CleanWavSize(fileList_.files, save_.saveOptions.pauseSeconds) -
+                                       kCleanWavHeaderBytes)
+          : 0;
+}
+
+void CTapeDlg::OnRename() {
+  ui::ComboBox selector = GetComboBox(ids::kFileSelector);
+  const int n = selector.Selection();
+  TapeFile* file = n >= 0 ? fileList_.files.Nth(static_cast<std::size_t>(n)) : nullptr;
+  if (!file) return;
+
+  const std::string current = selector.Text().substr(0, kMaxPathLength);
+  const std::optional<std::string> name = CRenameDlg::Show(*this, current);
+  if (!name) return;
+
+  // The record holds fewer characters than the dialog delivers; the entry
+  // shows exactly what the record holds.
+  file->SetName(*name);
+  selector.Insert(n, file->name);
+  selector.Delete(n + 1);
+  selector.Select(n);
+}
+
+}  // namespace bitloom
