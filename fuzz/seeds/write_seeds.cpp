@@ -166,7 +166,7 @@ void WriteSaveSeeds(const std::string& folder, const std::vector<Tape>& tapes) {
   Bytes list{1};
   for (const Tape& t : tapes) {
     const std::string name = t.name;
-    const auto flags = static_cast<std::uint8_t>(t.speed | 0x04 | 0x08);
+    const auto flags = static_cast<std::uint8_t>(static_cast<unsigned>(t.speed) | 0x04 | 0x08);
     const auto length = static_cast<std::uint16_t>(t.image.size());
     list.insert(list.end(), {flags, static_cast<std::uint8_t>(name.size()), static_cast<std::uint8_t>(length),
                              static_cast<std::uint8_t>(length >> 8)});
