@@ -17,6 +17,9 @@ void Recording::Release() {
   sampleMax = -32768;
 }
 
+namespace {
+
+// Deltas and extremes from rec.samples[0, sampleCount).
 void ComputeDeltasAndExtremes(Recording& rec) {
   const std::int16_t* s = rec.samples.data();
   std::int16_t* d = rec.deltas.data();
@@ -38,6 +41,8 @@ void ComputeDeltasAndExtremes(Recording& rec) {
   rec.sampleMin = static_cast<std::int16_t>(sMin);
   rec.sampleMax = static_cast<std::int16_t>(sMax);
 }
+
+}  // namespace
 
 bool MakeRecording(std::span<const std::int16_t> values, std::uint32_t sampleRate, bool sixteenBit,
                    Recording& rec) {

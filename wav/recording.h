@@ -31,8 +31,4 @@ struct Recording {
 bool MakeRecording(std::span<const std::int16_t> values, std::uint32_t sampleRate, bool sixteenBit,
                    Recording& rec);
 
-// Deltas and extremes from rec.samples[0, sampleCount). Used by the reader
-// and by MakeRecording.
-void ComputeDeltasAndExtremes(Recording& rec);
-
 }  // namespace bitloom

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -284,6 +285,42 @@ TEST(ReaderDeltas, EightBitDifferencesSpanTheirFullRange) {
   ASSERT_FALSE(Read(Wav({1, 1, 8000, 1, 8}, {255, 0, 255}), rec));
   EXPECT_EQ(std::vector<std::int16_t>(rec.deltas.begin(), rec.deltas.end()),
             (std::vector<std::int16_t>{0, -255, 255}));
+}
+
+// Rows long enough for the reader's vector loop (nine frames and more), with
+// the highest and lowest sample planted inside it and no difference that
+// saturates; every extreme must come out of the fast path, and the
+// differences must match the plain ones.
+TEST(ReaderDeltas, TheVectorisedPathFindsAllFourExtremes) {
+  struct Row {
+    std::size_t frames, high, low;  // where the highest and the lowest sample sit
+  };
+  for (const Row row : {Row{9, 2, 5}, Row{17, 4, 11}, Row{17, 12, 3}, Row{4097, 1000, 3001}}) {
+    SCOPED_TRACE(row.frames);
+    std::vector<std::int16_t> values(row.frames);
+    for (std::size_t i = 0; i < row.frames; ++i) values[i] = static_cast<std::int16_t>((i * 37) % 201) - 100;
+    values[row.high] = 8000;
+    values[row.low] = -8000;
+    std::vector<std::int16_t> deltas(row.frames, 0);
+    for (std::size_t i = 1; i < row.frames; ++i)
+      deltas[i] = static_cast<std::int16_t>(values[i] - values[i - 1]);
+
+    Bytes data;
+    for (std::int16_t v : values) {
+      data.push_back(static_cast<std::uint8_t>(v));
+      data.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
+    }
+    Recording rec;
+    ASSERT_FALSE(Read(Wav(kMono16, data), rec));
+    EXPECT_EQ(Samples(rec), values);
+    EXPECT_EQ(std::vector<std::int16_t>(rec.deltas.begin(), rec.deltas.end()), deltas);
+    EXPECT_EQ(rec.sampleMax, 8000);
+    EXPECT_EQ(rec.sampleMin, -8000);
+    EXPECT_EQ(rec.deltaMax, *std::max_element(deltas.begin(), deltas.end()));
+    EXPECT_EQ(rec.deltaMin, *std::min_element(deltas.begin(), deltas.end()));
+    EXPECT_GT(rec.deltaMax, 7800);  // into the planted samples, or out of the lowest
+    EXPECT_LT(rec.deltaMin, -7800);
+  }
 }
 
 // ---- structure ---------------------------------------------------------------
