@@ -7,13 +7,13 @@ set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-run}
 
-packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+packages=(build-essential cmake ninja-build pkg-config clang clang-format
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
           libwxgtk3.2-dev xvfb xdotool imagemagick x11-utils valgrind python3)
 
-install_missing() {
+install_missing() {  # packages...
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -24,26 +24,32 @@ install_missing() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The sanitizer and fuzzer runtime of the clang that is installed, whichever
+# version the release ships.
+clang_runtime() {
+  local version
+  version=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
+  [ -n "$version" ] || { echo "cannot tell the version of clang" >&2; exit 1; }
+  echo "libclang-rt-$version-dev"
+}
+
 jobs=$(nproc 2>/dev/null || echo 2)
 
-configure() {  # dir, extra cmake args...
-  local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DBITLOOM_WERROR=ON "$@" >/dev/null
+# The configurations are the presets of CMakePresets.json.
+configure_and_build() {  # preset
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
 }
 
-configure_and_build() {  # dir, extra cmake args...
-  configure "$@"
-  cmake --build "$1" -j "$jobs"
-}
-
-install_missing
+install_missing "${packages[@]}"
+install_missing "$(clang_runtime)"
 
 case "$mode" in
   run)
     # The same configuration as the tests, so switching between the two
     # commands rebuilds nothing; only the programs and the sample are built.
-    configure build
-    cmake --build build -j "$jobs" --target bitloom bitloom-cli bitloom_sample
+    cmake --preset default >/dev/null
+    cmake --build --preset default -j "$jobs" --target bitloom bitloom-cli bitloom_sample
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       echo "No display: decoding the sample without the window."
       exec build/cli/bitloom-cli scan build/sample/sample.wav
@@ -54,13 +60,12 @@ case "$mode" in
     exec build/app/bitloom
     ;;
   test)
-    configure_and_build build
+    configure_and_build default
     export BITLOOM_REQUIRE_SMOKE=1
-    (cd build && ctest --output-on-failure -j "$jobs")
+    ctest --preset default -j "$jobs"
     # The same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-    configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DBITLOOM_SANITIZE=ON -DBITLOOM_BUILD_BENCH=OFF
-    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-       LSAN_OPTIONS="suppressions=$PWD/../tests/lsan_system.supp" ctest --output-on-failure -j "$jobs")
+    configure_and_build sanitizers
+    ctest --preset sanitizers -j "$jobs"
     # Every fuzz target for a short while, so a regression shows, and the
     # command-line tool on the sample under valgrind's memcheck.
     tests/fuzz_smoke.sh build-fuzz "${BITLOOM_FUZZ_SECONDS:-60}"

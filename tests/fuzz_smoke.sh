@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into BUILD_DIR, writes their seed
-# corpora there, and runs every target for SECONDS at once, one worker each.
-# Fails when a target does not build or any run finds a crash, a leak, a
-# broken invariant or a timeout. Needs clang and libclang-rt-14-dev.
+# Builds the libFuzzer targets with clang into BUILD_DIR (the "fuzz" preset),
+# writes their seed corpora there, and runs every target for SECONDS at once,
+# one worker each. Fails when a target does not build or any run finds a
+# crash, a leak, a broken invariant or a timeout. Needs clang and its runtime
+# (libclang-rt-N-dev for clang N; build.sh installs both).
 #   tests/fuzz_smoke.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 
@@ -15,9 +16,7 @@ build_dir="$1"
 seconds="${2:-60}"
 targets=(wav decode save analysis)
 
-cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBITLOOM_WERROR=ON \
-  -DBITLOOM_BUILD_FUZZ=ON -DBITLOOM_BUILD_WX=OFF -DBITLOOM_BUILD_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
+cmake -S "$source_dir" --preset fuzz -B "$build_dir" >/dev/null
 build_targets=(bitloom_fuzz_seeds bitloom_analysis_fuzz_seeds)
 for t in "${targets[@]}"; do build_targets+=("bitloom_${t}_fuzz"); done
 cmake --build "$build_dir" --target "${build_targets[@]}" -j "$(nproc)"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs bitloom-cli scan, show and save on the bundled sample recording under
 # valgrind's memcheck, failing on any memory error or leak. Configures and
-# builds bitloom-cli and the sample in BUILD_DIR first (no sanitizers: memcheck
-# wants a plain build). Needs valgrind.
+# builds bitloom-cli and the sample in BUILD_DIR first (the "memcheck" preset:
+# no sanitizers, as memcheck wants a plain build). Needs valgrind.
 #   tests/memcheck_cli.sh BUILD_DIR
 set -euo pipefail
 
@@ -13,8 +13,7 @@ fi
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$1"
 
-cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBITLOOM_SANITIZE=OFF -DBITLOOM_BUILD_WX=OFF -DBITLOOM_BUILD_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
+cmake -S "$source_dir" --preset memcheck -B "$build_dir" >/dev/null
 cmake --build "$build_dir" --target bitloom-cli bitloom_sample -j "$(nproc)"
 
 cli="$build_dir/cli/bitloom-cli"
