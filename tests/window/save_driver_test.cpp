@@ -69,13 +69,9 @@ TEST_F(SaveDriverTest, AsksForTheTargetWithTheCasFilterFirstForBothKinds) {
     const ui::FileDialogOptions& o = hb->fileDialogs[0];
     EXPECT_EQ(o.owner, dlg.get());
     EXPECT_EQ(o.title, "Open (file to save to)");
-    ASSERT_EQ(o.filters.size(), 3u);
-    EXPECT_EQ(o.filters[0].description, "emulator cassette file (*.cas)");
-    EXPECT_EQ(o.filters[0].pattern, "*.CAS");
-    EXPECT_EQ(o.filters[1].description, "audio file (*.wav)");
-    EXPECT_EQ(o.filters[1].pattern, "*.WAV");
-    EXPECT_EQ(o.filters[2].description, "any file (*.*)");
-    EXPECT_EQ(o.filters[2].pattern, "*.*");
+    EXPECT_EQ(Filters(o), (FilterRows{{"emulator cassette file (*.cas)", "*.CAS"},
+                                      {"audio file (*.wav)", "*.WAV"},
+                                      {"any file (*.*)", "*.*"}}));
     EXPECT_EQ(o.filterIndex, 0);
     EXPECT_EQ(o.defaultExtension, "");
     EXPECT_FALSE(o.mustExist);

@@ -68,11 +68,7 @@ TEST_F(LoadTest, OpenShowsTheFileDialogAndLoadsTheChosenRecording) {
   const ui::FileDialogOptions& o = hb->fileDialogs[0];
   EXPECT_EQ(o.owner, dlg.get());
   EXPECT_EQ(o.title, "Open (*.WAV)");
-  ASSERT_EQ(o.filters.size(), 2u);
-  EXPECT_EQ(o.filters[0].description, "Audio file (*.wav)");
-  EXPECT_EQ(o.filters[0].pattern, "*.WAV");
-  EXPECT_EQ(o.filters[1].description, "All files (*.*)");
-  EXPECT_EQ(o.filters[1].pattern, "*.*");
+  EXPECT_EQ(Filters(o), (FilterRows{{"Audio file (*.wav)", "*.WAV"}, {"All files (*.*)", "*.*"}}));
   EXPECT_EQ(o.filterIndex, 0);
   EXPECT_EQ(o.initialName, "");
   EXPECT_EQ(o.defaultExtension, "WAV");

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/alloc_ledger.h"
@@ -173,6 +174,13 @@ class WindowTest : public ::testing::Test {
   }
 
   ui::headless::ControlState& C(int id) { return hb->Control(*dlg, id); }
+  // A file dialog's filters as (description, pattern) rows.
+  using FilterRows = std::vector<std::pair<std::string, std::string>>;
+  static FilterRows Filters(const ui::FileDialogOptions& o) {
+    FilterRows rows;
+    for (const ui::FileFilter& f : o.filters) rows.emplace_back(f.description, f.pattern);
+    return rows;
+  }
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> t;
     for (const auto& m : hb->messageBoxes) t.push_back(m.text);
