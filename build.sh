@@ -33,7 +33,7 @@ clang_runtime() {
   echo "libclang-rt-$version-dev"
 }
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${BITLOOM_JOBS:-$(nproc 2>/dev/null || echo 2)}  # BITLOOM_JOBS: fewer on a shared machine
 
 # The configurations are the presets of CMakePresets.json.
 configure_and_build() {  # preset

@@ -19,7 +19,7 @@ targets=(wav decode save analysis)
 cmake -S "$source_dir" --preset fuzz -B "$build_dir" >/dev/null
 build_targets=(bitloom_fuzz_seeds bitloom_analysis_fuzz_seeds)
 for t in "${targets[@]}"; do build_targets+=("bitloom_${t}_fuzz"); done
-cmake --build "$build_dir" --target "${build_targets[@]}" -j "$(nproc)"
+cmake --build "$build_dir" --target "${build_targets[@]}" -j "${BITLOOM_JOBS:-$(nproc)}"
 
 run_dir="$build_dir/fuzz-smoke"
 rm -rf "$run_dir"

@@ -14,7 +14,7 @@ source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$1"
 
 cmake -S "$source_dir" --preset memcheck -B "$build_dir" >/dev/null
-cmake --build "$build_dir" --target bitloom-cli bitloom_sample -j "$(nproc)"
+cmake --build "$build_dir" --target bitloom-cli bitloom_sample -j "${BITLOOM_JOBS:-$(nproc)}"
 
 cli="$build_dir/cli/bitloom-cli"
 sample="$build_dir/sample/sample.wav"
