@@ -4,9 +4,9 @@
   check_includes.py SOURCE_DIR [TABLE]
 
 Fails, naming each offending line, when a file includes a project header of a
-folder its own folder does not stand on, when a file outside the wx folder
-includes a wx header, or when a folder holding sources is missing from the
-table.
+folder its own folder does not stand on, when a file of a folder that does not
+name wx includes a wx header, when a folder holding sources is missing from
+the table, or when the table itself breaks one of its "never" rules.
 """
 import os
 import re
@@ -19,6 +19,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 def read_table(path):
     stands_on = {}
+    never = []  # (folders, folders they must never reach)
     with open(path) as f:
         for n, line in enumerate(f, 1):
             line = line.split("#", 1)[0].strip()
@@ -26,13 +27,16 @@ def read_table(path):
                 continue
             if ":" not in line:
                 sys.exit(f"{path}:{n}: expected 'folder: folders it stands on'")
-            folder, deps = line.split(":", 1)
-            stands_on[folder.strip()] = deps.split()
+            left, right = line.split(":", 1)
+            if left.startswith("never "):
+                never.append((left.split()[1:], right.split()))
+                continue
+            stands_on[left.strip()] = right.split()
     for folder, deps in stands_on.items():
         for d in deps:
             if d != "wx" and d not in stands_on:
                 sys.exit(f"{path}: {folder} stands on {d}, which the table does not name")
-    return stands_on
+    return stands_on, never
 
 
 def reachable(stands_on):
@@ -46,7 +50,8 @@ def reachable(stands_on):
             sys.exit(f"the table has a cycle through {folder}")
         result = {folder}
         for d in stands_on.get(folder, []):
-            result |= {d} if d == "wx" else visit(d, seen | {folder})
+            # The wx headers are for the folder that names them, not for those above it.
+            result |= {d} if d == "wx" else visit(d, seen | {folder}) - {"wx"}
         closure[folder] = result
         return result
 
@@ -70,9 +75,13 @@ def main():
         sys.exit(__doc__)
     root = os.path.abspath(sys.argv[1])
     table = sys.argv[2] if len(sys.argv) == 3 else os.path.join(root, "tests", "layering", "layers.txt")
-    stands_on = read_table(table)
+    stands_on, never = read_table(table)
     allowed = reachable(stands_on)
     faults = []
+    for lower, upper in never:
+        for folder in lower:
+            for bad in sorted(allowed.get(folder, set()) & set(upper)):
+                faults.append(f"{table}: the table lets {folder}/ reach {bad}/, which it must never do")
     checked = 0
     for dirpath, dirnames, filenames in os.walk(root):
         dirnames[:] = sorted(d for d in dirnames if d not in SKIP_DIRS and not d.startswith("build"))
@@ -105,7 +114,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) break the layering ({table})")
+        print(f"{len(faults)} fault(s) against the layering ({table})")
         return 1
     print(f"{checked} files: every include follows {os.path.relpath(table, root)}")
     return 0
