@@ -1,5 +1,6 @@
 #include "analysis/content_view.h"
 
+#include "analysis/disassembly_view.h"
 #include "analysis/hex_dump.h"
 #include "analysis/level1_basic.h"
 #include "analysis/level1_code.h"
@@ -92,7 +93,7 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
           if (level1) AnalyseLevel1Code(*file, context);
           else AnalyseSystemTape(*file, context);
           break;
-        case kThird: context.list.AddLine("to be implemented"); break;
+        case kThird: ListDisassembly(*file, context); break;
         case kHiRaw: DumpRaw(*file, context); break;
         default: break;
       }
@@ -101,7 +102,7 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
       switch (tab) {
         case kBinary: DumpRaw(*file, context); break;
         case kAnalysis: AnalyseLevel1Dump(*file, context); break;
-        case kThird: context.list.AddLine("to be implemented"); break;
+        case kThird: ListDisassembly(*file, context); break;
         default: break;
       }
       break;

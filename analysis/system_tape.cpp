@@ -187,4 +187,42 @@ class SystemAnalyser {
 
 void AnalyseSystemTape(TapeFile& file, ListContext& context) { SystemAnalyser(file, context).Run(); }
 
+SystemTapeLoad ReadSystemTapeLoad(const TapeFile& file) {
+  const ByteView bytes = ProgramBytes(file);
+  const std::uint8_t* d = bytes.data;
+  const std::uint32_t end = bytes.size;
+  auto nextMarker = [&](std::uint32_t from) {
+    while (from < end && !IsMarker(d[from])) ++from;
+    return from;
+  };
+  std::uint32_t p = 0;
+  if (end > 0 && d[0] == 0x00) {
+    while (p < end && d[p] == 0x00) ++p;
+    p = p < end ? p + 1 : end;  // past the sync byte
+  }
+  if (p < end) ++p;  // the 55h
+  while (p < end && !IsMarker(d[p]) && IsPrintable(d[p])) ++p;
+  p = nextMarker(p);
+
+  SystemTapeLoad load;
+  while (p < end) {
+    if (d[p] == kBlockMarker) {
+      if (p + 4 > end) break;
+      const std::uint32_t count = d[p + 1] == 0 ? 256 : d[p + 1];
+      const auto address = static_cast<std::uint16_t>(d[p + 2] | (d[p + 3] << 8));
+      const std::uint32_t data = p + 4;
+      const std::uint32_t present = std::min(count, end - data);
+      load.blocks.push_back({address, std::vector<std::uint8_t>(d + data, d + data + present)});
+      if (data + count + 1 > end) break;
+      p = data + count + 1;
+    } else if (d[p] == kTransferMarker) {
+      if (end - p >= 3) load.transfer = static_cast<std::uint16_t>(d[p + 1] | (d[p + 2] << 8));
+      break;
+    } else {
+      p = nextMarker(p);
+    }
+  }
+  return load;
+}
+
 }  // namespace bitloom

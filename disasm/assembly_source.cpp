@@ -42,9 +42,13 @@ void TrimRight(std::string& text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
 }
 
-std::string EntryNote(const Disassembly& d) {
-  if (d.entry && !d.entryLoaded) return "; entry point " + HexWord(*d.entry) + " is outside the loaded bytes";
-  return {};
+// The program's remarks and an entry point with nothing loaded there.
+std::vector<std::string> Notes(const Disassembly& d) {
+  std::vector<std::string> notes;
+  for (const std::string& comment : d.comments) notes.push_back("; " + comment);
+  if (d.entry && !d.entryLoaded)
+    notes.push_back("; entry point " + HexWord(*d.entry) + " is outside the loaded bytes");
+  return notes;
 }
 
 }  // namespace
@@ -78,8 +82,7 @@ std::vector<std::string> AssemblySource(const Program& program, const SourceOpti
 }
 
 std::vector<std::string> AssemblySource(const Disassembly& d, const SourceOptions& options) {
-  std::vector<std::string> out;
-  if (const std::string note = EntryNote(d); !note.empty()) out.push_back(note);
+  std::vector<std::string> out = Notes(d);
   for (const Section& section : d.sections) {
     out.push_back("\tORG\t" + HexWord(section.address));
     for (const Line& line : section.lines) {
@@ -115,8 +118,7 @@ std::vector<std::string> AssemblySource(const Disassembly& d, const SourceOption
 }
 
 std::vector<std::string> ListingLines(const Disassembly& d, const SourceOptions& options) {
-  std::vector<std::string> out;
-  if (const std::string note = EntryNote(d); !note.empty()) out.push_back(note);
+  std::vector<std::string> out = Notes(d);
   char address[8];
   auto row = [&](std::uint16_t at, std::uint32_t count, bool label, const std::string& instruction,
                  const std::string& comment) {

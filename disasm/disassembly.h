@@ -22,6 +22,8 @@ struct Program {
   std::optional<std::uint16_t> entry;
   // Further addresses known to hold code, followed like the entry point.
   std::vector<std::uint16_t> moreEntries;
+  // Remarks shown at the top of the listing and the source.
+  std::vector<std::string> comments;
 };
 
 struct Line {
@@ -43,6 +45,7 @@ struct Section {
 class Disassembly {
  public:
   std::vector<Section> sections;  // in address order
+  std::vector<std::string> comments;
   std::optional<std::uint16_t> entry;
   bool entryLoaded = false;  // the entry point lies in the loaded bytes
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/disassembly_view.h"
 #include "analysis/level1_basic.h"
 #include "analysis/level1_code.h"
 #include "analysis/level1_dump.h"
@@ -88,9 +89,6 @@ Fill HeaderAndFramedDump() {
     HexDump(false, f.framed.data(), f.framedLength(), 0, c);
   };
 }
-Fill Line(const char* text) {
-  return [text](TapeFile&, ListContext& c) { c.list.AddLine(text); };
-}
 Fill Nothing() {
   return [](TapeFile&, ListContext&) {};
 }
@@ -133,12 +131,13 @@ TEST(ContentView, ShowFileContentDispatchesByKindTabAndSpeed) {
       {"HI SYSTEM binary", System, HI, hiRaw, system, 0, HeaderAndFramedDump()},
       {"HI SYSTEM analysis", System, HI, hiRaw, system, 1, AnalyseSystemTape},
       {"HI SYSTEM raw", System, HI, hiRaw, system, 3, RawDump()},
-      {"SYSTEM disassembly", System, L2, system, {}, 2, Line("to be implemented")},
+      {"SYSTEM disassembly", System, L2, system, {}, 2, ListDisassembly},
+      {"L1 code disassembly", System, L1, l1Code, {}, 2, ListDisassembly},
       {"L1 code binary", System, L1, l1Code, {}, 0, RawDump()},
       {"L1 code analysis", System, L1, l1Code, {}, 1, AnalyseLevel1Code},
       {"dump binary has no header line even at HI", Level1Dump, HI, hiRaw, system, 0, RawDump()},
       {"dump analysis", Level1Dump, L1, l1Basic, {}, 1, AnalyseLevel1Dump},
-      {"dump disassembly", Level1Dump, L1, l1Basic, {}, 2, Line("to be implemented")},
+      {"dump disassembly", Level1Dump, L1, l1Basic, {}, 2, ListDisassembly},
       {"dump has no fourth tab", Level1Dump, L1, l1Basic, {}, 3, Nothing()},
       {"unknown binary", Unknown, L2, l2Basic, {}, 0, RawDump()},
       {"unknown HI binary", Unknown, HI, hiRaw, system, 0, HeaderAndFramedDump()},

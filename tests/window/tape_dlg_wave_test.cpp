@@ -221,7 +221,7 @@ TEST_F(SampleViewTest, EachFileGetsTheTabsStatusAndListOfItsKindAndSpeed) {
       {1,
        {"Binary", "Analysis", "Disassembly", "Raw"},
        "OK HI SYS",
-       {"<header>", "SYSTEM tape", "to be implemented", ""}},
+       {"<header>", "SYSTEM tape", "7000  21 00 3C     L7000h: LD   HL,3C00h", ""}},
       {2, {"Binary", "Analysis", "Basic"}, "OK L1 BAS", {"", "Header level 1", "10PRINT"}},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,90 @@
+#include "analysis/disassembly_view.h"
+
+#include <algorithm>
+
+#include "analysis/level1_header.h"
+#include "analysis/system_tape.h"
+#include "disasm/assembly_source.h"
+
+namespace bitloom {
+namespace {
+
+// Level I machine code loads from 41FEh: the transfer address, then the program.
+constexpr std::uint16_t kLevel1CodeStart = 0x41FE;
+// A Level I dump holds all memory from 4200h round to 41FFh; its checksum
+// follows the 64K.
+constexpr std::uint16_t kLevel1DumpStart = 0x4200;
+constexpr std::uint32_t kMemorySize = 0x10000;
+constexpr std::uint16_t kResetAddress = 0x0000;
+
+disasm::Program SystemProgram(const TapeFile& file) {
+  SystemTapeLoad load = ReadSystemTapeLoad(file);
+  disasm::Program program;
+  for (SystemTapeLoad::Block& block : load.blocks)
+    program.blocks.push_back({block.address, std::move(block.data)});
+  program.entry = load.transfer;
+  if (!program.entry && !program.blocks.empty()) {
+    // A tape cut before its transfer record still shows its code.
+    program.entry = program.blocks.front().address;
+    program.comments.push_back("no transfer address: code followed from the first load block");
+  }
+  if (program.blocks.empty()) program.comments.push_back("no load blocks");
+  return program;
+}
+
+// Everything after the address fields but the checksum byte, at 41FEh.
+disasm::Program Level1CodeProgram(const TapeFile& file) {
+  const ByteView bytes = RawBytes(file);
+  VectorListSink unused;
+  ListContext context{unused};
+  const Level1Start start = ReadLevel1Start(bytes, false, context);
+  disasm::Program program;
+  const std::uint32_t block = start.sync + 5;
+  if (block + 1 < bytes.size) {
+    const std::uint8_t* from = bytes.data + block;
+    program.blocks.push_back(
+        {kLevel1CodeStart, std::vector<std::uint8_t>(from, bytes.data + bytes.size - 1)});
+    program.entry = static_cast<std::uint16_t>(from[0] | (from[1] << 8));
+  } else {
+    program.comments.push_back("no transfer address");
+  }
+  return program;
+}
+
+disasm::Program Level1DumpProgram(const TapeFile& file) {
+  const ByteView bytes = RawBytes(file);
+  VectorListSink unused;
+  ListContext context{unused};
+  const Level1Start start = ReadLevel1Start(bytes, false, context);
+  disasm::Program program;
+  const std::uint32_t memory = std::min(start.sync + 5, bytes.size);
+  const std::uint32_t size = std::min(bytes.size - memory, kMemorySize);
+  program.blocks.push_back(
+      {kLevel1DumpStart, std::vector<std::uint8_t>(bytes.data + memory, bytes.data + memory + size)});
+  program.entry = kLevel1DumpStart;
+  // The ROM in the dump is code the machine starts at reset.
+  if (size > kMemorySize - kLevel1DumpStart) program.moreEntries.push_back(kResetAddress);
+  return program;
+}
+
+}  // namespace
+
+disasm::Program LoadedProgram(const TapeFile& file) {
+  switch (file.contentType) {
+    case System: return file.speed == L1 ? Level1CodeProgram(file) : SystemProgram(file);
+    case Level1Dump: return Level1DumpProgram(file);
+    default: return {};
+  }
+}
+
+void ListDisassembly(const TapeFile& file, ListContext& context) {
+  const disasm::Disassembly disassembly = disasm::Disassemble(LoadedProgram(file));
+  std::size_t widest = 0;
+  for (const std::string& line : disasm::ListingLines(disassembly, {})) {
+    widest = std::max(widest, line.size());
+    context.list.AddLine(line);
+  }
+  context.list.SetHorizontalExtent(context.listCharWidth * static_cast<std::uint32_t>(widest) + 4);
+}
+
+}  // namespace bitloom
