@@ -20,7 +20,8 @@ struct LoadBlock {
 struct Program {
   std::vector<LoadBlock> blocks;  // in load order: a byte loaded twice keeps the last value
   std::optional<std::uint16_t> entry;
-  // Further addresses known to hold code, followed like the entry point.
+  // Further addresses known to hold code, followed and labelled like the
+  // entry point.
   std::vector<std::uint16_t> moreEntries;
   // Remarks shown at the top of the listing and the source.
   std::vector<std::string> comments;
