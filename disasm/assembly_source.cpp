@@ -1,7 +1,6 @@
 #include "disasm/assembly_source.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "disasm/rom_entry_points.h"
 
@@ -14,6 +13,8 @@ constexpr std::size_t kBytesColumn = 6;
 constexpr std::size_t kLabelColumn = kBytesColumn + 13;
 constexpr std::size_t kInstructionColumn = kLabelColumn + 8;
 constexpr std::size_t kAsciiColumn = kInstructionColumn + 24;
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 char Printable(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '.'; }
 
@@ -65,7 +66,10 @@ std::string InstructionComment(const Disassembly& d, const Instruction& instruct
   std::string comment;
   if (options.timing && instruction.defined) {
     comment = std::to_string(instruction.tStates);
-    if (instruction.tStatesNotMet) comment += "/" + std::to_string(instruction.tStatesNotMet);
+    if (instruction.tStatesNotMet) {
+      comment += '/';
+      comment += std::to_string(instruction.tStatesNotMet);
+    }
   }
   // Only calls into the ROM, which no program loads over.
   if (options.verbose && instruction.hasTarget && !instruction.relative && !d.Loaded(instruction.target)) {
@@ -119,16 +123,17 @@ std::vector<std::string> AssemblySource(const Disassembly& d, const SourceOption
 
 std::vector<std::string> ListingLines(const Disassembly& d, const SourceOptions& options) {
   std::vector<std::string> out = Notes(d);
-  char address[8];
   auto row = [&](std::uint16_t at, std::uint32_t count, bool label, const std::string& instruction,
                  const std::string& comment) {
-    std::snprintf(address, sizeof address, "%04X", at);
-    std::string text = address;
+    std::string text;
+    text.reserve(kAsciiColumn + 8);
+    for (int shift = 12; shift >= 0; shift -= 4) text += kHexDigits[(at >> shift) & 0xFu];
     PadTo(text, kBytesColumn);
     for (std::uint32_t i = 0; i < count; ++i) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%02X ", d.Byte(static_cast<std::uint16_t>(at + i)));
-      text += hex;
+      const std::uint8_t byte = d.Byte(static_cast<std::uint16_t>(at + i));
+      text += kHexDigits[byte >> 4];
+      text += kHexDigits[byte & 0xFu];
+      text += ' ';
     }
     PadTo(text, kLabelColumn);
     if (label) text += LabelName(at) + ":";

@@ -1,7 +1,5 @@
 #include "disasm/z80_decoder.h"
 
-#include <cstdio>
-
 namespace bitloom::disasm {
 namespace {
 
@@ -29,6 +27,15 @@ constexpr const char* kBlockOps[4][4] = {{"LDI", "CPI", "INI", "OUTI"},
                                          {"LDDR", "CPDR", "INDR", "OTDR"}};
 constexpr int kHlOperand = 6;  // (HL) in the register field
 constexpr std::uint8_t kPrefixCb = 0xCB, kPrefixDd = 0xDD, kPrefixEd = 0xED, kPrefixFd = 0xFD;
+
+// before + middle + after, built by appending: GCC 12 at -O3 warns wrongly
+// about a literal added to a string.
+std::string Wrapped(const char* before, const std::string& middle, const char* after) {
+  std::string text = before;
+  text += middle;
+  text += after;
+  return text;
+}
 
 std::string Displaced(const char* index, std::uint8_t d) {
   const int value = static_cast<std::int8_t>(d);
@@ -181,8 +188,8 @@ class Decoder {
           case 3:
             switch (f.y) {
               case 0: SetWord("JP", "", WordAt(imm), "", 10), Target(in_.word, Flow::kJump); break;
-              case 2: Set("OUT", "(" + HexByte(At(imm)) + "),A", 11); break;
-              case 3: Set("IN", "A,(" + HexByte(At(imm)) + ")", 11); break;
+              case 2: Set("OUT", Wrapped("(", HexByte(At(imm)), "),A"), 11); break;
+              case 3: Set("IN", Wrapped("A,(", HexByte(At(imm)), ")"), 11); break;
               case 4: Set("EX", "(SP),HL", 19); break;
               case 5: Set("EX", "DE,HL", 4); break;
               case 6: Set("DI", "", 4); break;
@@ -346,10 +353,12 @@ class Decoder {
 };
 
 std::string Hex(unsigned value, int digits) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  std::string out = text;
-  if (out[0] >= 'A') out.insert(out.begin(), '0');
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  const bool letter = (value >> (4 * (digits - 1))) >= 10;
+  out.reserve(static_cast<std::size_t>(digits) + 2);
+  if (letter) out += '0';
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xFu];
   out += 'h';
   return out;
 }
