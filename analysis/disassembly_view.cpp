@@ -4,16 +4,14 @@
 
 #include "analysis/level1_header.h"
 #include "analysis/system_tape.h"
+#include "decode/tape_format.h"
 #include "disasm/assembly_source.h"
 
 namespace bitloom {
 namespace {
 
-// Level I machine code loads from 41FEh: the transfer address, then the program.
-constexpr std::uint16_t kLevel1CodeStart = 0x41FE;
 // A Level I dump holds all memory from 4200h round to 41FFh; its checksum
 // follows the 64K.
-constexpr std::uint16_t kLevel1DumpStart = 0x4200;
 constexpr std::uint32_t kMemorySize = 0x10000;
 constexpr std::uint16_t kResetAddress = 0x0000;
 
@@ -60,10 +58,10 @@ disasm::Program Level1DumpProgram(const TapeFile& file) {
   const std::uint32_t memory = std::min(start.sync + 5, bytes.size);
   const std::uint32_t size = std::min(bytes.size - memory, kMemorySize);
   program.blocks.push_back(
-      {kLevel1DumpStart, std::vector<std::uint8_t>(bytes.data + memory, bytes.data + memory + size)});
-  program.entry = kLevel1DumpStart;
+      {kLevel1BasicStart, std::vector<std::uint8_t>(bytes.data + memory, bytes.data + memory + size)});
+  program.entry = kLevel1BasicStart;
   // The ROM in the dump is code the machine starts at reset.
-  if (size > kMemorySize - kLevel1DumpStart) program.moreEntries.push_back(kResetAddress);
+  if (size > kMemorySize - kLevel1BasicStart) program.moreEntries.push_back(kResetAddress);
   return program;
 }
 
@@ -71,8 +69,9 @@ disasm::Program Level1DumpProgram(const TapeFile& file) {
 
 disasm::Program LoadedProgram(const TapeFile& file) {
   switch (file.contentType) {
-    case System: return file.speed == L1 ? Level1CodeProgram(file) : SystemProgram(file);
-    case Level1Dump: return Level1DumpProgram(file);
+    case TapeContent::System:
+      return file.speed == TapeSpeed::L1 ? Level1CodeProgram(file) : SystemProgram(file);
+    case TapeContent::Level1Dump: return Level1DumpProgram(file);
     default: return {};
   }
 }

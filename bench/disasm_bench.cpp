@@ -13,6 +13,8 @@ namespace bitloom {
 namespace {
 
 using bench::RunProducer;
+using enum TapeSpeed;
+using enum TapeContent;
 
 // 16 KiB of code that runs straight through, so that every byte is read as an
 // instruction: loads, an indexed load, a ROM call, a compare and a branch.

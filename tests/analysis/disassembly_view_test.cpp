@@ -11,14 +11,17 @@
 #include <vector>
 
 #include "analysis/system_tape.h"
-#include "samples/sample_tapes.h"
 #include "decode/framing.h"
 #include "disasm/assembly_source.h"
+#include "samples/sample_tapes.h"
 #include "tests/analysis/analysis_test_util.h"
 #include "tests/disasm/assemble_back.h"
 
 namespace bitloom::test {
 namespace {
+
+using enum TapeSpeed;
+using enum TapeContent;
 
 Bytes Counting(std::size_t n) {
   Bytes b(n);
