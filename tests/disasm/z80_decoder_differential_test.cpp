@@ -57,9 +57,10 @@ std::string Lower(std::string text) {
 // Hexadecimal numbers without leading zeros, and one blank between
 // mnemonic and operands.
 std::string Canonical(std::string text) {
-  text = std::regex_replace(Lower(text), std::regex("\\s+"), " ");
+  static const std::regex blanks("\\s+");
+  text = std::regex_replace(Lower(text), blanks, " ");
   std::string out;
-  const std::regex number("\\b([0-9][0-9a-f]*)h\\b");
+  static const std::regex number("\\b([0-9][0-9a-f]*)h\\b");
   auto begin = std::sregex_iterator(text.begin(), text.end(), number);
   std::size_t last = 0;
   for (auto it = begin; it != std::sregex_iterator(); ++it) {
@@ -91,15 +92,19 @@ std::string Canonical(std::string text) {
 std::string FromZ80dasm(std::string text, std::uint16_t address) {
   text = Lower(text);
   std::smatch m;
-  if (std::regex_search(text, m, std::regex("\\$([+-][0-9]+)"))) {
+  static const std::regex relative("\\$([+-][0-9]+)");
+  static const std::regex sli("^sli\\b");
+  static const std::regex rst("^rst ([0-9])$");
+  static const std::regex copy("^(\\w+ (?:[0-7],)?\\(i[xy][+-][0-9a-f]+h\\)) & ld (\\w),.*$");
+  if (std::regex_search(text, m, relative)) {
     const int target = address + std::stoi(m[1].str());
     std::ostringstream value;
     value << std::hex << (target & 0xFFFF) << "h";
     text = m.prefix().str() + value.str() + m.suffix().str();
   }
-  text = std::regex_replace(text, std::regex("^sli\\b"), "sll");
-  text = std::regex_replace(text, std::regex("^rst ([0-9])$"), "rst $1h");
-  if (std::regex_search(text, m, std::regex("^(\\w+ (?:[0-7],)?\\(i[xy][+-][0-9a-f]+h\\)) & ld (\\w),.*$")))
+  text = std::regex_replace(text, sli, "sll");
+  text = std::regex_replace(text, rst, "rst $1h");
+  if (std::regex_search(text, m, copy))
     text = m[1].str().rfind("bit", 0) == 0 ? m[1].str() : m[1].str() + "," + m[2].str();
   return Canonical(text);
 }
