@@ -38,14 +38,13 @@ disasm::Program Level1CodeProgram(const TapeFile& file) {
   const Level1Start start = ReadLevel1Start(bytes, false, context);
   disasm::Program program;
   const std::uint32_t block = start.sync + 5;
-  if (block + 1 < bytes.size) {
-    const std::uint8_t* from = bytes.data + block;
-    program.blocks.push_back(
-        {kLevel1CodeStart, std::vector<std::uint8_t>(from, bytes.data + bytes.size - 1)});
-    program.entry = static_cast<std::uint16_t>(from[0] | (from[1] << 8));
-  } else {
-    program.comments.push_back("no transfer address");
-  }
+  // The last byte is the checksum.
+  const std::uint32_t loaded = block < bytes.size ? bytes.size - block - 1 : 0;
+  const std::uint8_t* from = bytes.data + block;
+  if (loaded > 0)
+    program.blocks.push_back({kLevel1CodeStart, std::vector<std::uint8_t>(from, from + loaded)});
+  if (loaded >= 2) program.entry = static_cast<std::uint16_t>(from[0] | (from[1] << 8));
+  else program.comments.push_back("no transfer address");
   return program;
 }
 
@@ -57,6 +56,10 @@ disasm::Program Level1DumpProgram(const TapeFile& file) {
   disasm::Program program;
   const std::uint32_t memory = std::min(start.sync + 5, bytes.size);
   const std::uint32_t size = std::min(bytes.size - memory, kMemorySize);
+  if (size == 0) {
+    program.comments.push_back("no memory bytes");
+    return program;
+  }
   program.blocks.push_back(
       {kLevel1BasicStart, std::vector<std::uint8_t>(bytes.data + memory, bytes.data + memory + size)});
   program.entry = kLevel1BasicStart;

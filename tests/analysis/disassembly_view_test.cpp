@@ -177,6 +177,13 @@ TEST(DisassemblyView, Level1DumpLoadsFrom4200hRoundTheEndAndFollowsItsRom) {
   const disasm::Program part = LoadedProgram(file);
   EXPECT_EQ(part.blocks.at(0).bytes.size(), 0x101u);  // no checksum to tell from the data
   EXPECT_TRUE(part.moreEntries.empty());
+
+  // A file without its sync byte loads nothing, and the tab says so.
+  FillTapeFile(file, L1, Level1Dump, Bytes(40, 0x00));
+  VectorListSink sink;
+  ListContext context{sink, kCharWidth, 0};
+  ListDisassembly(file, context);
+  EXPECT_EQ(sink.lines, std::vector<std::string>{"; no memory bytes"});
 }
 
 }  // namespace
