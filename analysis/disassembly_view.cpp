@@ -40,11 +40,16 @@ disasm::Program Level1CodeProgram(const TapeFile& file) {
   const std::uint32_t block = start.sync + 5;
   // The last byte is the checksum.
   const std::uint32_t loaded = block < bytes.size ? bytes.size - block - 1 : 0;
-  const std::uint8_t* from = bytes.data + block;
-  if (loaded > 0)
+  if (loaded > 0) {
+    const std::uint8_t* from = bytes.data + block;
     program.blocks.push_back({kLevel1CodeStart, std::vector<std::uint8_t>(from, from + loaded)});
-  if (loaded >= 2) program.entry = static_cast<std::uint16_t>(from[0] | (from[1] << 8));
-  else program.comments.push_back("no transfer address");
+  }
+  if (loaded >= 2) {
+    const std::vector<std::uint8_t>& transfer = program.blocks.front().bytes;
+    program.entry = static_cast<std::uint16_t>(transfer[0] | (transfer[1] << 8));
+  } else {
+    program.comments.push_back("no transfer address");
+  }
   return program;
 }
 
