@@ -214,7 +214,8 @@ TEST_F(CliTest, ShowPrintsTheListAndTheTabs) {
   r = RunCli({"show", BITLOOM_SAMPLE, "--file", "2", "--tab", "Disassembly"}, dir_);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "7000  21 00 3C     L7000h: LD   HL,3C00h           !.<");
-  EXPECT_NE(r.out.find("\n700D  C3 19 1A             JP   1A19h              ...\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n700D  C3 19 1A             JP   1A19h              ...\n"), std::string::npos)
+      << r.out;
 }
 
 // A Level II program whose lines run 10, 20, 15 and whose first line holds
