@@ -10,7 +10,7 @@ mode=${1:-run}
 packages=(build-essential cmake ninja-build pkg-config clang clang-format
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
           libwxgtk3.2-dev xvfb xdotool imagemagick x11-utils valgrind python3
-          z80dasm pasmo)
+          z80dasm pasmo libz80ex-dev)
 
 install_missing() {  # packages...
   local missing=()
@@ -63,7 +63,8 @@ case "$mode" in
   test)
     configure_and_build default
     export BITLOOM_REQUIRE_SMOKE=1
-    # The disassembler's tests compare with z80dasm and assemble with pasmo.
+    # The disassembler's tests compare with z80dasm, assemble with pasmo and
+    # time with the libz80ex emulator.
     export BITLOOM_REQUIRE_TOOLS=1
     ctest --preset default -j "$jobs"
     # The same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
