@@ -64,7 +64,7 @@ class Decoder {
       case kPrefixEd: Ed(); break;
       case kPrefixDd: Indexed("IX"); break;
       case kPrefixFd: Indexed("IY"); break;
-      default: Main(op, 0); break;
+      default: Main(op); break;
     }
     if (!in_.defined || need_ > bytes_.size()) return Undefined(need_ > bytes_.size());
     in_.length = static_cast<std::uint8_t>(need_);
@@ -122,11 +122,10 @@ class Decoder {
     Target(target, flow);
   }
 
-  // The unprefixed table; with a DD/FD prefix, index_ names IX or IY and
-  // base is where the opcode sits.
-  void Main(std::uint8_t op, std::size_t base) {
+  // The unprefixed table.
+  void Main(std::uint8_t op) {
     const Fields f(op);
-    const std::size_t imm = base + 1;  // the first byte after the opcode
+    constexpr std::size_t imm = 1;  // the first byte after the opcode
     switch (f.x) {
       case 0:
         switch (f.z) {
