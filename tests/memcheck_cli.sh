@@ -44,6 +44,7 @@ for ((n = 1; n <= count; ++n)); do
   run "show-$n-tabs" show "$sample" --file "$n" --tabs
 done
 run show-hex show "$sample" --tab 0
+run show-disassembly show "$sample" --file 2 --tab Disassembly
 run save-cas save "$sample" "$out_dir/out.cas" --files all
 run save-wav save "$sample" "$out_dir/out.wav" --files all --wav --pause 1
 run scan-saved scan "$out_dir/out.wav"
