@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kUnableToOpen = "\nUnable to open file!";
 constexpr const char* kShortStart = "\nUnable to read from file!\nError reading 8 first bytes";
-constexpr const char* kNotRiff = "\nIs not a proper WAV file!\nDoesn't start vith RIFF.";
+constexpr const char* kNotRiff = "\nIs not a proper WAV file!\nDoesn't start with RIFF.";
 constexpr const char* kSeekFailed = "\nIs not a proper WAV file!\nSeek to next block failed.";
 constexpr const char* kNoFmt = "\nIs not a proper WAV file!\nfmt block expected but not found.";
 constexpr const char* kFmtTooSmall =

@@ -129,7 +129,7 @@ TEST_F(CliTest, ExitStatusTellsWhatWasFound) {
   Result r = RunCli({"scan", notWav.string()}, dir_);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "Bitloom WHAT?: " + notWav.string() +
-                       "\nIs not a proper WAV file!\nDoesn't start vith RIFF.\n"
+                       "\nIs not a proper WAV file!\nDoesn't start with RIFF.\n"
                        "Bitloom WHAT?: No header detected\n");
   r = RunCli({"scan", silence.string()}, dir_);
   EXPECT_EQ(r.status, 1);
@@ -349,7 +349,7 @@ TEST_F(CliTest, BadInputGivesAClearMessage) {
        reader(dir_ / "huge-first.wav", "Bitloom WHAT?",
               "\nIs not a proper WAV file!\nSeek to next block failed.")},
       {"only a header", Write("header.wav", onlyHeader), 2,
-       reader(dir_ / "header.wav", "Bitloom WHAT?", "\nIs not a proper WAV file!\nDoesn't start vith RIFF.")},
+       reader(dir_ / "header.wav", "Bitloom WHAT?", "\nIs not a proper WAV file!\nDoesn't start with RIFF.")},
       {"a header and no data", Write("no-data.wav", emptyData), 1, noFile},
       {"only RIFF and WAVE", Write("riff.wav", onlyRiff), 2,
        reader(dir_ / "riff.wav", "Bitloom WHAT?",

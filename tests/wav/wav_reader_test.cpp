@@ -61,7 +61,7 @@ struct FailureCase {
 std::vector<FailureCase> FailureCases() {
   const std::string notWav = "\nIs not a proper WAV file!\n";
   const std::string read8 = "\nUnable to read from file!\nError reading 8 first bytes";
-  const std::string notRiff = notWav + "Doesn't start vith RIFF.";
+  const std::string notRiff = notWav + "Doesn't start with RIFF.";
   const std::string seek = notWav + "Seek to next block failed.";
   const std::string noFmt = notWav + "fmt block expected but not found.";
   const std::string small = notWav + "fmt block too small required data not present.";

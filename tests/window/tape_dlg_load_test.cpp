@@ -137,7 +137,7 @@ TEST_F(LoadTest, AFileThatIsNotAWavGivesTheReadersBoxThenTheNoFileBox) {
       dlg->OnOpenCommandLine();
     }
     ASSERT_EQ(hb->messageBoxes.size(), 2u);
-    EXPECT_EQ(hb->messageBoxes[0].text, text + "\nIs not a proper WAV file!\nDoesn't start vith RIFF.");
+    EXPECT_EQ(hb->messageBoxes[0].text, text + "\nIs not a proper WAV file!\nDoesn't start with RIFF.");
     EXPECT_EQ(hb->messageBoxes[1].text, c.noFile);
     EXPECT_EQ(hb->messageBoxes[1].title, "Bitloom WHAT?");
     EXPECT_EQ(hb->messageBoxes[1].icon, MessageIcon::Exclamation);
