@@ -166,7 +166,7 @@ void BM_PulseLeaderDetector(benchmark::State& state) {
   for (auto _ : state) {
     PulseLeaderDetector pulse(limits, rec->sampleRate, levels);
     for (std::uint32_t i = 0; i < rec->sampleCount; ++i) {
-      if (pulse.Step(rec->deltas[i], i + 1)) {
+      if (pulse.Step(rec->delta(i), i + 1)) {
         ++locks;
         pulse = PulseLeaderDetector(limits, rec->sampleRate, levels);
       }

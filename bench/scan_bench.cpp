@@ -93,16 +93,23 @@ void BM_Demodulate(benchmark::State& state) {
     benchmark::DoNotOptimize(list.head());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * rec.sampleCount);
-  state.counters["ns_per_sample"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * rec.sampleCount * 1e-9,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_sample"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * rec.sampleCount * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["files"] = static_cast<double>(files);
 }
 
 // Arg 1: a second of silence between programs; 0: back to back.
-#define BITLOOM_HALF_HOUR(fn)                                                                            \
-  BENCHMARK(fn)->ArgName("gaps")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime( \
-      0.5)->Repetitions(7)->ReportAggregatesOnly(true)
+#define BITLOOM_HALF_HOUR(fn)         \
+  BENCHMARK(fn)                       \
+      ->ArgName("gaps")               \
+      ->Arg(1)                        \
+      ->Arg(0)                        \
+      ->Unit(benchmark::kMillisecond) \
+      ->UseRealTime()                 \
+      ->MinTime(0.5)                  \
+      ->Repetitions(7)                \
+      ->ReportAggregatesOnly(true)
 BITLOOM_HALF_HOUR(BM_ReadFile);
 BITLOOM_HALF_HOUR(BM_CliScan);
 BITLOOM_HALF_HOUR(BM_LoadDemodulateFrame);

@@ -17,12 +17,13 @@ struct StopPoint {
   std::uint32_t pos;  // of the sample the decoder stopped on, or sampleCount
 };
 
+// The high-speed decoder reads the samples, the pulse decoder their differences.
 template <typename Decoder>
-StopPoint RunDecoder(Decoder& decoder, const std::int16_t* values, std::uint32_t from, std::uint32_t count) {
+StopPoint RunDecoder(Decoder& decoder, const std::int16_t* samples, std::uint32_t from, std::uint32_t count) {
   for (std::uint32_t i = from; i < count; ++i) {
-    i = decoder.SkipQuiet(values, i, count);
+    i = decoder.SkipQuiet(samples, i, count);
     if (i == count) break;
-    const DecodeEvent e = decoder.Step(values[i], i + 1);
+    const DecodeEvent e = decoder.Step(Decoder::kOnDeltas ? Delta(samples, i) : samples[i], i + 1);
     if (e != DecodeEvent::None) return {e, i + 1};
   }
   return {DecodeEvent::None, count};
@@ -40,25 +41,29 @@ struct QuietBounds {
 // The end of the run of quiet samples from i, and the highest sample in it.
 // Long stretches of tape between files are walked in blocks the compiler can
 // vectorise.
-std::uint32_t QuietRun(const std::int16_t* s, const std::int16_t* d, std::uint32_t i, std::uint32_t n,
-                       const QuietBounds& q, std::int32_t& highest) {
+std::uint32_t QuietRun(const std::int16_t* s, std::uint32_t i, std::uint32_t n, const QuietBounds& q,
+                       std::int32_t& highest) {
   constexpr std::uint32_t kBlock = 32;
   std::int16_t top = -32768;
-  if (i < n && q.Wakes(s[i], d[i])) return i;
+  if (i >= n || q.Wakes(s[i], Delta(s, i))) return i;
+  // From here on i > 0: every difference has a frame before it.
+  top = s[i];
+  ++i;
   while (n - i >= kBlock) {
     // A block is quiet when its extremes are.
     std::int16_t sMax = -32768, sMin = 32767, dMax = -32768, dMin = 32767;
     for (std::uint32_t k = 0; k < kBlock; ++k) {
+      const std::int16_t d = Difference(s[i + k], s[i + k - 1]);
       sMax = std::max(sMax, s[i + k]);
       sMin = std::min(sMin, s[i + k]);
-      dMax = std::max(dMax, d[i + k]);
-      dMin = std::min(dMin, d[i + k]);
+      dMax = std::max(dMax, d);
+      dMin = std::min(dMin, d);
     }
     if (q.Wakes(sMax, dMax) || q.Wakes(sMin, dMin)) break;
     top = std::max(top, sMax);
     i += kBlock;
   }
-  for (; i < n && !q.Wakes(s[i], d[i]); ++i) top = std::max(top, s[i]);
+  for (; i < n && !q.Wakes(s[i], Delta(s, i)); ++i) top = std::max(top, s[i]);
   highest = top;
   return i;
 }
@@ -93,7 +98,6 @@ std::uint32_t Demodulate(const Recording& rec, std::uint32_t start, TapeFileList
   const TimingLimits limits = TimingLimits::ForRate(rec.sampleRate);
   const Levels levels = Levels::From(rec);
   const std::int16_t* samples = rec.samples.data();
-  const std::int16_t* deltas = rec.deltas.data();
 
   HiLeaderDetector hi(limits, levels.hiLevel);
   PulseLeaderDetector pulse(limits, rec.sampleRate, levels);
@@ -105,7 +109,7 @@ std::uint32_t Demodulate(const Recording& rec, std::uint32_t start, TapeFileList
       const QuietBounds q{Clamp16(hi.WakeAbove()), Clamp16(hi.WakeBelow()), Clamp16(pulse.posThreshold),
                           Clamp16(pulse.negThreshold)};
       std::int32_t highest = -32768;
-      const std::uint32_t j = QuietRun(samples, deltas, i, n, q, highest);
+      const std::uint32_t j = QuietRun(samples, i, n, q, highest);
       if (j != i) {
         hi.SkipQuiet(j - i, highest);
         pulse.SkipQuiet(j - i);
@@ -115,7 +119,7 @@ std::uint32_t Demodulate(const Recording& rec, std::uint32_t start, TapeFileList
     }
     hiLock = hi.Step(samples[i], i + 1);
     if (hiLock != HiLeaderDetector::Lock::None) break;
-    pulseLock = pulse.Step(deltas[i], i + 1);
+    pulseLock = pulse.Step(Delta(samples, i), i + 1);
     if (pulseLock) break;
   }
   // A lock on the last sample leaves nothing to decode.
@@ -124,7 +128,7 @@ std::uint32_t Demodulate(const Recording& rec, std::uint32_t start, TapeFileList
   DecodedFields fields;
   if (pulseLock) {
     PulseDecoder decoder(pulse, limits, buf);
-    const StopPoint stop = RunDecoder(decoder, deltas, i + 1, n);
+    const StopPoint stop = RunDecoder(decoder, samples, i + 1, n);
     if (stop.event == DecodeEvent::GiveUp || !decoder.inData()) return stop.pos;
     decoder.Finish(stop.pos, fields);
   } else {

@@ -19,6 +19,8 @@ class HiDecoder {
  public:
   enum class Phase : std::uint8_t { SeekLow, Sync, FirstBit, Data };
   enum class Edge : std::uint8_t { Armed, Fired };
+  // It reads the samples themselves.
+  static constexpr bool kOnDeltas = false;
 
   // Takes over from a high-speed detector that has just locked in `mode`.
   HiDecoder(const HiLeaderDetector& lock, HiLeaderDetector::Lock mode, const TimingLimits& t,

@@ -17,6 +17,8 @@ namespace bitloom {
 class PulseDecoder {
  public:
   enum class Cell : std::uint8_t { AfterClock, InWindow, AwaitClock };
+  // It reads the differences of the samples.
+  static constexpr bool kOnDeltas = true;
 
   // Takes over from a pulse detector that has just locked.
   PulseDecoder(const PulseLeaderDetector& lock, const TimingLimits& t, WorkBuffer& buf);
@@ -62,7 +64,7 @@ class PulseDecoder {
   // Between the pulses that matter, a sample only advances C. Returns the
   // index of the next sample from i that needs a full Step, with C advanced
   // over the ones before it.
-  std::uint32_t SkipQuiet(const std::int16_t* d, std::uint32_t i, std::uint32_t n) {
+  std::uint32_t SkipQuiet(const std::int16_t* s, std::uint32_t i, std::uint32_t n) {
     if (c_ < shortSpan_ || c_ >= endGap_) return i;
     std::uint32_t c = c_;
     std::uint32_t limit;  // the highest C a skipped sample may reach
@@ -94,9 +96,9 @@ class PulseDecoder {
     if (!watch) {
       j = end;
     } else if (positive_) {
-      while (j < end && d[j] <= threshold_) ++j;
+      while (j < end && Delta(s, j) <= threshold_) ++j;
     } else {
-      while (j < end && d[j] >= threshold_) ++j;
+      while (j < end && Delta(s, j) >= threshold_) ++j;
     }
     c_ = static_cast<std::uint16_t>(c + (j - i));
     return j;

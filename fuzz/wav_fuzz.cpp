@@ -25,12 +25,12 @@ namespace {
 void CheckLoaded(const bitloom::Recording& rec) {
   Require(rec.loaded());
   Require(rec.sampleRate >= 1 && rec.sampleRate <= bitloom::kMaxWavSampleRate);
-  Require(rec.samples.size() == rec.sampleCount && rec.deltas.size() == rec.sampleCount);
+  Require(rec.samples.size() == rec.sampleCount);
+  Require(rec.summary.size() == rec.sampleCount / bitloom::kSummaryBlock);
   // The reader's one-pass figures must be what a plain recomputation gives.
   bitloom::Recording again;
   Require(
       bitloom::MakeRecording({rec.samples.data(), rec.sampleCount}, rec.sampleRate, rec.sixteenBit, again));
-  for (std::uint32_t i = 0; i < rec.sampleCount; ++i) Require(rec.deltas[i] == again.deltas[i]);
   Require(rec.deltaMin == again.deltaMin && rec.deltaMax == again.deltaMax);
   Require(rec.sampleMin == again.sampleMin && rec.sampleMax == again.sampleMax);
   if (!rec.sixteenBit) {

@@ -34,37 +34,6 @@ std::uint16_t AsPlotCoord(int v) { return static_cast<std::uint16_t>(v); }
 
 }  // namespace
 
-void ColumnMinMax(const std::int16_t* p, std::size_t n, std::int16_t& lo, std::int16_t& hi) {
-  // Independent lanes let the compiler keep the running extremes in vector
-  // registers; a single accumulator would serialise on its own result.
-  constexpr std::size_t kLanes = 32;
-  std::size_t i = 0;
-  std::int16_t l = p[0];
-  std::int16_t h = p[0];
-  if (n >= kLanes) {
-    std::int16_t ll[kLanes];
-    std::int16_t hh[kLanes];
-    for (std::size_t j = 0; j < kLanes; ++j) ll[j] = hh[j] = p[j];
-    for (i = kLanes; i + kLanes <= n; i += kLanes) {
-      const std::int16_t* q = p + i;
-      for (std::size_t j = 0; j < kLanes; ++j) {
-        ll[j] = q[j] < ll[j] ? q[j] : ll[j];
-        hh[j] = q[j] > hh[j] ? q[j] : hh[j];
-      }
-    }
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      l = ll[j] < l ? ll[j] : l;
-      h = hh[j] > h ? hh[j] : h;
-    }
-  }
-  for (; i < n; ++i) {
-    l = p[i] < l ? p[i] : l;
-    h = p[i] > h ? p[i] : h;
-  }
-  lo = l;
-  hi = h;
-}
-
 WaveScale VerticalScale(const Recording& rec, bool levels, bool filter) {
   const int vMin = filter ? rec.deltaMin : rec.sampleMin;
   const int vMax = filter ? rec.deltaMax : rec.sampleMax;
@@ -108,7 +77,7 @@ WaveImage RenderWave(const WaveRenderInput& state) {
   out.first = static_cast<std::uint32_t>(first);
 
   const WaveScale scale = VerticalScale(rec, state.levels, state.filter);
-  const std::int16_t* values = state.filter ? rec.deltas.data() : rec.samples.data();
+  const bool values = rec.loaded();
   const std::uint8_t dim = state.filter ? kWaveDeltaDim : kWaveRawDim;
   const std::uint8_t bright = state.filter ? kWaveDeltaBright : kWaveRawBright;
 
@@ -126,7 +95,7 @@ WaveImage RenderWave(const WaveRenderInput& state) {
     if (begin >= end || !values) continue;
 
     std::int16_t lo, hi;
-    ColumnMinMax(values + begin, static_cast<std::size_t>(end - begin), lo, hi);
+    rec.RangeExtremes(static_cast<std::size_t>(begin), static_cast<std::size_t>(end), state.filter, lo, hi);
     const bool inFile =
         state.highlight && begin <= state.highlight->last && end - 1 >= state.highlight->first;
     int rowLo = scale.Row(lo);

@@ -50,8 +50,4 @@ WaveScale VerticalScale(const Recording& rec, bool levels, bool filter);
 
 WaveImage RenderWave(const WaveRenderInput& state);
 
-// Smallest and largest of p[0, n), n > 0. The strip's inner loop: in "All"
-// view it runs over the whole recording once per redraw.
-void ColumnMinMax(const std::int16_t* p, std::size_t n, std::int16_t& lo, std::int16_t& hi);
-
 }  // namespace bitloom

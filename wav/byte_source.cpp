@@ -18,6 +18,13 @@ std::size_t MemorySource::Read(void* dst, std::size_t n) {
   return count;
 }
 
+std::size_t MemorySource::ReadAt(std::uint64_t pos, void* dst, std::size_t n) const {
+  if (pos >= bytes_.size()) return 0;
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(n, bytes_.size() - pos));
+  std::memcpy(dst, bytes_.data() + pos, count);
+  return count;
+}
+
 bool MemorySource::Seek(std::uint64_t pos) {
   if (pos > bytes_.size()) return false;
   pos_ = pos;
@@ -65,6 +72,26 @@ std::size_t FileSource::Read(void* dst, std::size_t n) {
   }
   pos_ += done;
   return done;
+}
+
+std::size_t FileSource::ReadAt(std::uint64_t pos, void* dst, std::size_t n) const {
+  if (fd_ < 0) return 0;
+  auto* out = static_cast<std::uint8_t*>(dst);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(pos + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+// Only a regular file is open here, so a mapping of it can only lose pages to
+// truncation, which FileMapping guards against.
+FileMapping FileSource::Map(std::uint64_t pos, std::size_t n) const {
+  if (fd_ < 0 || pos > size_ || n > size_ - pos) return {};
+  return FileMapping::Map(fd_, pos, n);
 }
 
 bool FileSource::Seek(std::uint64_t pos) {

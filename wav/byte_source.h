@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "wav/file_mapping.h"
+
 namespace bitloom {
 
 class ByteSource {
@@ -19,6 +21,12 @@ class ByteSource {
   virtual bool Seek(std::uint64_t pos) = 0;
   virtual std::uint64_t Tell() const = 0;
   virtual std::uint64_t Size() const = 0;
+  // Reads up to n bytes at an absolute position without moving the current
+  // one; safe to call from several threads at once. Returns the count read.
+  virtual std::size_t ReadAt(std::uint64_t pos, void* dst, std::size_t n) const = 0;
+  // The bytes [pos, pos + n) mapped in place, where the source can do that
+  // safely; empty otherwise.
+  virtual FileMapping Map(std::uint64_t /*pos*/, std::size_t /*n*/) const { return {}; }
 };
 
 class MemorySource final : public ByteSource {
@@ -28,6 +36,7 @@ class MemorySource final : public ByteSource {
   bool Seek(std::uint64_t pos) override;
   std::uint64_t Tell() const override { return pos_; }
   std::uint64_t Size() const override { return bytes_.size(); }
+  std::size_t ReadAt(std::uint64_t pos, void* dst, std::size_t n) const override;
 
  private:
   std::span<const std::uint8_t> bytes_;
@@ -51,6 +60,8 @@ class FileSource final : public ByteSource {
   bool Seek(std::uint64_t pos) override;
   std::uint64_t Tell() const override { return pos_; }
   std::uint64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::uint64_t pos, void* dst, std::size_t n) const override;
+  FileMapping Map(std::uint64_t pos, std::size_t n) const override;
 
  private:
   int fd_ = -1;

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <bit>
+#include <thread>
+#include <vector>
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -32,11 +33,18 @@ constexpr const char* kAlignTooSmall =
 constexpr std::uint32_t kMinRiffLength = 36;
 constexpr std::uint32_t kFmtBodyLength = 16;
 // WAVE_FORMAT_EXTENSIBLE keeps its real format code at the head of a GUID.
+constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatFloat = 3;
+constexpr std::uint16_t kFormatALaw = 6;
+constexpr std::uint16_t kFormatMuLaw = 7;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 constexpr std::uint32_t kExtensibleLength = 24;
-// Data is read in pieces of about this size, so the peak stays near the arrays.
+// Data is read in pieces of about this size, so the peak stays near the samples.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+// Conversion runs on several cores for recordings of more than this many
+// frames a core; below it one core is done before others could start.
+constexpr std::size_t kFramesPerWorker = std::size_t{2} << 20;
+constexpr std::size_t kMaxWorkers = 8;
 // A data chunk's length field is 32-bit; "to the end of the file" is held to it.
 constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFu;
 
@@ -83,7 +91,7 @@ class Cursor {
   bool ok_ = true;
 };
 
-enum class Coding { Unsigned8, Signed16, TopOfInteger, Float32, Float64 };
+enum class Coding { Unsigned8, Signed16, TopOfInteger, Float32, Float64, ALaw, MuLaw };
 
 struct Layout {
   Coding coding = Coding::Unsigned8;
@@ -91,15 +99,54 @@ struct Layout {
   bool stereo = false;        // the first two channels are merged
   std::size_t stride = 1;     // the block alignment
   std::size_t frameBytes() const { return container * (stereo ? 2 : 1); }
+  // Values are 16-bit wide (shown on the 16-bit scale) rather than 8-bit.
+  bool sixteenBit = false;
 };
 
-Layout LayoutOf(std::uint16_t code, std::uint16_t subCode, std::uint16_t channels, std::uint16_t blockAlign,
-                std::uint16_t bits) {
+// The encoding a format code names, when it is one the reader refuses.
+const char* CompressedName(std::uint16_t code) {
+  switch (code) {
+    case 0x0002: return "ADPCM";
+    case 0x0011: return "IMA ADPCM";
+    case 0x0022: return "TrueSpeech";
+    case 0x0031: return "GSM 6.10";
+    case 0x0040: return "G.721 ADPCM";
+    case 0x0050: return "MPEG";
+    case 0x0055: return "MPEG Layer 3";
+    case 0x0064: return "G.726 ADPCM";
+    case 0x0161: return "Windows Media Audio";
+    case 0x2000: return "AC-3";
+    case 0xF1AC: return "FLAC";
+    default: return nullptr;
+  }
+}
+
+bool Readable(std::uint16_t code) {
+  return code == kFormatPcm || code == kFormatFloat || code == kFormatALaw || code == kFormatMuLaw;
+}
+
+std::string NotReadable(std::uint16_t code) {
+  std::string s = "\nIs not a supported WAV file!\n";
+  if (const char* name = CompressedName(code)) return s + name + " encoding cannot be read.";
+  char number[8];
+  std::snprintf(number, sizeof number, "%04X", code);
+  return s + "encoding " + number + "h cannot be read.";
+}
+
+Layout LayoutOf(std::uint16_t code, std::uint16_t channels, std::uint16_t blockAlign, std::uint16_t bits) {
   Layout l;
-  l.container = bits <= 8 ? 1 : (bits + 7u) / 8u;
   l.stereo = channels >= 2;
   l.stride = blockAlign;
-  const bool isFloat = code == kFormatFloat || (code == kFormatExtensible && subCode == kFormatFloat);
+  l.sixteenBit = bits > 8;
+  if (code == kFormatALaw || code == kFormatMuLaw) {
+    // Companded bytes stand for 16-bit values.
+    l.coding = code == kFormatALaw ? Coding::ALaw : Coding::MuLaw;
+    l.container = 1;
+    l.sixteenBit = true;
+    return l;
+  }
+  l.container = bits <= 8 ? 1 : (bits + 7u) / 8u;
+  const bool isFloat = code == kFormatFloat;
   if (bits <= 8) {
     l.coding = Coding::Unsigned8;
   } else if (isFloat && bits == 32) {
@@ -113,60 +160,6 @@ Layout LayoutOf(std::uint16_t code, std::uint16_t subCode, std::uint16_t channel
   }
   return l;
 }
-
-// Differences and the four extremes over the frame values, carried from block
-// to block. A block is a few thousand frames just converted, still in cache.
-// A 16-bit difference spans 17 bits and is clamped, which is exactly a
-// saturating subtraction; 8-bit ones (within +-255) never saturate.
-struct LevelTracker {
-  std::int16_t prev = 0;
-  std::int16_t dMin = 32767, dMax = -32768, sMin = 32767, sMax = -32768;
-
-  static std::int16_t Diff(std::int16_t a, std::int16_t b) {
-    return static_cast<std::int16_t>(std::clamp(a - b, -32768, 32767));
-  }
-  inline void Step(std::int16_t v, std::int16_t& d) {
-    d = Diff(v, prev);
-    prev = v;
-    dMin = std::min(dMin, d);
-    dMax = std::max(dMax, d);
-    sMin = std::min(sMin, v);
-    sMax = std::max(sMax, v);
-  }
-
-  void Block(const std::int16_t* s, std::int16_t* d, std::size_t n) {
-    if (n == 0) return;
-    Step(s[0], d[0]);
-    std::size_t i = 1;
-#if defined(__SSE2__)
-    __m128i dLo = _mm_set1_epi16(dMin), dHi = _mm_set1_epi16(dMax);
-    __m128i sLo = _mm_set1_epi16(sMin), sHi = _mm_set1_epi16(sMax);
-    for (; i + 8 <= n; i += 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 1));
-      const __m128i dv = _mm_subs_epi16(v, before);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), dv);
-      dLo = _mm_min_epi16(dLo, dv);
-      dHi = _mm_max_epi16(dHi, dv);
-      sLo = _mm_min_epi16(sLo, v);
-      sHi = _mm_max_epi16(sHi, v);
-    }
-    alignas(16) std::int16_t lanes[4][8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), dLo);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), dHi);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), sLo);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[3]), sHi);
-    for (int k = 0; k < 8; ++k) {
-      dMin = std::min(dMin, lanes[0][k]);
-      dMax = std::max(dMax, lanes[1][k]);
-      sMin = std::min(sMin, lanes[2][k]);
-      sMax = std::max(sMax, lanes[3][k]);
-    }
-    prev = s[i - 1];
-#endif
-    for (; i < n; ++i) Step(s[i], d[i]);
-  }
-};
 
 // The larger of the two when left is 0 or positive, else the smaller; chosen by
 // a mask, as the sign of real audio flips too often to predict.
@@ -193,6 +186,30 @@ inline std::int32_t FloatToScale(double x) {
   return v & -static_cast<std::int32_t>(y == y);
 }
 
+// The G.711 expansions of a companded byte to 16-bit linear.
+constexpr std::int16_t MuLawValue(std::uint8_t byte) {
+  const int u = ~byte & 0xFF;
+  const int magnitude = ((((u & 0x0F) << 3) + 0x84) << ((u >> 4) & 7)) - 0x84;
+  return static_cast<std::int16_t>(u & 0x80 ? -magnitude : magnitude);
+}
+constexpr std::int16_t ALawValue(std::uint8_t byte) {
+  const int a = byte ^ 0x55;
+  const int exponent = (a >> 4) & 7;
+  int magnitude = (a & 0x0F) << 4;
+  magnitude = exponent == 0 ? magnitude + 8 : (magnitude + 0x108) << (exponent - 1);
+  return static_cast<std::int16_t>(a & 0x80 ? magnitude : -magnitude);
+}
+struct CompandTable {
+  std::int16_t value[256];
+  constexpr explicit CompandTable(bool aLaw) : value{} {
+    for (int b = 0; b < 256; ++b) {
+      value[b] = aLaw ? ALawValue(static_cast<std::uint8_t>(b)) : MuLawValue(static_cast<std::uint8_t>(b));
+    }
+  }
+};
+constexpr CompandTable kMuLaw(false);
+constexpr CompandTable kALaw(true);
+
 struct ReadU8 {
   std::int32_t At(const std::uint8_t* p) const { return static_cast<std::int32_t>(p[0]) - 128; }
 };
@@ -217,6 +234,10 @@ struct ReadF64 {
     std::memcpy(&x, p, sizeof x);
     return FloatToScale(x);
   }
+};
+struct ReadCompanded {
+  const CompandTable* table;
+  std::int32_t At(const std::uint8_t* p) const { return table->value[p[0]]; }
 };
 
 template <bool kStereo, std::size_t kStride, typename Reader>
@@ -252,24 +273,13 @@ void ConvertValues(const Layout& l, const std::uint8_t* src, std::size_t frames,
     case Coding::TopOfInteger: return ConvertAs<ReadTop, 0>(l, src, frames, ReadTop{l.container - 2}, s);
     case Coding::Float32: return ConvertAs<ReadF32, 4>(l, src, frames, {}, s);
     case Coding::Float64: return ConvertAs<ReadF64, 8>(l, src, frames, {}, s);
+    case Coding::ALaw: return ConvertAs<ReadCompanded, 1>(l, src, frames, ReadCompanded{&kALaw}, s);
+    case Coding::MuLaw: return ConvertAs<ReadCompanded, 1>(l, src, frames, ReadCompanded{&kMuLaw}, s);
   }
 }
 
-// One pass over a piece, a cache-sized block at a time: values, then their
-// differences and extremes while the values are still in cache.
-constexpr std::size_t kBlockFrames = 4096;
-
-void Convert(const Layout& l, const std::uint8_t* src, std::size_t frames, LevelTracker& t, std::int16_t* s,
-             std::int16_t* d) {
-  for (std::size_t at = 0; at < frames; at += kBlockFrames) {
-    const std::size_t n = std::min(kBlockFrames, frames - at);
-    ConvertValues(l, src + at * l.stride, n, s + at);
-    t.Block(s + at, d + at, n);
-  }
-}
-
-// The arrays of a long recording are hundreds of MiB touched once, front to
-// back; in 4 KiB pages most of a load is spent faulting them in. Asking for
+// The values of a long recording are hundreds of MiB touched once, front to
+// back; in 4 KiB pages much of a load is spent faulting them in. Asking for
 // huge pages is only advice: where it is not available nothing changes.
 void AdviseHugePages(void* block, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -281,6 +291,22 @@ void AdviseHugePages(void* block, std::size_t bytes) {
   (void)block;
   (void)bytes;
 #endif
+}
+
+// Frames [from, to) read piece by piece into `piece` and converted into s.
+// Returns the end of the frames read: `to`, or less where the file ended early.
+std::size_t ConvertFrames(const ByteSource& source, std::uint64_t dataStart, const Layout& l,
+                          std::size_t from, std::size_t to, std::uint8_t* piece, std::size_t pieceFrames,
+                          std::int16_t* s) {
+  for (std::size_t at = from; at < to;) {
+    const std::size_t want = std::min(pieceFrames, to - at);
+    const std::size_t got = source.ReadAt(dataStart + std::uint64_t{at} * l.stride, piece, want * l.stride);
+    const std::size_t frames = got / l.stride;
+    ConvertValues(l, piece, frames, s + at);
+    at += frames;
+    if (frames < want) return at;
+  }
+  return to;
 }
 
 UserMessage Message(std::string_view path, std::string_view text, const char* title) {
@@ -322,7 +348,7 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
   const std::uint32_t fmtLength = c.U32();
   if (!c.ok() || fmtId != Tag("fmt ")) return fail(kNoFmt);
   if (fmtLength < kFmtBodyLength) return fail(kFmtTooSmall);
-  const std::uint16_t code = c.U16();
+  std::uint16_t code = c.U16();
   const std::uint16_t channels = c.U16();
   const std::uint32_t sampleRate = c.U32();
   c.U32();  // bytes per second: not used
@@ -330,12 +356,14 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
   const std::uint16_t bits = c.U16();
   if (!c.ok()) return fail(kFmtTooSmall);
   std::uint64_t extension = fmtLength - kFmtBodyLength;
-  std::uint16_t subCode = 0;
   if (code == kFormatExtensible && extension >= kExtensibleLength) {
-    c.Skip(8);  // extension size, valid bits, channel mask
-    subCode = c.U16();
+    c.Skip(8);       // extension size, valid bits, channel mask
+    code = c.U16();  // the subformat GUID begins with the format code
     c.Skip(kExtensibleLength - 10);
     extension -= kExtensibleLength;
+  } else if (code == kFormatExtensible) {
+    // No subformat to tell the encoding: the samples are taken as plain.
+    code = kFormatPcm;
   }
   // An fmt chunk that runs past the end leaves no data chunk to find.
   c.Skip(extension);
@@ -349,64 +377,85 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
   }
   if (!c.ok() || id != Tag("data")) return fail(kNoData);
 
+  if (!Readable(code)) return fail(NotReadable(code));
   if (sampleRate == 0 || sampleRate > kMaxWavSampleRate) {
     return fail("\nIs not a supported WAV file!\nsample rate " + std::to_string(sampleRate) +
                 " Hz is out of range (1 to " + std::to_string(kMaxWavSampleRate) + ").");
   }
-  const Layout layout = LayoutOf(code, subCode, channels, blockAlign, bits);
+  const Layout layout = LayoutOf(code, channels, blockAlign, bits);
   if (blockAlign == 0 || blockAlign < layout.frameBytes()) return fail(kAlignTooSmall);
 
   // A header may claim more data than the file holds: only what is there counts,
   // so a lying length never makes a huge allocation.
-  const std::uint64_t left = source.Size() - source.Tell();
+  const std::uint64_t dataStart = source.Tell();
+  const std::uint64_t left = source.Size() - dataStart;
   std::uint64_t dataBytes = length == 0 ? left : std::min(length, left);
   dataBytes = std::min(dataBytes, kMaxDataBytes);
   const std::uint32_t count = static_cast<std::uint32_t>(dataBytes / blockAlign);
   const std::uint64_t total = dataBytes + 4ull * count;
-
-  const std::size_t pieceFrames = std::max<std::size_t>(1, kPieceBytes / blockAlign);
-  const std::size_t pieceBytes =
-      static_cast<std::size_t>(std::min<std::uint64_t>(dataBytes, pieceFrames * blockAlign));
-  LedgerBytes piece;
-  if (total > options.allocationLimit || !piece.Allocate(pieceBytes) || !rec.samples.Allocate(count) ||
-      !rec.deltas.Allocate(count)) {
-    piece.Release();
+  const auto refuse = [&] {
     rec.Release();
     return UserMessage{"Unable to allocate buffers (" + std::to_string(total) + " bytes)", kTitleSorry,
                        MessageIcon::Stop};
-  }
-  AdviseHugePages(rec.samples.data(), std::size_t{count} * 2);
-  AdviseHugePages(rec.deltas.data(), std::size_t{count} * 2);
+  };
+  if (total > options.allocationLimit) return refuse();
 
-  LevelTracker tracker;
-  std::uint32_t done = 0;
-  std::uint64_t remaining = dataBytes;
-  while (done < count) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, pieceBytes));
-    const std::size_t got = source.Read(piece.data(), want);
-    const std::uint32_t frames =
-        static_cast<std::uint32_t>(std::min<std::size_t>(got / blockAlign, count - done));
-    if (frames == 0) break;
-    if (done == 0) {
-      // The difference before frame 0 is taken against frame 0 itself.
-      ConvertValues(layout, piece.data(), 1, &tracker.prev);
+  // Packed 16-bit mono little-endian values at an even offset are the samples
+  // already: they are used where they lie in the file.
+  std::size_t done = 0;
+  if (layout.coding == Coding::Signed16 && !layout.stereo && layout.stride == 2 && count > 0 &&
+      dataStart % 2 == 0 && std::endian::native == std::endian::little) {
+    if (FileMapping mapped = source.Map(dataStart, std::size_t{count} * 2)) {
+      rec.samples.Adopt(std::move(mapped), count);
+      done = count;
     }
-    Convert(layout, piece.data(), frames, tracker, rec.samples.data() + done, rec.deltas.data() + done);
-    done += frames;
-    remaining -= got;
-    if (got < want) break;  // the file ended early: keep the frames read
   }
-  piece.Release();
+
+  if (!rec.samples) {
+    const std::size_t workers = std::clamp<std::size_t>(
+        count / kFramesPerWorker, 1,
+        std::min<std::size_t>(kMaxWorkers, std::max(1u, std::thread::hardware_concurrency())));
+    const std::size_t pieceFrames = std::max<std::size_t>(1, kPieceBytes / blockAlign);
+    const std::size_t pieceBytes =
+        static_cast<std::size_t>(std::min<std::uint64_t>(dataBytes, pieceFrames * blockAlign));
+    // Each worker has a piece buffer of its own, recorded here on the calling
+    // thread, as the ledger is not shared between threads.
+    std::vector<LedgerBytes> pieces(workers);
+    for (LedgerBytes& piece : pieces) {
+      if (!piece.Allocate(pieceBytes)) return refuse();
+    }
+    if (!rec.samples.Allocate(count)) return refuse();
+    std::int16_t* s = rec.samples.writable();
+    AdviseHugePages(s, std::size_t{count} * 2);
+
+    // Pieces of frames in order; where a file ends early, the frames before
+    // the first gap are kept, as one read front to back would.
+    const std::size_t share = (count + workers - 1) / workers;
+    std::vector<std::size_t> reached(workers);
+    const auto run = [&](std::size_t w) {
+      const std::size_t from = std::min<std::size_t>(count, w * share);
+      const std::size_t to = std::min<std::size_t>(count, from + share);
+      reached[w] = ConvertFrames(source, dataStart, layout, from, to, pieces[w].data(), pieceFrames, s);
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(run, w);
+    run(0);
+    for (std::thread& t : threads) t.join();
+    done = count;
+    for (std::size_t w = 0; w < workers; ++w) {
+      if (reached[w] < std::min<std::size_t>(count, (w + 1) * share)) {
+        done = reached[w];
+        break;
+      }
+    }
+    for (LedgerBytes& piece : pieces) piece.Release();
+  }
 
   rec.sampleRate = sampleRate;
-  rec.sixteenBit = bits > 8;
-  rec.sampleCount = done;
+  rec.sixteenBit = layout.sixteenBit;
+  rec.sampleCount = static_cast<std::uint32_t>(done);
   rec.samples.set_size(done);
-  rec.deltas.set_size(done);
-  rec.deltaMin = tracker.dMin;
-  rec.deltaMax = tracker.dMax;
-  rec.sampleMin = tracker.sMin;
-  rec.sampleMax = tracker.sMax;
+  if (!rec.Summarise()) return refuse();
   return std::nullopt;
 }
 

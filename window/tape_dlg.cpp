@@ -196,7 +196,7 @@ void CTapeDlg::LoadSequence(const char* noFileMessage, bool setTitle) {
 bool CTapeDlg::DestroyWindow() {
   fileList_.currentFile = nullptr;
   if (!fileList_.files.empty()) fileList_.files.Clear();
-  rec_.recording.Release();  // samples, then deltas
+  rec_.recording.Release();  // samples, then their summary
   rec_.wavPath.clear();
   wave_.waveBitmap.reset();
   if (wave_.canvasDib) wave_.canvasDib.Release();

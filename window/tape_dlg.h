@@ -83,7 +83,7 @@ class CTapeDlg : public ui::Dialog {
   friend struct test::TapeDlgAccess;
 
   struct RecordingState {
-    Recording recording;  // samples, deltas, rate, extremes; empty when nothing is loaded
+    Recording recording;  // samples, rate, extremes; empty when nothing is loaded
     std::string wavPath;  // empty: nothing loaded
   };
   struct FilesState {

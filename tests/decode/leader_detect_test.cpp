@@ -25,7 +25,7 @@ PulseLock RunPulseDetector(const Recording& rec) {
   const TimingLimits t = TimingLimits::ForRate(rec.sampleRate);
   PulseLeaderDetector det(t, rec.sampleRate, Levels::From(rec));
   for (std::uint32_t i = 0; i < rec.sampleCount; ++i) {
-    if (det.Step(rec.deltas[i], i + 1)) return {i, det.speed, det.positive};
+    if (det.Step(rec.delta(i), i + 1)) return {i, det.speed, det.positive};
   }
   return {};
 }

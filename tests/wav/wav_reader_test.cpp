@@ -38,11 +38,16 @@ std::optional<UserMessage> Read(const Bytes& bytes, Recording& rec, const WavRea
 }
 
 std::vector<std::int16_t> Samples(const Recording& rec) { return {rec.samples.begin(), rec.samples.end()}; }
+std::vector<std::int16_t> Deltas(const Recording& rec) {
+  std::vector<std::int16_t> d;
+  for (std::uint32_t i = 0; i < rec.sampleCount; ++i) d.push_back(rec.delta(i));
+  return d;
+}
 
 void ExpectEmpty(const Recording& rec) {
   EXPECT_EQ(rec.sampleCount, 0u);
   EXPECT_FALSE(rec.samples);
-  EXPECT_FALSE(rec.deltas);
+  EXPECT_FALSE(rec.summary);
   EXPECT_EQ(Ledger().Count(), 0u);
 }
 
@@ -70,6 +75,9 @@ std::vector<FailureCase> FailureCases() {
   const auto rate = [](unsigned hz) {
     return "\nIs not a supported WAV file!\nsample rate " + std::to_string(hz) +
            " Hz is out of range (1 to 262143).";
+  };
+  const auto encoding = [](const char* what) {
+    return "\nIs not a supported WAV file!\n" + std::string(what) + " cannot be read.";
   };
   std::mt19937 rng(7);
   Bytes noise(300);
@@ -108,6 +116,17 @@ std::vector<FailureCase> FailureCases() {
        rate(262144)},
       {"SampleRate4GHz", WavBytes().Riff().Wave().Fmt({1, 1, 0xFFFFFFFF, 2, 16}).Data(kFrames).Build(),
        rate(4294967295u)},
+      {"Adpcm", WavBytes().Riff().Wave().Fmt({2, 1, 8000, 256, 4}).Data(kFrames).Build(),
+       encoding("ADPCM encoding")},
+      {"MpegLayer3", WavBytes().Riff().Wave().Fmt({0x55, 1, 44100, 1, 0}).Data(kFrames).Build(),
+       encoding("MPEG Layer 3 encoding")},
+      {"ExtensibleGsm",
+       WavBytes().Riff().Wave().FmtExtensible({1, 1, 8000, 65, 0}, 0x31).Data(kFrames).Build(),
+       encoding("GSM 6.10 encoding")},
+      {"UnknownCodeByNumber", WavBytes().Riff().Wave().Fmt({0xA10F, 1, 8000, 2, 16}).Data(kFrames).Build(),
+       encoding("encoding A10Fh")},
+      {"CodeZero", WavBytes().Riff().Wave().Fmt({0, 1, 8000, 2, 16}).Data(kFrames).Build(),
+       encoding("encoding 0000h")},
       {"BlockAlign0", WavBytes().Riff().Wave().Fmt({1, 1, 44100, 0, 16}).Data(kFrames).Build(), align},
       {"BlockAlign8BitStereo1", WavBytes().Riff().Wave().Fmt({1, 2, 44100, 1, 8}).Data(kFrames).Build(),
        align},
@@ -236,6 +255,19 @@ std::vector<ConversionCase> ConversionCases() {
        WavBytes().Riff().Wave().FmtExtensible({1, 1, 48000, 4, 32}, 1).Data(test::Le32({0x40000000})).Build(),
        {16384},
        true},
+      // G.711: companded bytes expand to 16-bit values.
+      {"MuLawMono",
+       Wav({7, 1, 8000, 1, 8}, {0xFF, 0x7F, 0x00, 0x80, 0xF0, 0x8F}),
+       {0, 0, -32124, 32124, 120, 16764},
+       true},
+      {"ALawStereoMerge",
+       Wav({6, 2, 8000, 2, 8}, {0xD5, 0xAA, 0x2A, 0x55, 0xD4, 0x80}),
+       {32256, -32256, 5504},
+       true},
+      {"ExtensibleMuLaw",
+       WavBytes().Riff().Wave().FmtExtensible({1, 1, 8000, 1, 8}, 7).Data(Bytes{0x00, 0xFF}).Build(),
+       {-32124, 0},
+       true},
       {"ThreeChannelsMergeTheFirstTwo",
        Wav({1, 3, 44100, 6, 16}, test::Le16({-5, -9, -30000, 4, 2, 30000})),
        {-9, 4},
@@ -255,11 +287,9 @@ TEST_P(ReaderConversion, GivesTheMergedValuesAndAgreesWithTheReferenceDeltas) {
   EXPECT_EQ(Samples(rec), GetParam().samples);
   EXPECT_EQ(rec.sampleCount, GetParam().samples.size());
   EXPECT_EQ(rec.sixteenBit, GetParam().sixteenBit);
-  // Two routes, one answer: the fused pass against the plain one.
+  // Two routes, one answer: the reader's extremes against those of the values.
   Recording ref;
   ASSERT_TRUE(MakeRecording(GetParam().samples, rec.sampleRate, rec.sixteenBit, ref));
-  EXPECT_EQ(std::vector<std::int16_t>(rec.deltas.begin(), rec.deltas.end()),
-            std::vector<std::int16_t>(ref.deltas.begin(), ref.deltas.end()));
   EXPECT_EQ(rec.deltaMin, ref.deltaMin);
   EXPECT_EQ(rec.deltaMax, ref.deltaMax);
   EXPECT_EQ(rec.sampleMin, ref.sampleMin);
@@ -272,8 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ReaderConversion, ::testing::ValuesIn(Conversion
 TEST(ReaderDeltas, SixteenBitDifferencesAreClampedAndTheFirstIsZero) {
   Recording rec;
   ASSERT_FALSE(Read(Wav(kMono16, test::Le16({5, 32767, -32768, 32767, 32760})), rec));
-  EXPECT_EQ(std::vector<std::int16_t>(rec.deltas.begin(), rec.deltas.end()),
-            (std::vector<std::int16_t>{0, 32762, -32768, 32767, -7}));
+  EXPECT_EQ(Deltas(rec), (std::vector<std::int16_t>{0, 32762, -32768, 32767, -7}));
   EXPECT_EQ(rec.deltaMin, -32768);
   EXPECT_EQ(rec.deltaMax, 32767);
   EXPECT_EQ(rec.sampleMin, -32768);
@@ -283,8 +312,7 @@ TEST(ReaderDeltas, SixteenBitDifferencesAreClampedAndTheFirstIsZero) {
 TEST(ReaderDeltas, EightBitDifferencesSpanTheirFullRange) {
   Recording rec;
   ASSERT_FALSE(Read(Wav({1, 1, 8000, 1, 8}, {255, 0, 255}), rec));
-  EXPECT_EQ(std::vector<std::int16_t>(rec.deltas.begin(), rec.deltas.end()),
-            (std::vector<std::int16_t>{0, -255, 255}));
+  EXPECT_EQ(Deltas(rec), (std::vector<std::int16_t>{0, -255, 255}));
 }
 
 // Rows long enough for the reader's vector loop (nine frames and more), with
@@ -313,7 +341,7 @@ TEST(ReaderDeltas, TheVectorisedPathFindsAllFourExtremes) {
     Recording rec;
     ASSERT_FALSE(Read(Wav(kMono16, data), rec));
     EXPECT_EQ(Samples(rec), values);
-    EXPECT_EQ(std::vector<std::int16_t>(rec.deltas.begin(), rec.deltas.end()), deltas);
+    EXPECT_EQ(Deltas(rec), deltas);
     EXPECT_EQ(rec.sampleMax, 8000);
     EXPECT_EQ(rec.sampleMin, -8000);
     EXPECT_EQ(rec.deltaMax, *std::max_element(deltas.begin(), deltas.end()));
@@ -336,7 +364,8 @@ TEST(ReaderStructure, AcceptedLayoutsReadTheSameFrames) {
       {"chunk before WAVE", WavBytes().Riff().Chunk("JUNK", body).Wave().Fmt(kMono16).Data(two).Build()},
       {"data length 0", WavBytes().Riff().Wave().Fmt(kMono16).Data(two, 0).Build()},
       {"data longer than the file", WavBytes().Riff().Wave().Fmt(kMono16).Data(two, 0x7FFFFFF0).Build()},
-      {"compressed format code", WavBytes().Riff().Wave().Fmt({0x55, 1, 44100, 2, 16}).Data(two).Build()},
+      {"extensible without its extension",
+       WavBytes().Riff().Wave().Fmt({0xFFFE, 1, 44100, 2, 16}).Data(two).Build()},
       {"chunk after data", WavBytes().Riff().Wave().Fmt(kMono16).Data(two).Chunk("LIST", body).Build()},
   };
   for (const auto& [name, file] : files) {
@@ -371,21 +400,22 @@ TEST(ReaderStructure, NoFramesSucceedsWithTheStartingExtremes) {
   }
 }
 
-TEST(ReaderStructure, OnlyTheTwoArraysStayInTheLedger) {
+TEST(ReaderStructure, OnlyTheSamplesAndTheirSummaryStayInTheLedger) {
   {
     Recording rec;
     ASSERT_FALSE(Read(Wav(kMono16, kFrames), rec));
     EXPECT_EQ(Ledger().Count(), 2u);
     EXPECT_EQ(Ledger().OwnerOf(rec.samples.data()), &rec.samples);
-    EXPECT_EQ(Ledger().OwnerOf(rec.deltas.data()), &rec.deltas);
+    EXPECT_EQ(Ledger().OwnerOf(rec.summary.data()), &rec.summary);
   }
   EXPECT_EQ(Ledger().Count(), 0u);
 }
 
-// Data that spans several read pieces, at a stride that does not divide a piece.
+// Data that spans several read pieces and workers, at a stride that does not
+// divide a piece.
 TEST(ReaderStructure, LongDataReadsInPiecesWithoutASeam) {
   std::mt19937 rng(3);
-  std::vector<std::int16_t> values(700001);
+  std::vector<std::int16_t> values(5000001);
   for (auto& v : values) v = static_cast<std::int16_t>(rng());
   Bytes data;
   for (auto v : values) {
@@ -397,7 +427,10 @@ TEST(ReaderStructure, LongDataReadsInPiecesWithoutASeam) {
   ASSERT_EQ(Samples(rec), values);
   Recording ref;
   ASSERT_TRUE(MakeRecording(values, 44100, true, ref));
-  EXPECT_TRUE(std::equal(rec.deltas.begin(), rec.deltas.end(), ref.deltas.begin()));
+  EXPECT_EQ(rec.deltaMin, ref.deltaMin);
+  EXPECT_EQ(rec.deltaMax, ref.deltaMax);
+  EXPECT_EQ(rec.sampleMin, ref.sampleMin);
+  EXPECT_EQ(rec.sampleMax, ref.sampleMax);
 }
 
 // Damaged headers and cut files: never a crash or an over-read (the sanitizer
