@@ -28,8 +28,6 @@ class FileMapping {
   explicit operator bool() const { return base_ != nullptr; }
   const std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
-  // The start of the whole mapped block, as the ledger records it.
-  const void* block() const { return base_; }
 
   void Unmap();
 

@@ -28,7 +28,7 @@ void SampleArray::Adopt(FileMapping mapping, std::size_t count) {
   mapping_ = std::move(mapping);
   data_ = reinterpret_cast<const std::int16_t*>(mapping_.data());
   size_ = count;
-  Ledger().Add(this, mapping_.block());
+  Ledger().Add(this, block());
 }
 
 void SampleArray::TakeFrom(SampleArray& other) {
@@ -47,7 +47,7 @@ void SampleArray::Release() {
     Ledger().Remove(this, owned_.get());
     owned_.reset();
   } else if (mapping_) {
-    Ledger().Remove(this, mapping_.block());
+    Ledger().Remove(this, block());
     mapping_.Unmap();
   }
   data_ = nullptr;

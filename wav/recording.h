@@ -50,7 +50,8 @@ class SampleArray {
   const std::int16_t* end() const { return data_ + size_; }
 
  private:
-  const void* block() const { return owned_ ? static_cast<const void*>(owned_.get()) : mapping_.block(); }
+  // The ledger records the values' own address, mapped or not.
+  const void* block() const { return data_; }
   void TakeFrom(SampleArray& other);
 
   std::unique_ptr<std::int16_t[]> owned_;

@@ -514,6 +514,53 @@ TEST_F(ReaderFiles, AFileOnDiskReadsAsTheSameBytesInMemory) {
   EXPECT_EQ(failure->text, empty + "\nUnable to read from file!\nError reading 8 first bytes");
 }
 
+// 16-bit mono data at an even offset is used where it lies; other offsets and
+// layouts are read into an array of their own. Both give the same recording.
+TEST_F(ReaderFiles, SixteenBitMonoIsUsedInPlaceWhereItIsAligned) {
+  std::mt19937 rng(5);
+  Bytes data(20000);
+  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  const struct {
+    const char* name;
+    Bytes file;
+    bool inPlace;
+  } cases[] = {
+      {"aligned", test::SimpleWav(kMono16, data), true},
+      {"odd offset", WavBytes().Riff().Wave().Fmt(kMono16, 17).Data(data).Build(), false},
+      {"stereo", test::SimpleWav(kStereo16, data), false},
+  };
+  for (const auto& c : cases) {
+    Recording fromFile, fromMemory;
+    ASSERT_FALSE(LoadWav(Write("take.wav", c.file), fromFile)) << c.name;
+    ASSERT_FALSE(Read(c.file, fromMemory)) << c.name;
+    EXPECT_EQ(fromFile.samples.mapped(), c.inPlace) << c.name;
+    EXPECT_EQ(Samples(fromFile), Samples(fromMemory)) << c.name;
+    EXPECT_EQ(fromFile.deltaMin, fromMemory.deltaMin) << c.name;
+    EXPECT_EQ(fromFile.sampleMax, fromMemory.sampleMax) << c.name;
+    EXPECT_EQ(Ledger().OwnerOf(fromFile.samples.data()), &fromFile.samples) << c.name;
+  }
+}
+
+// Another program may cut the file short while its samples are mapped: what
+// was lost reads as silence instead of ending the process with a bus error.
+TEST_F(ReaderFiles, AFileCutShortUnderItsMappingReadsAsSilenceFromTheCut) {
+  std::vector<std::int16_t> values(200000, 1234);
+  Bytes data;
+  for (std::int16_t v : values)
+    data.insert(data.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
+  const std::string path = Write("cut.wav", test::SimpleWav(kMono16, data));
+  Recording rec;
+  ASSERT_FALSE(LoadWav(path, rec));
+  ASSERT_TRUE(rec.samples.mapped());
+  std::filesystem::resize_file(path, 8192);
+  std::int64_t sum = 0;
+  for (std::uint32_t i = 0; i < rec.sampleCount; ++i) sum += rec.samples[i];
+  // The first two pages stay: 44 header bytes, then (8192 - 44) / 2 samples.
+  EXPECT_EQ(sum, 1234 * ((8192 - 44) / 2));
+  EXPECT_EQ(rec.samples[rec.sampleCount - 1], 0);
+  EXPECT_EQ(rec.sampleCount, values.size());
+}
+
 // A FIFO (or a device) is no file with a size: it is refused at once, without
 // waiting for a writer that may never come.
 TEST_F(ReaderFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
