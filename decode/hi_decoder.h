@@ -5,10 +5,12 @@
 // boundary comes for about 1.5 ms, noting the first stored byte whose framing
 // bit is 1.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "decode/decoded_fields.h"
 #include "decode/leader_detect.h"
+#include "decode/sample_scan.h"
 #include "decode/tape_format.h"
 #include "decode/timing.h"
 #include "decode/work_buffer.h"
@@ -48,23 +50,25 @@ class HiDecoder {
     return DecodeEvent::None;
   }
 
-  // Within a half cycle of the data, a sample only advances Count. Returns the
-  // index of the next sample from i that needs a full Step, with Count
-  // advanced over the ones before it.
+  // Within a half cycle, a sample only advances Count. Returns the index of
+  // the next sample from i that needs a full Step, with Count advanced over
+  // the ones before it.
   std::uint32_t SkipQuiet(const std::int16_t* v, std::uint32_t i, std::uint32_t n) {
-    if (phase_ != Phase::Data || count_ >= endPeriod_) return i;
-    std::uint32_t end = i + (endPeriod_ - count_);
-    if (end > n || end < i) end = n;
+    std::uint32_t end = n;
+    if (phase_ == Phase::Data) {
+      // The data end when Count passes HiEndPeriod: stop where it would.
+      if (count_ >= endPeriod_) return i;
+      end = i + (endPeriod_ - count_);
+      if (end > n || end < i) end = n;
+    } else if (phase_ != Phase::Sync) {
+      return i;
+    }
     // The edge state moves on a sample below 0 (rising mode Fired, falling
     // mode Armed) or above Level (the other two).
     const bool watchLow = falling_ == (edge_ == Edge::Armed);
-    std::uint32_t j = i;
-    if (watchLow) {
-      while (j < end && v[j] >= 0) ++j;
-    } else {
-      while (j < end && v[j] <= level_) ++j;
-    }
-    count_ = static_cast<std::uint16_t>(count_ + (j - i));
+    const std::uint32_t j =
+        watchLow ? FirstSampleBeyond<false>(v, i, end, 0) : FirstSampleBeyond<true>(v, i, end, level_);
+    count_ = static_cast<std::uint16_t>(std::min<std::uint32_t>(count_ + (j - i), 0xFFFF));
     return j;
   }
 

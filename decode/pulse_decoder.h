@@ -4,10 +4,12 @@
 // the leader to the sync byte A5h, then collects the data bytes until no clock
 // pulse comes for a quarter of a second.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "decode/decoded_fields.h"
 #include "decode/leader_detect.h"
+#include "decode/sample_scan.h"
 #include "decode/tape_format.h"
 #include "decode/timing.h"
 #include "decode/work_buffer.h"
@@ -61,12 +63,15 @@ class PulseDecoder {
     return data_ ? DataBit(static_cast<unsigned>(bit)) : SyncBit(static_cast<unsigned>(bit), pos);
   }
 
-  // Between the pulses that matter, a sample only advances C. Returns the
-  // index of the next sample from i that needs a full Step, with C advanced
-  // over the ones before it.
+  // Between the pulses that matter, a sample only advances C (and, right
+  // after a clock pulse, the pulse's extreme). Returns the index of the next
+  // sample from i that needs a full Step, with the state advanced over the
+  // ones before it.
   std::uint32_t SkipQuiet(const std::int16_t* s, std::uint32_t i, std::uint32_t n) {
-    if (c_ < shortSpan_ || c_ >= endGap_) return i;
     std::uint32_t c = c_;
+    if (c >= endGap_) return i;
+    if (c + 1 < shortSpan_) return FollowPulse(s, i, n);
+    if (c < shortSpan_) return i;
     std::uint32_t limit;  // the highest C a skipped sample may reach
     bool watch;           // whether a pulse ends the run
     switch (cell_) {
@@ -92,13 +97,10 @@ class PulseDecoder {
     if (c >= limit) return i;
     std::uint32_t end = i + (limit - c);
     if (end > n || end < i) end = n;
-    std::uint32_t j = i;
-    if (!watch) {
-      j = end;
-    } else if (positive_) {
-      while (j < end && Delta(s, j) <= threshold_) ++j;
-    } else {
-      while (j < end && Delta(s, j) >= threshold_) ++j;
+    std::uint32_t j = end;
+    if (watch) {
+      j = positive_ ? FirstDeltaBeyond<true>(s, i, end, threshold_)
+                    : FirstDeltaBeyond<false>(s, i, end, threshold_);
     }
     c_ = static_cast<std::uint16_t>(c + (j - i));
     return j;
@@ -111,6 +113,24 @@ class PulseDecoder {
   void Finish(std::uint32_t stopPos, DecodedFields& out);
 
  private:
+  // Right after a clock pulse (C below ShortSpan happens only then, in
+  // AfterClock) a sample changes nothing but the pulse's extreme of the locked
+  // polarity, until C reaches ShortSpan, where the threshold adapts.
+  std::uint32_t FollowPulse(const std::int16_t* s, std::uint32_t i, std::uint32_t n) {
+    std::uint32_t limit = shortSpan_ - 1u;
+    if (cell_ != Cell::AfterClock || limit > windowOpen_ || limit > windowClose_ || limit > endGap_) return i;
+    std::uint32_t end = i + (limit - c_);
+    if (end > n || end < i) end = n;
+    if (end <= i) return i;
+    if (positive_) {
+      maxD_ = std::max<std::int32_t>(maxD_, DeltaExtreme<true>(s, i, end));
+    } else {
+      minD_ = std::min<std::int32_t>(minD_, DeltaExtreme<false>(s, i, end));
+    }
+    c_ = static_cast<std::uint16_t>(c_ + (end - i));
+    return end;
+  }
+
   bool IsPulse(std::int32_t d) const { return positive_ ? d > threshold_ : d < threshold_; }
   void AdaptThreshold();
   DecodeEvent SyncBit(unsigned bit, std::uint32_t pos);
