@@ -58,6 +58,19 @@ void BM_CliScan(benchmark::State& state) {
   posix_spawn_file_actions_destroy(&actions);
 }
 
+// The reader alone: the data mapped in place and its extremes and summary.
+void BM_LoadWav(benchmark::State& state) {
+  const std::string& path = bench::HalfHourPath(GapsOf(state));
+  for (auto _ : state) {
+    Recording rec;
+    if (LoadWav(path, rec)) {
+      state.SkipWithError("the recording could not be read");
+      return;
+    }
+    benchmark::DoNotOptimize(rec.samples.data());
+  }
+}
+
 void BM_LoadDemodulateFrame(benchmark::State& state) {
   const std::string& path = bench::HalfHourPath(GapsOf(state));
   std::size_t files = 0;
@@ -112,6 +125,7 @@ void BM_Demodulate(benchmark::State& state) {
       ->ReportAggregatesOnly(true)
 BITLOOM_HALF_HOUR(BM_ReadFile);
 BITLOOM_HALF_HOUR(BM_CliScan);
+BITLOOM_HALF_HOUR(BM_LoadWav);
 BITLOOM_HALF_HOUR(BM_LoadDemodulateFrame);
 BITLOOM_HALF_HOUR(BM_Demodulate);
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "decode/decoded_fields.h"
 #include "decode/hi_decoder.h"
 #include "decode/leader_detect.h"
@@ -39,31 +43,31 @@ struct QuietBounds {
 };
 
 // The end of the run of quiet samples from i, and the highest sample in it.
-// Long stretches of tape between files are walked in blocks the compiler can
-// vectorise.
+// Long stretches of tape between files are walked eight samples at a time.
 std::uint32_t QuietRun(const std::int16_t* s, std::uint32_t i, std::uint32_t n, const QuietBounds& q,
                        std::int32_t& highest) {
-  constexpr std::uint32_t kBlock = 32;
-  std::int16_t top = -32768;
   if (i >= n || q.Wakes(s[i], Delta(s, i))) return i;
   // From here on i > 0: every difference has a frame before it.
-  top = s[i];
+  std::int16_t top = s[i];
   ++i;
-  while (n - i >= kBlock) {
-    // A block is quiet when its extremes are.
-    std::int16_t sMax = -32768, sMin = 32767, dMax = -32768, dMin = 32767;
-    for (std::uint32_t k = 0; k < kBlock; ++k) {
-      const std::int16_t d = Difference(s[i + k], s[i + k - 1]);
-      sMax = std::max(sMax, s[i + k]);
-      sMin = std::min(sMin, s[i + k]);
-      dMax = std::max(dMax, d);
-      dMin = std::min(dMin, d);
-    }
-    if (q.Wakes(sMax, dMax) || q.Wakes(sMin, dMin)) break;
-    top = std::max(top, sMax);
-    i += kBlock;
+#if defined(__SSE2__)
+  const __m128i sAbove = _mm_set1_epi16(q.sampleAbove), sBelow = _mm_set1_epi16(q.sampleBelow);
+  const __m128i dAbove = _mm_set1_epi16(q.deltaAbove), dBelow = _mm_set1_epi16(q.deltaBelow);
+  __m128i tops = _mm_set1_epi16(top);
+  for (; n - i >= 8; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i d = _mm_subs_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 1)));
+    const __m128i wake = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi16(v, sAbove), _mm_cmplt_epi16(v, sBelow)),
+                                      _mm_or_si128(_mm_cmpgt_epi16(d, dAbove), _mm_cmplt_epi16(d, dBelow)));
+    if (_mm_movemask_epi8(wake)) break;
+    tops = _mm_max_epi16(tops, v);
   }
-  for (; i < n && !q.Wakes(s[i], Delta(s, i)); ++i) top = std::max(top, s[i]);
+  tops = _mm_max_epi16(tops, _mm_shuffle_epi32(tops, 0x4E));
+  tops = _mm_max_epi16(tops, _mm_shuffle_epi32(tops, 0xB1));
+  tops = _mm_max_epi16(tops, _mm_shufflelo_epi16(tops, 0xB1));
+  top = static_cast<std::int16_t>(_mm_cvtsi128_si32(tops));
+#endif
+  for (; i < n && !q.Wakes(s[i], Difference(s[i], s[i - 1])); ++i) top = std::max(top, s[i]);
   highest = top;
   return i;
 }
