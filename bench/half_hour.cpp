@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bench/bench_tapes.h"
-#include "samples/sample_tapes.h"
 #include "decode/framing.h"
+#include "samples/sample_tapes.h"
 #include "tests/support/recording_builder.h"
 
 namespace bitloom::bench {
