@@ -80,10 +80,14 @@ std::int16_t Clamp16(std::int32_t v) {
 std::uint32_t AppendRecord(const DecodedFields& f, std::uint32_t start, const WorkBuffer& buf,
                            TapeFileList& files) {
   LedgerBytes raw;
-  if (!raw.AssignCopy(buf.data(), buf.size())) return f.endPos;
+  LedgerArray<std::uint32_t> positions;
+  if (!raw.AssignCopy(buf.data(), buf.size()) || !positions.AssignCopy(buf.positions(), buf.size())) {
+    return f.endPos;
+  }
   TapeFile* file = files.AppendNew();
   if (!file) return f.endPos;
   file->raw = std::move(raw);
+  file->bytePositions = std::move(positions);
   file->speed = f.speed;
   file->scanStart = start;
   file->polarity = f.polarity;
@@ -131,7 +135,7 @@ std::uint32_t Demodulate(const Recording& rec, std::uint32_t start, TapeFileList
 
   DecodedFields fields;
   if (pulseLock) {
-    PulseDecoder decoder(pulse, limits, buf);
+    PulseDecoder decoder(pulse, limits, buf, i + 1);
     const StopPoint stop = RunDecoder(decoder, samples, i + 1, n);
     if (stop.event == DecodeEvent::GiveUp || !decoder.inData()) return stop.pos;
     decoder.Finish(stop.pos, fields);

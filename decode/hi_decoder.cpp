@@ -1,5 +1,7 @@
 #include "decode/hi_decoder.h"
 
+#include <algorithm>
+
 namespace bitloom {
 
 HiDecoder::HiDecoder(const HiLeaderDetector& lock, HiLeaderDetector::Lock mode, const TimingLimits& t,
@@ -17,15 +19,30 @@ HiDecoder::HiDecoder(const HiLeaderDetector& lock, HiLeaderDetector::Lock mode, 
       // Falling mode first waits for the signal to go below 0.
       phase_(falling_ ? Phase::SeekLow : Phase::Sync) {}
 
-DecodeEvent HiDecoder::SyncBit() {
+DecodeEvent HiDecoder::SyncBit(std::uint32_t pos) {
   reg_ = ((reg_ << 1) | Bit()) & 0xFF;
   if (count_ > maxPeriod_) return DecodeEvent::GiveUp;
   count_ = 1;
-  if (reg_ != kHiSync) return DecodeEvent::None;
-  // The record always starts with a standard leader, whatever length was heard.
-  if (!buf_.PushRepeated(kHiLeaderByte, kHiLeaderBytes) || !buf_.Push(kHiSync)) {
-    return DecodeEvent::GiveUp;
+  if (reg_ != kHiSync) {
+    boundaries_[boundaryCount_++ % 16] = pos;
+    return DecodeEvent::None;
   }
+  // The sync byte began at the boundary eight bits back, and the byte heard
+  // before it as long before that; the standard leader the record starts with
+  // is spaced back at that length, but never before the lock.
+  const auto back = [&](std::uint32_t bits) {
+    return boundaryCount_ >= bits ? boundaries_[(boundaryCount_ - bits) % 16] : headerPos_;
+  };
+  const std::uint32_t sync = std::max(back(8), headerPos_);
+  const std::uint32_t byteLength = sync - std::max(std::min(back(16), sync), headerPos_);
+  for (std::uint32_t k = 0; k < kHiLeaderBytes; ++k) {
+    const std::uint64_t before = std::uint64_t{kHiLeaderBytes - k} * byteLength;
+    const std::uint32_t at =
+        before >= sync - headerPos_ ? headerPos_ : static_cast<std::uint32_t>(sync - before);
+    if (!buf_.Push(kHiLeaderByte, at)) return DecodeEvent::GiveUp;
+  }
+  if (!buf_.Push(kHiSync, sync)) return DecodeEvent::GiveUp;
+  byteStart_ = pos;
   phase_ = Phase::FirstBit;
   return DecodeEvent::None;
 }
@@ -53,8 +70,9 @@ DecodeEvent HiDecoder::StoreByte(std::uint32_t pos) {
   mask_ = mask_ == 0 ? 0x80 : static_cast<std::uint8_t>(mask_ >> 1);
   reg_ = 0;
   bitsLeft_ = 8;
-  if (!buf_.Push(byte)) return DecodeEvent::Ended;  // out of memory: keep what came
+  if (!buf_.Push(byte, byteStart_)) return DecodeEvent::Ended;  // out of memory: keep what came
   lastBytePos_ = pos;
+  byteStart_ = pos;
   return DecodeEvent::None;
 }
 
@@ -63,9 +81,9 @@ void HiDecoder::Finish(std::uint32_t stopPos, DecodedFields& out) {
     // The samples ended before the first data bit: the record still holds
     // one (empty) byte of stream, as every high-speed record does.
     dataPos_ = stopPos;
-    if (buf_.Push(0x00)) lastBytePos_ = stopPos;
+    if (buf_.Push(0x00, byteStart_)) lastBytePos_ = stopPos;
   } else if (bitsLeft_ < 8) {
-    if (buf_.Push(static_cast<std::uint8_t>(reg_ << bitsLeft_))) lastBytePos_ = stopPos;
+    if (buf_.Push(static_cast<std::uint8_t>(reg_ << bitsLeft_), byteStart_)) lastBytePos_ = stopPos;
   }
   out.speed = TapeSpeed::HI;
   out.polarity = falling_ ? 1 : 0;

@@ -35,7 +35,7 @@ class HiDecoder {
         return count_ > endPeriod_ ? DecodeEvent::Ended : DecodeEvent::None;
       case Phase::Sync:
         if (!Boundary(s)) return DecodeEvent::None;
-        return SyncBit();
+        return SyncBit(pos);
       case Phase::FirstBit:
         if (Boundary(s)) FirstBit(pos);
         return DecodeEvent::None;
@@ -94,7 +94,7 @@ class HiDecoder {
   }
   unsigned Bit() const { return count_ <= shortSpan_ ? 1u : 0u; }
 
-  DecodeEvent SyncBit();
+  DecodeEvent SyncBit(std::uint32_t pos);
   void FirstBit(std::uint32_t pos);
   DecodeEvent DataBit(unsigned bit, std::uint32_t pos) {
     count_ = 1;
@@ -120,6 +120,11 @@ class HiDecoder {
   std::uint32_t problemPos_ = 0;
   std::uint32_t dataPos_ = 0;
   std::uint32_t lastBytePos_ = 0;
+  // The latest bit boundaries of the sync search, to place the sync byte and
+  // the leader before it; then the boundary where the current byte began.
+  std::uint32_t boundaries_[16] = {};
+  std::uint32_t boundaryCount_ = 0;
+  std::uint32_t byteStart_ = 0;
 };
 
 }  // namespace bitloom

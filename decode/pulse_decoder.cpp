@@ -4,7 +4,8 @@
 
 namespace bitloom {
 
-PulseDecoder::PulseDecoder(const PulseLeaderDetector& lock, const TimingLimits& t, WorkBuffer& buf)
+PulseDecoder::PulseDecoder(const PulseLeaderDetector& lock, const TimingLimits& t, WorkBuffer& buf,
+                           std::uint32_t lockPos)
     : buf_(buf),
       speed_(lock.speed),
       positive_(lock.positive),
@@ -19,7 +20,8 @@ PulseDecoder::PulseDecoder(const PulseLeaderDetector& lock, const TimingLimits& 
       maxD_(lock.maxD),
       minD_(lock.minD),
       headerPos_(lock.firstPulsePos),
-      bitCount_(lock.pulseCount) {}
+      bitCount_(lock.pulseCount),
+      clockPos_(lockPos) {}
 
 // A clock pulse weaker than the lock's threshold lowers the threshold for the
 // rest of its cell to a third of its own peak; tapes fade.
@@ -46,12 +48,21 @@ DecodeEvent PulseDecoder::SyncBit(unsigned bit, std::uint32_t pos) {
     fits = reg_ == kPulseSync || reg_ == 0x01 || reg_ == 0x05 || reg_ == 0x29;
   }
   if (!fits) return DecodeEvent::GiveUp;
+  // Only the first 1 of A5h leaves the register at 01h.
+  if (bit == 1 && reg_ == 0x01) syncStart_ = clockPos_;
   if (reg_ != kPulseSync) return DecodeEvent::None;
 
   // The bit count covers the counted leader pulses and the sync byte, so this
-  // is the leader's length in bytes as far as it was followed.
-  if (!buf_.PushRepeated(kPulseLeaderByte, bitCount_ / 8) || !buf_.Push(kPulseSync))
-    return DecodeEvent::GiveUp;
+  // is the leader's length in bytes as far as it was followed. Its bytes are
+  // placed a byte's cells apart back from the sync byte.
+  const std::uint32_t leaderBytes = bitCount_ / 8;
+  const std::uint32_t sync = std::max(syncStart_, headerPos_);
+  for (std::uint32_t k = 0; k < leaderBytes; ++k) {
+    const std::uint64_t back = std::uint64_t{leaderBytes - k} * 8 * bitCell_;
+    const std::uint32_t at = back >= sync - headerPos_ ? headerPos_ : static_cast<std::uint32_t>(sync - back);
+    if (!buf_.Push(kPulseLeaderByte, at)) return DecodeEvent::GiveUp;
+  }
+  if (!buf_.Push(kPulseSync, sync)) return DecodeEvent::GiveUp;
   // The first data bit is due one cell after the clock pulse of A5h's last bit.
   dataPos_ = pos - c_ + bitCell_;
   reg_ = 0;
@@ -63,7 +74,7 @@ DecodeEvent PulseDecoder::SyncBit(unsigned bit, std::uint32_t pos) {
 void PulseDecoder::Finish(std::uint32_t stopPos, DecodedFields& out) {
   out.partialLastByte = 0;
   if (bitsLeft_ < 8) {
-    if (buf_.Push(static_cast<std::uint8_t>(reg_ << bitsLeft_))) out.partialLastByte = 1;
+    if (buf_.Push(static_cast<std::uint8_t>(reg_ << bitsLeft_), byteStart_)) out.partialLastByte = 1;
   }
   out.speed = speed_;
   out.polarity = positive_ ? 1 : 0;

@@ -22,8 +22,10 @@ class PulseDecoder {
   // It reads the differences of the samples.
   static constexpr bool kOnDeltas = true;
 
-  // Takes over from a pulse detector that has just locked.
-  PulseDecoder(const PulseLeaderDetector& lock, const TimingLimits& t, WorkBuffer& buf);
+  // Takes over from a pulse detector that has just locked at lockPos (the
+  // lock pulse counts as a clock pulse).
+  PulseDecoder(const PulseLeaderDetector& lock, const TimingLimits& t, WorkBuffer& buf,
+               std::uint32_t lockPos);
 
   DecodeEvent Step(std::int32_t d, std::uint32_t pos) {
     SatInc(c_);
@@ -36,6 +38,7 @@ class PulseDecoder {
       } else if (cell_ == Cell::AwaitClock && IsPulse(d)) {
         c_ = 0;
         cell_ = Cell::AfterClock;
+        clockPos_ = pos;
         if (data_) {
           endMark_ = pos + bitCell_;
           haveEndMark_ = true;
@@ -135,9 +138,11 @@ class PulseDecoder {
   void AdaptThreshold();
   DecodeEvent SyncBit(unsigned bit, std::uint32_t pos);
   DecodeEvent DataBit(unsigned bit) {
+    // A byte starts at the clock pulse of its first bit's cell.
+    if (bitsLeft_ == 8) byteStart_ = clockPos_;
     reg_ = (reg_ << 1) | bit;
     if (--bitsLeft_ != 0) return DecodeEvent::None;
-    const bool stored = buf_.Push(static_cast<std::uint8_t>(reg_));
+    const bool stored = buf_.Push(static_cast<std::uint8_t>(reg_), byteStart_);
     reg_ = 0;
     bitsLeft_ = 8;
     // Out of memory: the file ends with what was collected.
@@ -163,6 +168,9 @@ class PulseDecoder {
   unsigned bitsLeft_ = 8;
   std::uint32_t endMark_ = 0;
   bool haveEndMark_ = false;
+  std::uint32_t clockPos_;       // of the latest clock pulse
+  std::uint32_t syncStart_ = 0;  // the clock pulse of A5h's first bit
+  std::uint32_t byteStart_ = 0;  // the clock pulse of the current byte's first bit
 };
 
 }  // namespace bitloom

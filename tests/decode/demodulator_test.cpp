@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 #include <vector>
@@ -138,6 +139,31 @@ TEST_P(CleanRoundTrip, ReturnsThePlayedBytes) {
     EXPECT_EQ(f.dataPos, t0 + (leader * 8 + 7) * cell + 4 + bitCell);
     EXPECT_EQ(f.endPos, t0 + (cells - 1) * cell + 4 + bitCell);
   }
+
+  // Each byte starts at the clock pulse, or the bit boundary, of its first bit.
+  ASSERT_EQ(f.bytePositions.size(), f.raw.size());
+  const std::vector<std::uint32_t> at(f.bytePositions.begin(), f.bytePositions.end());
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+  EXPECT_GE(at.front(), f.headerPos);
+  EXPECT_LE(at.back(), f.endPos);
+  if (c.speed == HI) {
+    const auto bitStart = [&](std::size_t bits) {
+      std::uint32_t n = 0;
+      for (std::size_t i = 0; i < bits; ++i) n += (image[i / 8] >> (7 - i % 8)) & 1 ? 8 : 16;
+      return t0 + n + 1;
+    };
+    for (std::size_t k = 256; k < at.size(); ++k) EXPECT_EQ(at[k], bitStart(k * 8)) << "byte " << k;
+    // The leader the record starts with is spaced back from the sync byte by
+    // the length of the last leader byte heard, 4 short and 4 long cycles.
+    EXPECT_EQ(at[255], at[256] - 96);
+    EXPECT_EQ(at[200], at[256] - 56 * 96);
+  } else {
+    for (std::size_t k = leader; k < at.size(); ++k) {
+      EXPECT_EQ(at[k], t0 + k * 8 * cell + 4) << "byte " << k;
+    }
+    for (std::size_t k = 1; k < leader; ++k) EXPECT_EQ(at[k] - at[k - 1], 8 * bitCell) << "byte " << k;
+  }
+
   EXPECT_EQ(FrameAndClassify(f), Basic);
   EXPECT_EQ(f.ok, 1);
   if (c.speed == HI) {
@@ -261,7 +287,7 @@ TEST(Demodulator, FindsSeveralFilesInOrderAndLeavesOnlyTheirBlocks) {
     DemodulateAll(rec, files);
     const auto r = Records(files);
     ASSERT_EQ(r.size(), 3u);
-    EXPECT_EQ(Ledger().Count(), before + 6);  // each record and its raw bytes
+    EXPECT_EQ(Ledger().Count(), before + 9);  // each record, its raw bytes and their positions
     const TapeSpeed speeds[] = {L2, HI, L1};
     const Bytes* images[] = {&l2, &hi, &l1};
     std::uint32_t scan = 0;

@@ -26,6 +26,7 @@ struct Found {
   bool record = false;
   DecodedFields fields;
   Bytes raw;
+  std::vector<std::uint32_t> positions;
 };
 
 template <typename Decoder>
@@ -64,7 +65,7 @@ Found PlainDemodulateFrom(const Recording& rec, std::uint32_t start) {
   std::uint32_t stop = 0;
   bool recorded = false;
   if (pulseLock) {
-    PulseDecoder d(pulse, limits, buf);
+    PulseDecoder d(pulse, limits, buf, i + 1);
     recorded = WalkDecoder(d, rec, i + 1, stop) != DecodeEvent::GiveUp && d.inData();
     if (recorded) d.Finish(stop, out.fields);
   } else {
@@ -76,6 +77,7 @@ Found PlainDemodulateFrom(const Recording& rec, std::uint32_t start) {
   out.next = recorded ? out.fields.endPos : stop;
   if (out.next <= start) out.next = start + 1;
   out.raw.assign(buf.data(), buf.data() + buf.size());
+  out.positions.assign(buf.positions(), buf.positions() + buf.size());
   buf.Close();
   return out;
 }
@@ -141,6 +143,7 @@ TEST_P(SkipEquivalence, FindsWhatAPlainWalkFinds) {
     if (plain.record) {
       const TapeFile& f = *files.Nth(before);
       EXPECT_EQ(Bytes(f.raw.begin(), f.raw.end()), plain.raw) << "from " << pos;
+      EXPECT_EQ(std::vector<std::uint32_t>(f.bytePositions.begin(), f.bytePositions.end()), plain.positions);
       EXPECT_EQ(f.speed, plain.fields.speed);
       EXPECT_EQ(f.polarity, plain.fields.polarity);
       EXPECT_EQ(f.hiLevel, plain.fields.hiLevel);

@@ -7,8 +7,8 @@
 namespace bitloom {
 namespace {
 
-// Growing replaces the block by one 64 KiB larger, keeps the bytes, and keeps
-// exactly one ledger entry without a single error box.
+// Growing replaces the blocks by ones 64 KiB larger, keeps the bytes and their
+// positions, and keeps exactly two ledger entries without a single error box.
 TEST(WorkBuffer, GrowsBySixtyFourKibInTheLedger) {
   int reports = 0;
   auto previous = Ledger().SetReporter([&] { ++reports; });
@@ -18,13 +18,17 @@ TEST(WorkBuffer, GrowsBySixtyFourKibInTheLedger) {
     ASSERT_TRUE(buf.Open());
     EXPECT_EQ(buf.capacity(), 64u * 1024);
     const std::size_t n = 2 * 64 * 1024 + 5;
-    for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(buf.Push(static_cast<std::uint8_t>(i * 7)));
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_TRUE(buf.Push(static_cast<std::uint8_t>(i * 7), static_cast<std::uint32_t>(i * 3 + 1)));
+    }
     EXPECT_EQ(buf.size(), n);
     EXPECT_EQ(buf.capacity(), 3u * 64 * 1024);
-    EXPECT_EQ(Ledger().Count(), before + 1);
+    EXPECT_EQ(Ledger().Count(), before + 2);
     EXPECT_TRUE(Ledger().Holds(buf.data()));
     bool same = true;
-    for (std::size_t i = 0; i < n; ++i) same = same && buf.data()[i] == static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < n; ++i) {
+      same = same && buf.data()[i] == static_cast<std::uint8_t>(i * 7) && buf.positions()[i] == i * 3 + 1;
+    }
     EXPECT_TRUE(same);
     buf.Close();
     EXPECT_EQ(Ledger().Count(), before);

@@ -160,9 +160,9 @@ TEST_F(TapeDlgTest, CloseEscapeAndTheCloseBoxEndTheRunAndLeaveTheLedgerEmpty) {
       c.close(*hb, window);
     });
     EXPECT_EQ(window.RunModal(), ui::kIdCancel);
-    // The canvas; samples and deltas; three records with their raw bytes, the
-    // high-speed one with its framed bytes too.
-    EXPECT_EQ(heldWhileOpen, c.load ? 1u + 2u + 3u * 2u + 1u : 1u);
+    // The canvas; the samples and their summary; three records with their raw
+    // bytes and the bytes' positions, the high-speed one with its framed bytes too.
+    EXPECT_EQ(heldWhileOpen, c.load ? 1u + 2u + 3u * 3u + 1u : 1u);
     EXPECT_EQ(Ledger().Count(), 0u);
     EXPECT_TRUE(hb->messageBoxes.empty());
     EXPECT_FALSE(window.canvasDib());
