@@ -40,7 +40,7 @@ constexpr std::uint16_t kFormatMuLaw = 7;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 constexpr std::uint32_t kExtensibleLength = 24;
 // Data is read in pieces of about this size, so the peak stays near the samples.
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
 // Conversion runs on several cores for recordings of more than this many
 // frames a core; below it one core is done before others could start.
 constexpr std::size_t kFramesPerWorker = std::size_t{2} << 20;
