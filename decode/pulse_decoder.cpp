@@ -21,6 +21,7 @@ PulseDecoder::PulseDecoder(const PulseLeaderDetector& lock, const TimingLimits& 
       minD_(lock.minD),
       headerPos_(lock.firstPulsePos),
       bitCount_(lock.pulseCount),
+      ordered_(shortSpan_ < windowOpen_ && windowOpen_ < windowClose_ && windowClose_ < endGap_),
       clockPos_(lockPos) {}
 
 // A clock pulse weaker than the lock's threshold lowers the threshold for the

@@ -71,6 +71,31 @@ class PulseDecoder {
   // sample from i that needs a full Step, with the state advanced over the
   // ones before it.
   std::uint32_t SkipQuiet(const std::int16_t* s, std::uint32_t i, std::uint32_t n) {
+    for (;;) {
+      const std::uint32_t j = SkipRun(s, i, n);
+      // Two steps of a cell follow from C alone, whatever the sample: the
+      // threshold adapts at ShortSpan, and the window opens after WindowOpen.
+      if (j >= n || cell_ != Cell::AfterClock || !ordered_ || (c_ + 1u != shortSpan_ && c_ != windowOpen_)) {
+        return j;
+      }
+      SatInc(c_);
+      if (c_ == shortSpan_) {
+        AdaptThreshold();
+      } else {
+        cell_ = Cell::InWindow;
+      }
+      i = j + 1;
+    }
+  }
+
+  bool inData() const { return data_; }
+
+  // The data phase stopped at stopPos (a quarter second without a clock pulse,
+  // or the end of the samples): stores a partial last byte and the end.
+  void Finish(std::uint32_t stopPos, DecodedFields& out);
+
+ private:
+  std::uint32_t SkipRun(const std::int16_t* s, std::uint32_t i, std::uint32_t n) {
     std::uint32_t c = c_;
     if (c >= endGap_) return i;
     if (c + 1 < shortSpan_) return FollowPulse(s, i, n);
@@ -109,13 +134,6 @@ class PulseDecoder {
     return j;
   }
 
-  bool inData() const { return data_; }
-
-  // The data phase stopped at stopPos (a quarter second without a clock pulse,
-  // or the end of the samples): stores a partial last byte and the end.
-  void Finish(std::uint32_t stopPos, DecodedFields& out);
-
- private:
   // Right after a clock pulse (C below ShortSpan happens only then, in
   // AfterClock) a sample changes nothing but the pulse's extreme of the locked
   // polarity, until C reaches ShortSpan, where the threshold adapts.
@@ -168,6 +186,9 @@ class PulseDecoder {
   unsigned bitsLeft_ = 8;
   std::uint32_t endMark_ = 0;
   bool haveEndMark_ = false;
+  // The limits in their usual order, ShortSpan < WindowOpen < WindowClose <
+  // EndGap, as at every rate the decoder supports.
+  bool ordered_;
   std::uint32_t clockPos_;       // of the latest clock pulse
   std::uint32_t syncStart_ = 0;  // the clock pulse of A5h's first bit
   std::uint32_t byteStart_ = 0;  // the clock pulse of the current byte's first bit
