@@ -1,8 +1,9 @@
 #include "wav/recording.h"
 
+#include "wav/parallel.h"
+
 #include <cstring>
 #include <new>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -142,19 +143,15 @@ LevelExtremes PieceExtremes(const std::int16_t* s, std::size_t from, std::size_t
 
 LevelExtremes ComputeExtremes(const std::int16_t* s, std::size_t n, LevelExtremes* blocks) {
   // Below a few million frames one core is done before others could start.
-  constexpr std::size_t kPerThread = std::size_t{4} << 20;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t pieces = std::min<std::size_t>({cores, 8, n / kPerThread + 1});
+  const std::size_t pieces = PieceCount(n, std::size_t{4} << 20, 8);
   if (pieces <= 1) return PieceExtremes(s, 0, n, blocks);
   std::vector<LevelExtremes> found(pieces);
-  std::vector<std::thread> workers;
+  // Pieces begin on block boundaries, so each block is summarised whole.
   const std::size_t step = n / pieces / kSummaryBlock * kSummaryBlock;
-  for (std::size_t p = 1; p < pieces; ++p) {
+  RunPieces(pieces, [&](std::size_t p) {
     const std::size_t to = p + 1 == pieces ? n : (p + 1) * step;
-    workers.emplace_back([&, p, to] { found[p] = PieceExtremes(s, p * step, to, blocks); });
-  }
-  found[0] = PieceExtremes(s, 0, step, blocks);
-  for (std::thread& w : workers) w.join();
+    found[p] = PieceExtremes(s, p * step, to, blocks);
+  });
   LevelExtremes all;
   for (const LevelExtremes& e : found) Merge(all, e);
   return all;

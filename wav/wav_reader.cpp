@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include <bit>
-#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -13,6 +12,7 @@
 #endif
 
 #include "base/ledger_array.h"
+#include "wav/parallel.h"
 
 namespace bitloom {
 namespace {
@@ -412,9 +412,7 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
   }
 
   if (!rec.samples) {
-    const std::size_t workers = std::clamp<std::size_t>(
-        count / kFramesPerWorker, 1,
-        std::min<std::size_t>(kMaxWorkers, std::max(1u, std::thread::hardware_concurrency())));
+    const std::size_t workers = PieceCount(count, kFramesPerWorker, kMaxWorkers);
     const std::size_t pieceFrames = std::max<std::size_t>(1, kPieceBytes / blockAlign);
     const std::size_t pieceBytes =
         static_cast<std::size_t>(std::min<std::uint64_t>(dataBytes, pieceFrames * blockAlign));
@@ -437,10 +435,7 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
       const std::size_t to = std::min<std::size_t>(count, from + share);
       reached[w] = ConvertFrames(source, dataStart, layout, from, to, pieces[w].data(), pieceFrames, s);
     };
-    std::vector<std::thread> threads;
-    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(run, w);
-    run(0);
-    for (std::thread& t : threads) t.join();
+    RunPieces(workers, run);
     done = count;
     for (std::size_t w = 0; w < workers; ++w) {
       if (reached[w] < std::min<std::size_t>(count, (w + 1) * share)) {
