@@ -1,8 +1,10 @@
 #pragma once
 // Reads a RIFF WAVE recording into a Recording: one merged signed value per
-// frame, the frame-to-frame differences and the four level extremes. Every
-// failure comes back as the message the user sees; nullopt means success.
-// After any failure the recording is empty and nothing of it is in the ledger.
+// frame (PCM, float, or G.711 mu-law and A-law expanded to 16 bits), the four
+// level extremes and the block summary. A 16-bit mono file is used where it
+// lies when the source can map it. Every failure comes back as the message
+// the user sees; nullopt means success. After any failure the recording is
+// empty and nothing of it is in the ledger.
 
 #include <cstdint>
 #include <limits>
@@ -20,8 +22,9 @@ namespace bitloom {
 inline constexpr std::uint32_t kMaxWavSampleRate = 262143;
 
 struct WavReadOptions {
-  // A load whose buffers (data plus both arrays) would need more bytes than
-  // this is refused like a failed allocation.
+  // A load whose data and two 16-bit arrays of its frames (the figure the
+  // allocation message names) would exceed this is refused like a failed
+  // allocation.
   std::uint64_t allocationLimit = std::numeric_limits<std::uint64_t>::max();
 };
 
