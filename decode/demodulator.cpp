@@ -113,11 +113,15 @@ std::uint32_t Demodulate(const Recording& rec, std::uint32_t start, TapeFileList
   bool pulseLock = false;
   std::uint32_t i = start;
   for (; i < n; ++i) {
-    if (pulse.IsIdle()) {
-      const QuietBounds q{Clamp16(hi.WakeAbove()), Clamp16(hi.WakeBelow()), Clamp16(pulse.posThreshold),
-                          Clamp16(pulse.negThreshold)};
+    // Between the samples that can change either detector's state, runs are
+    // skipped: the long quiet between files, and the spacing of leader pulses.
+    const PulseLeaderDetector::QuietSpan span = pulse.Quiet();
+    if (span.samples > 0) {
+      const QuietBounds q{Clamp16(hi.WakeAbove()), Clamp16(hi.WakeBelow()), Clamp16(span.above),
+                          Clamp16(span.below)};
+      const std::uint32_t end = span.samples >= n - i ? n : i + span.samples;
       std::int32_t highest = -32768;
-      const std::uint32_t j = QuietRun(samples, i, n, q, highest);
+      const std::uint32_t j = QuietRun(samples, i, end, q, highest);
       if (j != i) {
         hi.SkipQuiet(j - i, highest);
         pulse.SkipQuiet(j - i);

@@ -150,6 +150,28 @@ struct PulseLeaderDetector {
 
   // While idle, deltas between the thresholds only advance the counters.
   bool IsIdle() const { return state == State::Idle; }
+
+  // The deltas a run of samples may hold while they only advance the
+  // counters (beyond `above` or `below` a delta wakes the detector), and for
+  // how many samples from now that holds: without end when idle, up to the
+  // next spacing limit while counting leader pulses, none while a pair of
+  // spikes is being judged.
+  struct QuietSpan {
+    std::int32_t above, below;
+    std::uint32_t samples;
+  };
+  QuietSpan Quiet() const {
+    if (state == State::Idle) return {posThreshold, negThreshold, 0xFFFFFFFF};
+    if (state != State::CountingLeader || shortSpan >= quiet || quiet >= wait) return {0, 0, 0};
+    const std::uint32_t c = sincePulse;
+    // Up to ShortSpan nothing counts; then any spike before Quiet ends the
+    // count; after it only a spike of the locked polarity is the next pulse.
+    if (c < shortSpan) return {32767, -32768, shortSpan - c};
+    if (c < quiet) return {posThreshold, negThreshold, quiet - c};
+    if (c < wait)
+      return positive ? QuietSpan{posThreshold, -32768, wait - c} : QuietSpan{32767, negThreshold, wait - c};
+    return {0, 0, 0};
+  }
   void SkipQuiet(std::uint32_t samples) {
     sincePulse = static_cast<std::uint16_t>(std::min<std::uint32_t>(sincePulse + samples, 0xFFFF));
     sinceSecondSpike =

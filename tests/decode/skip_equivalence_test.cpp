@@ -128,6 +128,28 @@ TEST_P(SkipEquivalence, FindsWhatAPlainWalkFinds) {
     b.PulseBytes(pulse, b.L2Cell(), 7000);
     b.Silence(c.rate / 2);
   }
+  // Pulses at spacings on and around every limit of the leader detectors,
+  // random heights and signs: each limit is met from both sides, and many a
+  // lock comes to nothing.
+  std::uint32_t x = 99;
+  const auto draw = [&](std::uint32_t range) {
+    x = x * 1103515245u + 12345u;
+    return (x >> 8) % range;
+  };
+  const TimingLimits t = TimingLimits::ForRate(c.rate);
+  const SpeedLimits l1 = SpeedLimits::For(TapeSpeed::L1, c.rate),
+                    l2 = SpeedLimits::For(TapeSpeed::L2, c.rate);
+  const std::uint32_t limits[] = {t.shortSpan,   t.pulseQuiet,  t.pulseMaxWait, l1.spacingMin,
+                                  l1.spacingMax, l2.spacingMin, l2.spacingMax,  t.pulseMaxWait / 2u};
+  // A pulse is 6 samples; its strongest difference comes 3 in.
+  const auto gap = [&] { return limits[draw(8)] + draw(5) - 2 - 6; };
+  for (int run = 0; run < 4000; ++run) {
+    const std::uint32_t spacing = gap();
+    for (std::uint32_t k = 0, n = 1 + draw(10); k < n; ++k) {
+      const auto height = static_cast<std::int16_t>((4000 + draw(12000)) * (draw(5) == 0 ? -1 : 1));
+      b.Pulse(height).Silence(draw(3) == 0 ? gap() : spacing);
+    }
+  }
   Recording rec;
   ASSERT_TRUE(MakeRecording(Roughen(b.values(), c.noise, 17), c.rate, true, rec));
 
