@@ -15,6 +15,14 @@ namespace {
 constexpr std::uint32_t kMemorySize = 0x10000;
 constexpr std::uint16_t kResetAddress = 0x0000;
 
+// Where a Level I file's bytes after the sync byte and address fields begin;
+// the header's list lines are not wanted here.
+std::uint32_t Level1BodyStart(ByteView bytes) {
+  VectorListSink unused;
+  ListContext context{unused};
+  return ReadLevel1Start(bytes, false, context).sync + 5;
+}
+
 disasm::Program SystemProgram(const TapeFile& file) {
   SystemTapeLoad load = ReadSystemTapeLoad(file);
   disasm::Program program;
@@ -33,11 +41,8 @@ disasm::Program SystemProgram(const TapeFile& file) {
 // Everything after the address fields but the checksum byte, at 41FEh.
 disasm::Program Level1CodeProgram(const TapeFile& file) {
   const ByteView bytes = RawBytes(file);
-  VectorListSink unused;
-  ListContext context{unused};
-  const Level1Start start = ReadLevel1Start(bytes, false, context);
   disasm::Program program;
-  const std::uint32_t block = start.sync + 5;
+  const std::uint32_t block = Level1BodyStart(bytes);
   // The last byte is the checksum.
   const std::uint32_t loaded = block < bytes.size ? bytes.size - block - 1 : 0;
   if (loaded > 0) {
@@ -55,11 +60,8 @@ disasm::Program Level1CodeProgram(const TapeFile& file) {
 
 disasm::Program Level1DumpProgram(const TapeFile& file) {
   const ByteView bytes = RawBytes(file);
-  VectorListSink unused;
-  ListContext context{unused};
-  const Level1Start start = ReadLevel1Start(bytes, false, context);
   disasm::Program program;
-  const std::uint32_t memory = std::min(start.sync + 5, bytes.size);
+  const std::uint32_t memory = std::min(Level1BodyStart(bytes), bytes.size);
   const std::uint32_t size = std::min(bytes.size - memory, kMemorySize);
   if (size == 0) {
     program.comments.push_back("no memory bytes");
