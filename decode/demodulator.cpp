@@ -1,6 +1,8 @@
 #include "decode/demodulator.h"
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,6 +14,7 @@
 #include "decode/pulse_decoder.h"
 #include "decode/timing.h"
 #include "decode/work_buffer.h"
+#include "wav/parallel.h"
 
 namespace bitloom {
 namespace {
@@ -100,9 +103,23 @@ std::uint32_t AppendRecord(const DecodedFields& f, std::uint32_t start, const Wo
   return f.endPos;
 }
 
-std::uint32_t Demodulate(const Recording& rec, std::uint32_t start, TapeFileList& files, WorkBuffer& buf) {
+// What one search from a start finds: where the next one starts and, when a
+// file was read, its fields (its bytes are in the work buffer).
+struct Found {
+  std::uint32_t next = 0;
+  bool record = false;
+  DecodedFields fields;
+};
+// A search that read no file and goes on from next.
+Found NoFile(std::uint32_t next) {
+  Found f;
+  f.next = next;
+  return f;
+}
+
+Found Search(const Recording& rec, std::uint32_t start, WorkBuffer& buf) {
   const std::uint32_t n = rec.sampleCount;
-  if (start >= n) return n;
+  if (start >= n) return NoFile(n);
   const TimingLimits limits = TimingLimits::ForRate(rec.sampleRate);
   const Levels levels = Levels::From(rec);
   const std::int16_t* samples = rec.samples.data();
@@ -135,22 +152,89 @@ std::uint32_t Demodulate(const Recording& rec, std::uint32_t start, TapeFileList
     if (pulseLock) break;
   }
   // A lock on the last sample leaves nothing to decode.
-  if (i + 1 >= n) return n;
+  if (i + 1 >= n) return NoFile(n);
 
   DecodedFields fields;
   if (pulseLock) {
     PulseDecoder decoder(pulse, limits, buf, i + 1);
     const StopPoint stop = RunDecoder(decoder, samples, i + 1, n);
-    if (stop.event == DecodeEvent::GiveUp || !decoder.inData()) return stop.pos;
+    if (stop.event == DecodeEvent::GiveUp || !decoder.inData()) return NoFile(stop.pos);
     decoder.Finish(stop.pos, fields);
   } else {
     HiDecoder decoder(hi, hiLock, limits, buf);
     const StopPoint stop = RunDecoder(decoder, samples, i + 1, n);
-    if (stop.event == DecodeEvent::GiveUp || !decoder.synced()) return stop.pos;
+    if (stop.event == DecodeEvent::GiveUp || !decoder.synced()) return NoFile(stop.pos);
     decoder.Finish(stop.pos, fields);
   }
-  return AppendRecord(fields, start, buf, files);
+  return {fields.endPos, true, fields};
 }
+
+// The load loop must always move forward, whatever the limits at odd rates.
+std::uint32_t Onward(std::uint32_t next, std::uint32_t start) { return next <= start ? start + 1 : next; }
+
+// One search done ahead on another thread, kept until the calling thread
+// reaches its start.
+struct Ahead {
+  std::uint32_t start;
+  std::uint32_t next;
+  bool record;
+  DecodedFields fields;
+  std::vector<std::uint8_t> raw;
+  std::vector<std::uint32_t> positions;
+};
+
+// The searches that follow one another from `from` until one starts at or
+// beyond `to`, each as DemodulateFrom would make it. Ends early where memory
+// runs out, so nothing kept differs from what the calling thread would find.
+void SearchAhead(const Recording& rec, std::uint32_t from, std::uint32_t to, std::vector<Ahead>& out) {
+  WorkBuffer buf(WorkBuffer::Kind::Unrecorded);
+  try {
+    for (std::uint32_t pos = from; pos < to;) {
+      if (!buf.Open()) return;
+      const Found f = Search(rec, pos, buf);
+      if (buf.refused()) return;
+      Ahead a{pos, Onward(f.next, pos), f.record, f.fields, {}, {}};
+      if (f.record) {
+        a.raw.assign(buf.data(), buf.data() + buf.size());
+        a.positions.assign(buf.positions(), buf.positions() + buf.size());
+      }
+      out.push_back(std::move(a));
+      pos = out.back().next;
+    }
+  } catch (const std::bad_alloc&) {
+    // What was kept stays good; the calling thread searches on from there.
+  }
+}
+
+// The record of a search done ahead, as AppendRecord makes it from the buffer.
+std::uint32_t AppendAhead(const Ahead& a, TapeFileList& files) {
+  LedgerBytes raw;
+  LedgerArray<std::uint32_t> positions;
+  if (!raw.AssignCopy(a.raw.data(), a.raw.size()) ||
+      !positions.AssignCopy(a.positions.data(), a.positions.size())) {
+    return a.next;
+  }
+  TapeFile* file = files.AppendNew();
+  if (!file) return a.next;
+  file->raw = std::move(raw);
+  file->bytePositions = std::move(positions);
+  const DecodedFields& f = a.fields;
+  file->speed = f.speed;
+  file->scanStart = a.start;
+  file->polarity = f.polarity;
+  file->hiLevel = f.hiLevel;
+  file->headerPos = f.headerPos;
+  file->dataPos = f.dataPos;
+  file->endPos = f.endPos;
+  file->partialLastByte = f.partialLastByte;
+  file->problemPos = f.problemPos;
+  return a.next;
+}
+
+// A search takes about half a nanosecond a sample: below this many a stretch
+// is done before another thread could start.
+constexpr std::size_t kSamplesPerStretch = std::size_t{4} << 20;
+constexpr std::size_t kMostStretches = 8;
 
 }  // namespace
 
@@ -158,16 +242,53 @@ std::uint32_t DemodulateFrom(const Recording& rec, std::uint32_t start, TapeFile
   WorkBuffer buf;
   // Without a work buffer nothing can be decoded from here on.
   if (!buf.Open()) return rec.sampleCount > start ? rec.sampleCount : start + 1;
-  std::uint32_t next = Demodulate(rec, start, files, buf);
+  const Found f = Search(rec, start, buf);
+  if (f.record) AppendRecord(f.fields, start, buf, files);
   buf.Close();
-  // The load loop must always move forward, whatever the limits at odd rates.
-  if (next <= start) next = start + 1;
-  return next;
+  return Onward(f.next, start);
+}
+
+void DemodulateInStretches(const Recording& rec, TapeFileList& files, std::size_t stretches) {
+  const std::uint32_t n = rec.sampleCount;
+  stretches = std::clamp<std::size_t>(stretches, 1, std::max<std::uint32_t>(n, 1));
+  // Stretch k starts at bounds[k]. Each later stretch is searched ahead from
+  // its start while this thread searches the first one; a search's outcome
+  // depends on nothing but where it starts, so once this thread's chain of
+  // starts meets one of a stretch's, the rest of that stretch is taken as it
+  // was found there. Where the chains never meet, this thread searches on.
+  std::vector<std::uint32_t> bounds(stretches + 1);
+  for (std::size_t k = 0; k <= stretches; ++k) {
+    bounds[k] = static_cast<std::uint32_t>(std::uint64_t{n} * k / stretches);
+  }
+  std::vector<std::vector<Ahead>> ahead(stretches);
+  std::uint32_t pos = 0;
+  RunPieces(stretches, [&](std::size_t k) {
+    if (k == 0) {
+      while (pos < bounds[1]) pos = DemodulateFrom(rec, pos, files);
+    } else {
+      SearchAhead(rec, bounds[k], bounds[k + 1], ahead[k]);
+    }
+  });
+  std::size_t k = 1;
+  std::size_t at = 0;
+  while (pos < n) {
+    while (k + 1 < stretches && pos >= bounds[k + 1]) {
+      ++k;
+      at = 0;
+    }
+    const std::vector<Ahead>& found = ahead[k];
+    while (at < found.size() && found[at].start < pos) ++at;
+    if (at < found.size() && found[at].start == pos) {
+      const Ahead& a = found[at++];
+      pos = a.record ? AppendAhead(a, files) : a.next;
+    } else {
+      pos = DemodulateFrom(rec, pos, files);
+    }
+  }
 }
 
 void DemodulateAll(const Recording& rec, TapeFileList& files) {
-  std::uint32_t pos = 0;
-  while (pos < rec.sampleCount) pos = DemodulateFrom(rec, pos, files);
+  DemodulateInStretches(rec, files, PieceCount(rec.sampleCount, kSamplesPerStretch, kMostStretches));
 }
 
 }  // namespace bitloom

@@ -3,6 +3,7 @@
 // side by side from `start` until one locks, its decoder reads the file, and
 // one record is appended to the list.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "decode/tape_file.h"
@@ -16,7 +17,13 @@ namespace bitloom {
 std::uint32_t DemodulateFrom(const Recording& rec, std::uint32_t start, TapeFileList& files);
 
 // Searches the whole recording: from 0, then from each returned index until it
-// reaches the end.
+// reaches the end. A long recording is searched in stretches on several cores
+// (DemodulateInStretches); the list is the same as one walk gives.
 void DemodulateAll(const Recording& rec, TapeFileList& files);
+
+// DemodulateAll with the recording cut into this many stretches, each later
+// one searched ahead on a thread of its own; the list comes out the same
+// whatever the count.
+void DemodulateInStretches(const Recording& rec, TapeFileList& files, std::size_t stretches);
 
 }  // namespace bitloom

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "base/alloc_ledger.h"
 #include "decode/decoded_fields.h"
 #include "decode/demodulator.h"
 #include "decode/hi_decoder.h"
@@ -107,8 +109,9 @@ struct Case {
 
 class SkipEquivalence : public ::testing::TestWithParam<Case> {};
 
-TEST_P(SkipEquivalence, FindsWhatAPlainWalkFinds) {
-  const Case& c = GetParam();
+// Files of every speed through the noise, back to back and apart, and pulse
+// trains on and around every limit of the leader detectors.
+void MakeRough(const Case& c, Recording& rec) {
   test::RecordingBuilder b(c.rate);
   Bytes payload(300);
   for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 37 + 11);
@@ -150,8 +153,13 @@ TEST_P(SkipEquivalence, FindsWhatAPlainWalkFinds) {
       b.Pulse(height).Silence(draw(3) == 0 ? gap() : spacing);
     }
   }
-  Recording rec;
   ASSERT_TRUE(MakeRecording(Roughen(b.values(), c.noise, 17), c.rate, true, rec));
+}
+
+TEST_P(SkipEquivalence, FindsWhatAPlainWalkFinds) {
+  const Case& c = GetParam();
+  Recording rec;
+  ASSERT_NO_FATAL_FAILURE(MakeRough(c, rec));
 
   TapeFileList files;
   std::uint32_t pos = 0;
@@ -179,6 +187,49 @@ TEST_P(SkipEquivalence, FindsWhatAPlainWalkFinds) {
     pos = next;
   }
   EXPECT_GE(records, c.records);
+}
+
+// Searched in stretches on several threads, the recording gives the list one
+// walk from the start gives, record for record, however it is cut: cuts fall
+// inside files, inside leaders and in the noise between them.
+TEST_P(SkipEquivalence, StretchesSearchedAheadGiveTheListOfOneWalk) {
+  Recording rec;
+  ASSERT_NO_FATAL_FAILURE(MakeRough(GetParam(), rec));
+  const std::size_t before = Ledger().Count();
+  TapeFileList walk;
+  for (std::uint32_t pos = 0; pos < rec.sampleCount;) pos = DemodulateFrom(rec, pos, walk);
+  const std::size_t held = Ledger().Count();
+  ASSERT_GT(walk.size(), 0u);
+  for (const std::size_t stretches : {1, 2, 3, 7, 16, 61}) {
+    {
+      TapeFileList files;
+      DemodulateInStretches(rec, files, stretches);
+      // The same blocks again, and no work buffer of the threads among them.
+      EXPECT_EQ(Ledger().Count(), held + (held - before)) << stretches;
+      ASSERT_EQ(files.size(), walk.size()) << stretches << " stretches";
+      for (std::size_t k = 0; k < walk.size(); ++k) {
+        const TapeFile& f = *files.Nth(k);
+        const TapeFile& w = *walk.Nth(k);
+        const auto where = [&] {
+          return std::to_string(stretches) + " stretches, file " + std::to_string(k);
+        };
+        EXPECT_EQ(Bytes(f.raw.begin(), f.raw.end()), Bytes(w.raw.begin(), w.raw.end())) << where();
+        EXPECT_EQ(std::vector<std::uint32_t>(f.bytePositions.begin(), f.bytePositions.end()),
+                  std::vector<std::uint32_t>(w.bytePositions.begin(), w.bytePositions.end()))
+            << where();
+        EXPECT_EQ(f.scanStart, w.scanStart) << where();
+        EXPECT_EQ(f.speed, w.speed) << where();
+        EXPECT_EQ(f.polarity, w.polarity) << where();
+        EXPECT_EQ(f.hiLevel, w.hiLevel) << where();
+        EXPECT_EQ(f.headerPos, w.headerPos) << where();
+        EXPECT_EQ(f.dataPos, w.dataPos) << where();
+        EXPECT_EQ(f.endPos, w.endPos) << where();
+        EXPECT_EQ(f.partialLastByte, w.partialLastByte) << where();
+        EXPECT_EQ(f.problemPos, w.problemPos) << where();
+      }
+    }
+    EXPECT_EQ(Ledger().Count(), held) << stretches;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, SkipEquivalence,
