@@ -92,7 +92,8 @@ void BM_LoadDemodulateFrame(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(files);
 }
 
-void BM_Demodulate(benchmark::State& state) {
+// The demodulator alone: on one core, or searching stretches on several.
+void Demodulate(benchmark::State& state, bool oneCore) {
   Recording rec;
   if (LoadWav(bench::HalfHourPath(GapsOf(state)), rec)) {
     state.SkipWithError("the recording could not be read");
@@ -101,7 +102,11 @@ void BM_Demodulate(benchmark::State& state) {
   std::size_t files = 0;
   for (auto _ : state) {
     TapeFileList list;
-    DemodulateAll(rec, list);
+    if (oneCore) {
+      DemodulateInStretches(rec, list, 1);
+    } else {
+      DemodulateAll(rec, list);
+    }
     files = list.size();
     benchmark::DoNotOptimize(list.head());
   }
@@ -111,6 +116,8 @@ void BM_Demodulate(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["files"] = static_cast<double>(files);
 }
+void BM_DemodulateOneCore(benchmark::State& state) { Demodulate(state, true); }
+void BM_Demodulate(benchmark::State& state) { Demodulate(state, false); }
 
 // Arg 1: a second of silence between programs; 0: back to back.
 #define BITLOOM_HALF_HOUR(fn)         \
@@ -127,6 +134,7 @@ BITLOOM_HALF_HOUR(BM_ReadFile);
 BITLOOM_HALF_HOUR(BM_CliScan);
 BITLOOM_HALF_HOUR(BM_LoadWav);
 BITLOOM_HALF_HOUR(BM_LoadDemodulateFrame);
+BITLOOM_HALF_HOUR(BM_DemodulateOneCore);
 BITLOOM_HALF_HOUR(BM_Demodulate);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The window's load on the headless backend: the half-hour recording with
 // silence between programs read, drawn, decoded and its first file selected,
-// as a drop runs it; and one redraw of the strip in "All" view of it.
+// as a drop runs it; and one redraw of the strip in "All" view of it. Beside
+// them the floor, the same file read through a small buffer. Wall time, as
+// the load runs on several cores; medians of five repetitions.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,13 @@ namespace bitloom {
 namespace {
 
 const std::string& RecordingPath() { return bench::HalfHourPath(bench::Gaps::Silence); }
+
+void BM_ReadFile30Min(benchmark::State& state) {
+  const std::string& path = RecordingPath();
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = bench::ReadWholeFile(path);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
 
 void BM_WindowLoad30Min(benchmark::State& state) {
   auto& hb = ui::headless::InstallHeadless();
@@ -29,7 +38,15 @@ void BM_WindowLoad30Min(benchmark::State& state) {
   state.counters["boxes"] = static_cast<double>(hb.messageBoxes.size());
   dlg.DestroyWindow();
 }
-BENCHMARK(BM_WindowLoad30Min)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+#define BITLOOM_WINDOW_BENCH(fn)      \
+  BENCHMARK(fn)                       \
+      ->Unit(benchmark::kMillisecond) \
+      ->UseRealTime()                 \
+      ->MinTime(0.5)                  \
+      ->Repetitions(5)                \
+      ->ReportAggregatesOnly(true)
+BITLOOM_WINDOW_BENCH(BM_ReadFile30Min);
+BITLOOM_WINDOW_BENCH(BM_WindowLoad30Min);
 
 void BM_WindowRenderAll30Min(benchmark::State& state) {
   auto& hb = ui::headless::InstallHeadless();
@@ -40,7 +57,7 @@ void BM_WindowRenderAll30Min(benchmark::State& state) {
   for (auto _ : state) dlg.RenderWave();
   dlg.DestroyWindow();
 }
-BENCHMARK(BM_WindowRenderAll30Min)->Unit(benchmark::kMillisecond);
+BITLOOM_WINDOW_BENCH(BM_WindowRenderAll30Min);
 
 }  // namespace
 }  // namespace bitloom
