@@ -109,17 +109,22 @@ struct Found {
   std::uint32_t next = 0;
   bool record = false;
   DecodedFields fields;
+  // The search went on to the last sample it was given: with more samples it
+  // might have found something else.
+  bool ranOut = false;
 };
 // A search that read no file and goes on from next.
-Found NoFile(std::uint32_t next) {
+Found NoFile(std::uint32_t next, bool ranOut = false) {
   Found f;
   f.next = next;
+  f.ranOut = ranOut;
   return f;
 }
 
-Found Search(const Recording& rec, std::uint32_t start, WorkBuffer& buf) {
-  const std::uint32_t n = rec.sampleCount;
-  if (start >= n) return NoFile(n);
+// Searches samples [start, n), n at most the sample count, reading none
+// beyond. Unless it ran out, the outcome is the one the whole recording gives.
+Found Search(const Recording& rec, std::uint32_t start, std::uint32_t n, WorkBuffer& buf) {
+  if (start >= n) return NoFile(n, true);
   const TimingLimits limits = TimingLimits::ForRate(rec.sampleRate);
   const Levels levels = Levels::From(rec);
   const std::int16_t* samples = rec.samples.data();
@@ -152,21 +157,24 @@ Found Search(const Recording& rec, std::uint32_t start, WorkBuffer& buf) {
     if (pulseLock) break;
   }
   // A lock on the last sample leaves nothing to decode.
-  if (i + 1 >= n) return NoFile(n);
+  if (i + 1 >= n) return NoFile(n, true);
 
   DecodedFields fields;
+  bool ranOut = false;
   if (pulseLock) {
     PulseDecoder decoder(pulse, limits, buf, i + 1);
     const StopPoint stop = RunDecoder(decoder, samples, i + 1, n);
-    if (stop.event == DecodeEvent::GiveUp || !decoder.inData()) return NoFile(stop.pos);
+    ranOut = stop.event == DecodeEvent::None;
+    if (stop.event == DecodeEvent::GiveUp || !decoder.inData()) return NoFile(stop.pos, ranOut);
     decoder.Finish(stop.pos, fields);
   } else {
     HiDecoder decoder(hi, hiLock, limits, buf);
     const StopPoint stop = RunDecoder(decoder, samples, i + 1, n);
-    if (stop.event == DecodeEvent::GiveUp || !decoder.synced()) return NoFile(stop.pos);
+    ranOut = stop.event == DecodeEvent::None;
+    if (stop.event == DecodeEvent::GiveUp || !decoder.synced()) return NoFile(stop.pos, ranOut);
     decoder.Finish(stop.pos, fields);
   }
-  return {fields.endPos, true, fields};
+  return {fields.endPos, true, fields, ranOut};
 }
 
 // The load loop must always move forward, whatever the limits at odd rates.
@@ -184,15 +192,17 @@ struct Ahead {
 };
 
 // The searches that follow one another from `from` until one starts at or
-// beyond `to`, each as DemodulateFrom would make it. Ends early where memory
-// runs out, so nothing kept differs from what the calling thread would find.
-void SearchAhead(const Recording& rec, std::uint32_t from, std::uint32_t to, std::vector<Ahead>& out) {
+// beyond `to`, each as DemodulateFrom would make it, reading no sample from
+// `stop` on. Ends early where a search would need more, or memory runs out, so
+// nothing kept differs from what the calling thread would find.
+void SearchAhead(const Recording& rec, std::uint32_t from, std::uint32_t to, std::uint32_t stop,
+                 std::vector<Ahead>& out) {
   WorkBuffer buf(WorkBuffer::Kind::Unrecorded);
   try {
     for (std::uint32_t pos = from; pos < to;) {
       if (!buf.Open()) return;
-      const Found f = Search(rec, pos, buf);
-      if (buf.refused()) return;
+      const Found f = Search(rec, pos, stop, buf);
+      if (buf.refused() || (f.ranOut && stop < rec.sampleCount)) return;
       Ahead a{pos, Onward(f.next, pos), f.record, f.fields, {}, {}};
       if (f.record) {
         a.raw.assign(buf.data(), buf.data() + buf.size());
@@ -242,7 +252,7 @@ std::uint32_t DemodulateFrom(const Recording& rec, std::uint32_t start, TapeFile
   WorkBuffer buf;
   // Without a work buffer nothing can be decoded from here on.
   if (!buf.Open()) return rec.sampleCount > start ? rec.sampleCount : start + 1;
-  const Found f = Search(rec, start, buf);
+  const Found f = Search(rec, start, rec.sampleCount, buf);
   if (f.record) AppendRecord(f.fields, start, buf, files);
   buf.Close();
   return Onward(f.next, start);
@@ -256,6 +266,8 @@ void DemodulateInStretches(const Recording& rec, TapeFileList& files, std::size_
   // depends on nothing but where it starts, so once this thread's chain of
   // starts meets one of a stretch's, the rest of that stretch is taken as it
   // was found there. Where the chains never meet, this thread searches on.
+  // A search ahead reads at most a quarter stretch past its stretch: one that
+  // needs more (a file running on, or quiet to the end) is left to this thread.
   std::vector<std::uint32_t> bounds(stretches + 1);
   for (std::size_t k = 0; k <= stretches; ++k) {
     bounds[k] = static_cast<std::uint32_t>(std::uint64_t{n} * k / stretches);
@@ -266,7 +278,9 @@ void DemodulateInStretches(const Recording& rec, TapeFileList& files, std::size_
     if (k == 0) {
       while (pos < bounds[1]) pos = DemodulateFrom(rec, pos, files);
     } else {
-      SearchAhead(rec, bounds[k], bounds[k + 1], ahead[k]);
+      const std::uint64_t reach = std::uint64_t{bounds[k + 1]} + (bounds[k + 1] - bounds[k]) / 4;
+      SearchAhead(rec, bounds[k], bounds[k + 1],
+                  static_cast<std::uint32_t>(std::min<std::uint64_t>(reach, n)), ahead[k]);
     }
   });
   std::size_t k = 1;
