@@ -79,16 +79,15 @@ std::int16_t Clamp16(std::int32_t v) {
   return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767));
 }
 
-// The record gets an exact-size copy of the collected bytes.
-std::uint32_t AppendRecord(const DecodedFields& f, std::uint32_t start, const WorkBuffer& buf,
-                           TapeFileList& files) {
+// The record gets an exact-size copy of the collected bytes and their
+// positions; where memory runs out, there is no record.
+void AppendRecord(const DecodedFields& f, std::uint32_t start, const std::uint8_t* bytes,
+                  const std::uint32_t* at, std::size_t size, TapeFileList& files) {
   LedgerBytes raw;
   LedgerArray<std::uint32_t> positions;
-  if (!raw.AssignCopy(buf.data(), buf.size()) || !positions.AssignCopy(buf.positions(), buf.size())) {
-    return f.endPos;
-  }
+  if (!raw.AssignCopy(bytes, size) || !positions.AssignCopy(at, size)) return;
   TapeFile* file = files.AppendNew();
-  if (!file) return f.endPos;
+  if (!file) return;
   file->raw = std::move(raw);
   file->bytePositions = std::move(positions);
   file->speed = f.speed;
@@ -100,7 +99,6 @@ std::uint32_t AppendRecord(const DecodedFields& f, std::uint32_t start, const Wo
   file->endPos = f.endPos;
   file->partialLastByte = f.partialLastByte;
   file->problemPos = f.problemPos;
-  return f.endPos;
 }
 
 // What one search from a start finds: where the next one starts and, when a
@@ -216,31 +214,6 @@ void SearchAhead(const Recording& rec, std::uint32_t from, std::uint32_t to, std
   }
 }
 
-// The record of a search done ahead, as AppendRecord makes it from the buffer.
-std::uint32_t AppendAhead(const Ahead& a, TapeFileList& files) {
-  LedgerBytes raw;
-  LedgerArray<std::uint32_t> positions;
-  if (!raw.AssignCopy(a.raw.data(), a.raw.size()) ||
-      !positions.AssignCopy(a.positions.data(), a.positions.size())) {
-    return a.next;
-  }
-  TapeFile* file = files.AppendNew();
-  if (!file) return a.next;
-  file->raw = std::move(raw);
-  file->bytePositions = std::move(positions);
-  const DecodedFields& f = a.fields;
-  file->speed = f.speed;
-  file->scanStart = a.start;
-  file->polarity = f.polarity;
-  file->hiLevel = f.hiLevel;
-  file->headerPos = f.headerPos;
-  file->dataPos = f.dataPos;
-  file->endPos = f.endPos;
-  file->partialLastByte = f.partialLastByte;
-  file->problemPos = f.problemPos;
-  return a.next;
-}
-
 // A search takes about half a nanosecond a sample: below this many a stretch
 // is done before another thread could start.
 constexpr std::size_t kSamplesPerStretch = std::size_t{4} << 20;
@@ -253,7 +226,7 @@ std::uint32_t DemodulateFrom(const Recording& rec, std::uint32_t start, TapeFile
   // Without a work buffer nothing can be decoded from here on.
   if (!buf.Open()) return rec.sampleCount > start ? rec.sampleCount : start + 1;
   const Found f = Search(rec, start, rec.sampleCount, buf);
-  if (f.record) AppendRecord(f.fields, start, buf, files);
+  if (f.record) AppendRecord(f.fields, start, buf.data(), buf.positions(), buf.size(), files);
   buf.Close();
   return Onward(f.next, start);
 }
@@ -294,7 +267,8 @@ void DemodulateInStretches(const Recording& rec, TapeFileList& files, std::size_
     while (at < found.size() && found[at].start < pos) ++at;
     if (at < found.size() && found[at].start == pos) {
       const Ahead& a = found[at++];
-      pos = a.record ? AppendAhead(a, files) : a.next;
+      if (a.record) AppendRecord(a.fields, a.start, a.raw.data(), a.positions.data(), a.raw.size(), files);
+      pos = a.next;
     } else {
       pos = DemodulateFrom(rec, pos, files);
     }
