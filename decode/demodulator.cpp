@@ -241,12 +241,24 @@ void DemodulateInStretches(const Recording& rec, TapeFileList& files, std::size_
   // was found there. Where the chains never meet, this thread searches on.
   // A search ahead reads at most a quarter stretch past its stretch: one that
   // needs more (a file running on, or quiet to the end) is left to this thread.
-  std::vector<std::uint32_t> bounds(stretches + 1);
+  std::uint32_t pos = 0;
+  std::vector<std::uint32_t> bounds;
+  std::vector<std::vector<Ahead>> ahead;
+  if (stretches > 1) {
+    try {
+      bounds.resize(stretches + 1);
+      ahead.resize(stretches);
+    } catch (const std::bad_alloc&) {
+      stretches = 1;
+    }
+  }
+  if (stretches <= 1) {
+    while (pos < n) pos = DemodulateFrom(rec, pos, files);
+    return;
+  }
   for (std::size_t k = 0; k <= stretches; ++k) {
     bounds[k] = static_cast<std::uint32_t>(std::uint64_t{n} * k / stretches);
   }
-  std::vector<std::vector<Ahead>> ahead(stretches);
-  std::uint32_t pos = 0;
   RunPieces(stretches, [&](std::size_t k) {
     if (k == 0) {
       while (pos < bounds[1]) pos = DemodulateFrom(rec, pos, files);

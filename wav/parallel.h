@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -22,16 +21,16 @@ inline std::size_t PieceCount(std::size_t items, std::size_t perPiece, std::size
 template <typename Piece>
 void RunPieces(std::size_t count, Piece piece) {
   std::vector<std::thread> threads;
-  std::vector<std::size_t> here;
-  for (std::size_t p = 1; p < count; ++p) {
-    try {
-      threads.emplace_back(piece, p);
-    } catch (const std::system_error&) {
-      here.push_back(p);
-    }
+  std::size_t started = 1;  // pieces [1, started) run on threads of their own
+  try {
+    // Room for every thread first: a thread that runs must never be dropped.
+    threads.reserve(count);
+    for (; started < count; ++started) threads.emplace_back(piece, started);
+  } catch (...) {
+    // No thread could be started, or kept: the rest run here.
   }
   piece(std::size_t{0});
-  for (std::size_t p : here) piece(p);
+  for (std::size_t p = started; p < count; ++p) piece(p);
   for (std::thread& t : threads) t.join();
 }
 
