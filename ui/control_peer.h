@@ -51,14 +51,19 @@ class ControlPeer {
   virtual int HorizontalExtent() const = 0;
   virtual void UseListFont() = 0;
   virtual bool UsesListFont() const = 0;
+  // List boxes: the first line shown; setting it scrolls the list.
+  virtual int TopIndex() const = 0;
+  virtual void SetTopIndex(int index) = 0;
 
   virtual void SetScrollRange(int min, int max) = 0;
   virtual void SetScrollPos(int pos) = 0;
   virtual int ScrollPos() const = 0;
 
-  // Static bitmap: a packed 4-bit DIB, shown at its own size at the top left
-  // of the control's client area.
+  // Static bitmap: a packed 4-bit DIB, scaled to fill the control's client
+  // area (Geometry) pixel by pixel, without smoothing.
   virtual void SetImage(std::span<const std::uint8_t> dib) = 0;
+  // The size of the image itself; zero when none is shown.
+  virtual Size ImageSize() const = 0;
 };
 
 }  // namespace bitloom::ui

@@ -76,6 +76,8 @@ class ListBox : public Control {
   int HorizontalExtent() const { return peer_->HorizontalExtent(); }
   // The fixed-pitch list font, in which TextWidthInListFont measures.
   void UseListFont() { peer_->UseListFont(); }
+  int TopIndex() const { return peer_->TopIndex(); }
+  void SetTopIndex(int index) { peer_->SetTopIndex(index); }
   // Extended selection.
   void SetSelected(int index, bool on) { peer_->SetItemSelected(index, on); }
   bool IsSelected(int index) const { return peer_->IsItemSelected(index); }
@@ -136,6 +138,15 @@ class StaticBitmap : public Control {
     const Rect r = peer_->Geometry();
     return {r.x, r.y};
   }
+  // The image pixel shown at a point in dialog client pixels; outside the
+  // image the result lies outside 0..size-1 too.
+  Point ImagePixelAt(Point client) const {
+    return ImagePixelAt(client, peer_->Geometry(), peer_->ImageSize());
+  }
+  // The same for an image of a size shown over an area.
+  static Point ImagePixelAt(Point client, Rect area, Size image);
+  // The middle of an image pixel's place, in dialog client pixels.
+  Point ClientPointOf(Point pixel) const;
 };
 
 class GroupBox : public Control {

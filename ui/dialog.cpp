@@ -40,6 +40,28 @@ std::uint32_t ParseUnsigned(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
+namespace {
+
+// Rounds towards minus infinity, so that points left of or above the image
+// map to negative pixels.
+int FloorDiv(long long a, long long b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+
+}  // namespace
+
+Point StaticBitmap::ImagePixelAt(Point client, Rect area, Size image) {
+  if (area.width <= 0 || area.height <= 0) return {-1, -1};
+  return {FloorDiv(static_cast<long long>(client.x - area.x) * image.width, area.width),
+          FloorDiv(static_cast<long long>(client.y - area.y) * image.height, area.height)};
+}
+
+Point StaticBitmap::ClientPointOf(Point pixel) const {
+  const Rect area = peer_->Geometry();
+  const Size image = peer_->ImageSize();
+  if (image.width <= 0 || image.height <= 0) return {area.x, area.y};
+  return {area.x + static_cast<int>((2LL * pixel.x + 1) * area.width / (2LL * image.width)),
+          area.y + static_cast<int>((2LL * pixel.y + 1) * area.height / (2LL * image.height))};
+}
+
 Dialog::Dialog(const DialogTemplate& tmpl, Dialog* owner) : template_(tmpl), owner_(owner) {}
 
 // The window code releases its state in DestroyWindow; here only the window
@@ -143,6 +165,10 @@ int Dialog::DispatchUpDown(int id, int delta) {
 int Dialog::DispatchTabChange(int id) {
   if (auto it = tabChanges_.find(id); it != tabChanges_.end()) return it->second();
   return 0;
+}
+
+void Dialog::DispatchLineDoubleClick(int id, int line) {
+  if (auto it = lineClicks_.find(id); it != lineClicks_.end()) it->second(line);
 }
 
 void Dialog::DispatchMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {

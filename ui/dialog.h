@@ -124,6 +124,9 @@ class Dialog {
   // The delta is +1 for the lower arrow (the next entry), -1 for the upper.
   void BindUpDown(int id, std::function<int(int)> handler) { upDowns_[id] = std::move(handler); }
   void BindTabChange(int id, std::function<int()> handler) { tabChanges_[id] = std::move(handler); }
+  // A double click on a line of a list box, by the line's index (it also
+  // reaches OnDoubleClick as a point).
+  void BindLineDoubleClick(int id, std::function<void(int)> handler) { lineClicks_[id] = std::move(handler); }
   void BindMessage(unsigned message, std::function<void(std::uintptr_t, std::intptr_t)> handler) {
     messages_[message] = std::move(handler);
   }
@@ -135,6 +138,7 @@ class Dialog {
   void DispatchScroll(int id, ScrollCode code, int thumbPos);
   int DispatchUpDown(int id, int delta);
   int DispatchTabChange(int id);
+  void DispatchLineDoubleClick(int id, int line);
   void DispatchMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
   void DispatchSysCommand(unsigned command, std::intptr_t param) { OnSysCommand(command, param); }
   void DispatchDoubleClick(Point client) { OnDoubleClick(client); }
@@ -157,6 +161,7 @@ class Dialog {
   std::map<int, std::function<void(ScrollCode, int)>> scrolls_;
   std::map<int, std::function<int(int)>> upDowns_;
   std::map<int, std::function<int()>> tabChanges_;
+  std::map<int, std::function<void(int)>> lineClicks_;
   std::map<unsigned, std::function<void(std::uintptr_t, std::intptr_t)>> messages_;
 };
 

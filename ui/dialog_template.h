@@ -57,7 +57,28 @@ enum DialogStyle : std::uint32_t {
   kDialogModalFrame = 1u << 1,
   kDialogAcceptFiles = 1u << 2,
   kDialogAppWindow = 1u << 3,  // shows in the task bar
+  kDialogResizable = 1u << 4,  // can be resized and maximised, never below its template size
 };
+
+// How a control follows a resizable dialog's extra width and height; the
+// template's arrangement is what the dialog shows at its template size.
+enum ControlGrow : std::uint32_t {
+  kGrowNone = 0,
+  kGrowMoveX = 1u << 0,   // keeps its distance from the right edge
+  kGrowWidth = 1u << 1,   // takes the extra width
+  kGrowHeight = 1u << 2,  // takes the extra height
+};
+
+// A control's place, in pixels, in a dialog extra pixels larger than its
+// template (never smaller: extra below 0 counts as 0).
+constexpr Rect GrownRect(Rect rect, std::uint32_t grow, Size extra) {
+  const int dx = extra.width > 0 ? extra.width : 0;
+  const int dy = extra.height > 0 ? extra.height : 0;
+  if (grow & kGrowMoveX) rect.x += dx;
+  if (grow & kGrowWidth) rect.width += dx;
+  if (grow & kGrowHeight) rect.height += dy;
+  return rect;
+}
 
 struct ControlTemplate {
   ControlKind kind = ControlKind::StaticText;
@@ -68,6 +89,7 @@ struct ControlTemplate {
   std::span<const char* const> entries = {};  // initial drop-down entries
   std::span<const std::uint8_t> bitmap = {};  // static bitmap: packed 4-bit DIB
   const IconResource* icon = nullptr;         // static icon
+  std::uint32_t grow = kGrowNone;             // ControlGrow, in a resizable dialog
 };
 
 struct DialogTemplate {

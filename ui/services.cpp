@@ -54,8 +54,14 @@ MessageResult ShowMessage(const UserMessage& message, const Dialog* owner) {
   return ShowMessageBox(options);
 }
 
-std::optional<std::string> ShowOpenFileDialog(const FileDialogOptions& options) {
-  return CurrentBackend().ShowOpenFileDialog(options);
+std::optional<std::string> ShowOpenFileDialog(FileDialogOptions options) {
+  options.mode = FileDialogMode::Open;
+  return CurrentBackend().ShowFileDialog(options);
+}
+
+std::optional<std::string> ShowSaveFileDialog(FileDialogOptions options) {
+  options.mode = FileDialogMode::Save;
+  return CurrentBackend().ShowFileDialog(options);
 }
 
 int TextWidthInListFont(std::string_view text) { return CurrentBackend().TextWidthInListFont(text); }

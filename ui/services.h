@@ -32,15 +32,20 @@ struct FileFilter {
   std::string pattern;      // "*.WAV"; several separated by ';'
 };
 
+enum class FileDialogMode { Open, Save };
+
 struct FileDialogOptions {
   const Dialog* owner = nullptr;
+  FileDialogMode mode = FileDialogMode::Open;  // Save: a name field, and the file need not exist
   std::string title;
   std::vector<FileFilter> filters;
-  int filterIndex = 0;           // the filter in effect at first
-  std::string initialName;       // may hold a directory part
-  std::string defaultExtension;  // without the dot; added to a name typed without one
-  bool mustExist = false;        // the chosen file has to exist
-  bool hideReadOnly = false;     // no read-only check box
+  int filterIndex = 0;            // the filter in effect at first
+  std::string initialName;        // may hold a directory part
+  std::string initialDirectory;   // where the dialog starts when the name has no directory part
+  std::string defaultExtension;   // without the dot; added to a name typed without one
+  bool mustExist = false;         // the chosen file has to exist
+  bool hideReadOnly = false;      // no read-only check box
+  bool confirmOverwrite = false;  // Save: ask before an existing file is chosen
 };
 
 class Backend {
@@ -50,7 +55,7 @@ class Backend {
                                                        Dialog* owner) = 0;
   virtual MessageResult ShowMessageBox(const MessageBoxOptions& options) = 0;
   // The chosen path, or nothing when the user cancels.
-  virtual std::optional<std::string> ShowOpenFileDialog(const FileDialogOptions& options) = 0;
+  virtual std::optional<std::string> ShowFileDialog(const FileDialogOptions& options) = 0;
   virtual int TextWidthInListFont(std::string_view text) = 0;
   virtual void ExitProcess(int status) = 0;
 };
@@ -62,7 +67,9 @@ bool HasBackend();
 
 MessageResult ShowMessageBox(const MessageBoxOptions& options);
 MessageResult ShowMessage(const UserMessage& message, const Dialog* owner = nullptr);
-std::optional<std::string> ShowOpenFileDialog(const FileDialogOptions& options);
+// The platform's file dialogs; each sets the mode itself.
+std::optional<std::string> ShowOpenFileDialog(FileDialogOptions options);
+std::optional<std::string> ShowSaveFileDialog(FileDialogOptions options);
 // Pixel width of a text in the fixed-pitch list font.
 int TextWidthInListFont(std::string_view text);
 // Ends the process with this status at once, releasing nothing. (The headless

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace bitloom::ui::headless {
 
@@ -63,6 +65,7 @@ class HeadlessBackend::ControlImpl : public ControlPeer {
     state.items.clear();
     state.itemSelected.clear();
     state.selection = -1;
+    state.topIndex = 0;
   }
   int ItemCount() const override { return static_cast<int>(state.items.size()); }
   std::string ItemText(int index) const override {
@@ -83,6 +86,10 @@ class HeadlessBackend::ControlImpl : public ControlPeer {
   int HorizontalExtent() const override { return state.horizontalExtent; }
   void UseListFont() override { state.listFont = true; }
   bool UsesListFont() const override { return state.listFont; }
+  int TopIndex() const override { return state.topIndex; }
+  void SetTopIndex(int index) override {
+    state.topIndex = std::clamp(index, 0, std::max(0, ItemCount() - 1));
+  }
 
   void SetScrollRange(int min, int max) override {
     state.scrollMin = min;
@@ -98,6 +105,10 @@ class HeadlessBackend::ControlImpl : public ControlPeer {
     state.image.assign(dib.begin(), dib.end());
     ++state.imageSets;
   }
+  Size ImageSize() const override {
+    const auto dib = ParseDib4(state.image);
+    return dib ? Size{dib->width, dib->height} : Size{};
+  }
 
   ControlState state;
   bool focusRequested = false;
@@ -111,7 +122,10 @@ class HeadlessBackend::ControlImpl : public ControlPeer {
 class HeadlessBackend::Window : public DialogPeer {
  public:
   Window(HeadlessBackend& backend, Dialog& dialog, const DialogTemplate& tmpl)
-      : backend_(backend), dialog_(dialog), title_(tmpl.caption) {
+      : backend_(backend),
+        dialog_(dialog),
+        title_(tmpl.caption),
+        client_(DuToPixels(tmpl.size, backend.baseUnits)) {
     int group = 0;
     for (const ControlTemplate& c : tmpl.controls) {
       if (c.style & kStyleGroup) ++group;
@@ -159,7 +173,16 @@ class HeadlessBackend::Window : public DialogPeer {
     ended_ = true;
     result_ = result;
   }
-  Size ClientSize() const override { return DuToPixels(dialog_.Template().size, backend_.baseUnits); }
+  Size ClientSize() const override { return client_; }
+  void Resize(Size client) {
+    if (!(dialog_.Template().style & kDialogResizable)) return;
+    const Size base = DuToPixels(dialog_.Template().size, backend_.baseUnits);
+    client_ = {std::max(client.width, base.width), std::max(client.height, base.height)};
+    const Size extra{client_.width - base.width, client_.height - base.height};
+    for (auto& c : controls_)
+      c->state.geometry =
+          GrownRect(DuToPixels(c->Template().rect, backend_.baseUnits), c->Template().grow, extra);
+  }
 
   std::vector<std::unique_ptr<ControlImpl>> controls_;
   std::vector<SystemMenuItem> systemMenu_;
@@ -169,6 +192,7 @@ class HeadlessBackend::Window : public DialogPeer {
   HeadlessBackend& backend_;
   Dialog& dialog_;
   std::string title_;
+  Size client_;
   bool ended_ = false;
   int result_ = kIdCancel;
 };
@@ -191,13 +215,26 @@ MessageResult HeadlessBackend::ShowMessageBox(const MessageBoxOptions& options) 
   return options.buttons == MessageButtons::YesNo ? MessageResult::Yes : MessageResult::Ok;
 }
 
-std::optional<std::string> HeadlessBackend::ShowOpenFileDialog(const FileDialogOptions& options) {
+std::optional<std::string> HeadlessBackend::ShowFileDialog(const FileDialogOptions& options) {
   fileDialogs.push_back(options);
-  if (fileAnswers_.empty()) return std::nullopt;
-  std::optional<std::string> answer = std::move(fileAnswers_.front());
-  fileAnswers_.pop_front();
-  if (answer) *answer = WithDefaultExtension(*answer, options.defaultExtension);
-  return answer;
+  while (!fileAnswers_.empty()) {
+    std::optional<std::string> answer = std::move(fileAnswers_.front());
+    fileAnswers_.pop_front();
+    if (!answer) return answer;
+    *answer = WithDefaultExtension(*answer, options.defaultExtension);
+    std::error_code ec;
+    if (options.mode != FileDialogMode::Save || !options.confirmOverwrite ||
+        !std::filesystem::exists(*answer, ec))
+      return answer;
+    overwritePrompts.push_back(*answer);
+    bool replace = true;
+    if (!overwriteAnswers_.empty()) {
+      replace = overwriteAnswers_.front();
+      overwriteAnswers_.pop_front();
+    }
+    if (replace) return answer;
+  }
+  return std::nullopt;
 }
 
 int HeadlessBackend::TextWidthInListFont(std::string_view text) {
@@ -315,6 +352,16 @@ bool HeadlessBackend::SelectTab(Dialog& dialog, int id, int index) {
 }
 
 void HeadlessBackend::DoubleClick(Dialog& dialog, Point client) { dialog.DispatchDoubleClick(client); }
+
+void HeadlessBackend::DoubleClickLine(Dialog& dialog, int id, int line) {
+  ControlImpl* c = WindowOf(dialog).Find(id);
+  if (!c || !c->state.enabled || c->kind() != ControlKind::ListBox) return;
+  const Rect r = c->state.geometry;
+  dialog.DispatchDoubleClick({r.x + r.width / 2, r.y + r.height / 2});
+  if (line >= 0 && line < c->ItemCount()) dialog.DispatchLineDoubleClick(id, line);
+}
+
+void HeadlessBackend::Resize(Dialog& dialog, Size client) { WindowOf(dialog).Resize(client); }
 
 void HeadlessBackend::DropFiles(Dialog& dialog, const std::vector<std::string>& paths) {
   if (dialog.Template().style & kDialogAcceptFiles) dialog.DispatchDropFiles(paths);

@@ -30,6 +30,7 @@ struct ControlState {
   std::vector<bool> itemSelected;  // extended selection
   int horizontalExtent = 0;
   bool listFont = false;
+  int topIndex = 0;  // list box: the first line shown
   int scrollMin = 0;
   int scrollMax = 100;
   int scrollPos = 0;
@@ -78,13 +79,16 @@ class HeadlessBackend : public Backend {
   std::unique_ptr<DialogPeer> CreateDialogPeer(Dialog& dialog, const DialogTemplate& tmpl,
                                                Dialog* owner) override;
   MessageResult ShowMessageBox(const MessageBoxOptions& options) override;
-  std::optional<std::string> ShowOpenFileDialog(const FileDialogOptions& options) override;
+  // A save dialog asking to confirm an existing file takes the next overwrite
+  // answer; a refusal keeps the dialog open for the next file answer.
+  std::optional<std::string> ShowFileDialog(const FileDialogOptions& options) override;
   int TextWidthInListFont(std::string_view text) override;
   void ExitProcess(int status) override;
 
   // Scripts. Unscripted boxes answer their first button, file dialogs cancel.
   void AnswerMessageBox(MessageResult answer) { boxAnswers_.push_back(answer); }
   void AnswerFileDialog(std::optional<std::string> path) { fileAnswers_.push_back(std::move(path)); }
+  void AnswerOverwrite(bool replace) { overwriteAnswers_.push_back(replace); }  // unscripted: yes
   void ScriptModal(int dialogId, ModalScript script) { modalScripts_[dialogId].push_back(std::move(script)); }
 
   // What happened.
@@ -92,7 +96,8 @@ class HeadlessBackend : public Backend {
   std::vector<ToolTipRecord> tooltips;
   std::vector<PostRecord> posted;
   std::vector<FileDialogOptions> fileDialogs;
-  std::vector<int> modalRuns;  // dialog template numbers, in the order opened
+  std::vector<std::string> overwritePrompts;  // the existing files a save dialog asked about
+  std::vector<int> modalRuns;                 // dialog template numbers, in the order opened
   std::vector<int> exitStatuses;
   int listCharWidth = 8;
   DialogBaseUnits baseUnits;
@@ -113,6 +118,11 @@ class HeadlessBackend : public Backend {
   int UpDown(Dialog& dialog, int id, int delta);
   bool SelectTab(Dialog& dialog, int id, int index);
   void DoubleClick(Dialog& dialog, Point client);
+  // A double click on a line of a list box (index past the end: below the last line).
+  void DoubleClickLine(Dialog& dialog, int id, int line);
+  // The window's client area takes this size, never below its template's;
+  // controls follow their grow flags. Only a resizable dialog changes.
+  void Resize(Dialog& dialog, Size client);
   void DropFiles(Dialog& dialog, const std::vector<std::string>& paths);
   void ChooseSystemMenu(Dialog& dialog, unsigned command);
   void PressEscape(Dialog& dialog);
@@ -136,6 +146,7 @@ class HeadlessBackend : public Backend {
   std::deque<Queued> queue_;
   std::deque<MessageResult> boxAnswers_;
   std::deque<std::optional<std::string>> fileAnswers_;
+  std::deque<bool> overwriteAnswers_;
   std::map<int, std::deque<ModalScript>> modalScripts_;
 };
 

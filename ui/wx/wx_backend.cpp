@@ -1,5 +1,6 @@
 #include "ui/wx/wx_backend.h"
 
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/iconbndl.h>
 
@@ -53,6 +54,10 @@ DialogBaseUnits BaseUnits() {
 
 namespace {
 
+// What a file dialog may take of the screen at most.
+constexpr int kFileDialogWidth = 760;
+constexpr int kFileDialogHeight = 520;
+
 wxIconBundle MakeIcons(const IconResource& icon) {
   wxIconBundle bundle;
   for (const IconImage& image : icon.images) {
@@ -82,12 +87,18 @@ class WxDialogPeer : public DialogPeer {
   WxDialogPeer(Dialog& dialog, const DialogTemplate& tmpl, Dialog* owner) : dialog_(dialog), tmpl_(tmpl) {
     long style = wxCAPTION;
     if (tmpl.style & kDialogSysMenu) style |= wxSYSTEM_MENU | wxCLOSE_BOX;
+    if (tmpl.style & kDialogResizable) style |= wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxMINIMIZE_BOX;
     window_ = new wxDialog(WindowOf(owner), wxID_ANY, FromText(tmpl.caption), wxDefaultPosition,
                            wxDefaultSize, style);
     window_->SetFont(DialogFont());
     const DialogBaseUnits base = BaseUnits();
-    const Size client = DuToPixels(tmpl.size, base);
-    window_->SetClientSize(client.width, client.height);
+    base_ = base;
+    templateClient_ = DuToPixels(tmpl.size, base);
+    window_->SetClientSize(templateClient_.width, templateClient_.height);
+    // Smaller than its template the window would cut its controls.
+    if (tmpl.style & kDialogResizable) {
+      window_->SetMinClientSize(wxSize(templateClient_.width, templateClient_.height));
+    }
 
     // Frames first: a later sibling lies above an earlier one, and the
     // controls a group box or the tab control encloses must stay visible.
@@ -97,6 +108,15 @@ class WxDialogPeer : public DialogPeer {
         if (frame == (pass == 0)) controls_.push_back(MakeControl(dialog_, window_, c, base));
       }
     }
+    for (const auto& tabs : controls_) {
+      if (tabs->kind() == ControlKind::TabControl) tabs->LimitHeight(EnclosedTop(tabs->Template()));
+    }
+    LayOut();
+    window_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      LayOut();
+      e.Skip();
+    });
+
     // The keyboard moves through the controls in template order, as the
     // template lays them out, whatever order they were made in.
     wxWindow* previous = nullptr;
@@ -182,6 +202,28 @@ class WxDialogPeer : public DialogPeer {
     std::string text;
   };
 
+  // Every control at its template place, moved and grown by the window's
+  // extra size as its grow flags say.
+  void LayOut() {
+    const wxSize now = window_->GetClientSize();
+    const Size extra{now.x - templateClient_.width, now.y - templateClient_.height};
+    for (const auto& c : controls_)
+      c->Place(GrownRect(DuToPixels(c->Template().rect, base_), c->Template().grow, extra));
+  }
+
+  // Pixels from a frame's top to the first control that lies wholly inside it.
+  int EnclosedTop(const ControlTemplate& frame) const {
+    int top = DuToPixelsY(frame.rect.height, base_);
+    for (const ControlTemplate& c : tmpl_.controls) {
+      if (&c == &frame || c.kind == ControlKind::GroupBox || c.kind == ControlKind::TabControl) continue;
+      const Rect& r = c.rect;
+      const Rect& f = frame.rect;
+      if (r.x >= f.x && r.y > f.y && r.x + r.width <= f.x + f.width && r.y + r.height <= f.y + f.height)
+        top = std::min(top, DuToPixelsY(r.y, base_) - DuToPixelsY(f.y, base_));
+    }
+    return top;
+  }
+
   void OnKey(wxKeyEvent& e) {
     switch (e.GetKeyCode()) {
       case WXK_ESCAPE: dialog_.DispatchClick(kIdCancel); return;
@@ -230,6 +272,8 @@ class WxDialogPeer : public DialogPeer {
   wxDialog* window_;  // owned by wx: Destroy() deletes it
   std::vector<std::unique_ptr<WxControl>> controls_;
   std::vector<MenuItem> systemMenu_;
+  DialogBaseUnits base_;
+  Size templateClient_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool ended_ = false;
   int result_ = kIdCancel;
@@ -269,7 +313,7 @@ class WxBackend : public Backend {
     }
   }
 
-  std::optional<std::string> ShowOpenFileDialog(const FileDialogOptions& o) override {
+  std::optional<std::string> ShowFileDialog(const FileDialogOptions& o) override {
     wxString wildcard;
     for (const FileFilter& f : o.filters) {
       if (!wildcard.empty()) wildcard += "|";
@@ -281,13 +325,20 @@ class WxBackend : public Backend {
     }
     const std::string& initial = o.initialName;
     const std::size_t sep = initial.find_last_of("/\\");
-    const std::string dir = sep == std::string::npos ? std::string() : initial.substr(0, sep + 1);
+    const std::string dir = sep == std::string::npos ? o.initialDirectory : initial.substr(0, sep + 1);
     const std::string name = sep == std::string::npos ? initial : initial.substr(sep + 1);
-    long style = wxFD_OPEN;
+    long style = o.mode == FileDialogMode::Save ? wxFD_SAVE : wxFD_OPEN;
     if (o.mustExist) style |= wxFD_FILE_MUST_EXIST;
+    if (o.mode == FileDialogMode::Save && o.confirmOverwrite) style |= wxFD_OVERWRITE_PROMPT;
     wxFileDialog dialog(WindowOf(o.owner), FromText(o.title), FromText(dir), FromText(name), wildcard, style);
     if (!o.filters.empty())
       dialog.SetFilterIndex(std::clamp(o.filterIndex, 0, static_cast<int>(o.filters.size()) - 1));
+    // The platform's remembered size can exceed a small screen and hide the
+    // dialog's buttons: keep it within the screen it opens on.
+    const wxRect area =
+        wxDisplay(WindowOf(o.owner) ? wxDisplay::GetFromWindow(WindowOf(o.owner)) : 0u).GetClientArea();
+    dialog.SetSize(std::min(kFileDialogWidth, area.width - 32),
+                   std::min(kFileDialogHeight, area.height - 64));
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     return WithDefaultExtension(ToText(dialog.GetPath()), o.defaultExtension);
   }
@@ -319,6 +370,8 @@ void ApplyCompactStyle() {
       "checkbutton, radiobutton { padding: 0; min-height: 0; }"
       "check, radio { min-width: 11px; min-height: 11px; margin: 0 3px 0 0; padding: 0; }"
       "notebook tab { padding: 1px 8px; min-height: 0; }"
+      "notebook tab:checked { background-color: #ffffff; box-shadow: inset 0 3px #3a7bd5; }"
+      "notebook tab:checked label { font-weight: bold; }"
       "notebook header.top tabs { margin: 0; }"
       "frame > label { padding: 0; }";
   using NewProvider = void* (*)();

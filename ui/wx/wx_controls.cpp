@@ -7,6 +7,10 @@
 #include <wx/statbox.h>
 #include <wx/tooltip.h>
 
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 
 #include "ui/image.h"
@@ -17,6 +21,21 @@ namespace {
 
 wxPoint Pos(const Rect& r) { return {r.x, r.y}; }
 wxSize Sz(const Rect& r) { return {r.width, r.height}; }
+
+// GTK's overlay scroll bars show only while the pointer moves over a list,
+// so a list with more lines than it shows would look as if it had none; the
+// template asks for scroll bars that are always there. GTK is loaded by wx,
+// so the one entry point is looked up rather than compiled against.
+void ClassicScrollBars(wxWindow* window) {
+#ifdef __WXGTK__
+  using SetOverlay = void (*)(void*, int);
+  static const auto setOverlay =
+      reinterpret_cast<SetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
+  if (setOverlay && window->GetHandle()) setOverlay(window->GetHandle(), 0);
+#else
+  (void)window;
+#endif
+}
 
 // A double click on a control reaches the dialog in its client pixels.
 void ForwardDoubleClick(Dialog& dialog, wxWindow* window) {
@@ -151,6 +170,7 @@ class ChoiceControl : public WxControl {
     return Selection();
   }
   std::string Text() const override { return ItemText(Selection()); }
+  void Place(const Rect& px) override { choice_->SetSize(px.x, px.y, px.width, choice_->GetSize().y); }
 
  private:
   wxChoice* choice_;
@@ -163,6 +183,7 @@ class ListControl : public WxControl {
     if (t.style & kStyleHScroll) style |= wxLB_HSCROLL;
     if (t.style & kStyleVScroll) style |= wxLB_ALWAYS_SB;
     list_ = new wxListBox(parent, wxID_ANY, Pos(px), Sz(px), 0, nullptr, style);
+    ClassicScrollBars(list_);
     list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
       if (quiet()) return;
       if (tmpl_.style & kStyleNoSel) {  // a list that cannot highlight a line
@@ -229,6 +250,127 @@ class ListControl : public WxControl {
   bool listFont_ = false;
 };
 
+// A list that cannot highlight a line (the content view), drawn by us: it
+// scrolls both ways over every line with the wheel, the keyboard and its two
+// scroll bars, as far to the right as the horizontal extent the window sets,
+// and it draws only the lines in view, however many there are.
+class TextListView : public wxScrolledCanvas {
+ public:
+  TextListView(wxWindow* parent, const Rect& px, long style)
+      : wxScrolledCanvas(parent, wxID_ANY, Pos(px), Sz(px),
+                         style | wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    UseFont(GetFont());
+    ShowScrollbars(wxSHOW_SB_ALWAYS, wxSHOW_SB_ALWAYS);
+    ClassicScrollBars(this);
+    Bind(wxEVT_PAINT, &TextListView::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+      SetFocus();
+      e.Skip();
+    });
+  }
+
+  void UseFont(const wxFont& font) {
+    SetFont(font);
+    wxClientDC dc(this);
+    dc.SetFont(font);
+    lineHeight_ = std::max(1, dc.GetCharHeight());
+    charWidth_ = std::max(1, dc.GetTextExtent(" ").x);
+    Update();
+  }
+  void Add(const wxString& line) {
+    lines_.push_back(line);
+    Update();
+  }
+  void Clear() {
+    lines_.clear();
+    Scroll(0, 0);
+    Update();
+  }
+  int Count() const { return static_cast<int>(lines_.size()); }
+  const wxString& Line(int index) const { return lines_[static_cast<std::size_t>(index)]; }
+  void SetExtent(int pixels) {
+    extent_ = std::max(0, pixels);
+    Update();
+  }
+  int Top() const {
+    int x = 0, y = 0;
+    GetViewStart(&x, &y);
+    return y;
+  }
+  void SetTop(int index) { Scroll(-1, std::clamp(index, 0, std::max(0, Count() - 1))); }
+  // The line under a point of the client area, or -1 below the last one.
+  int LineAt(wxPoint client) const {
+    const int line = Top() + client.y / lineHeight_;
+    return line >= 0 && line < Count() ? line : -1;
+  }
+
+ private:
+  // The scroll units are one character across and one line down.
+  void Update() {
+    SetScrollRate(charWidth_, lineHeight_);
+    SetVirtualSize(extent_, Count() * lineHeight_);
+    Refresh(false);
+  }
+  void OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX)));
+    dc.Clear();
+    DoPrepareDC(dc);
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
+    const int first = Top();
+    const int shown = GetClientSize().y / lineHeight_ + 2;
+    for (int i = first; i < std::min(Count(), first + shown); ++i) dc.DrawText(Line(i), 2, i * lineHeight_);
+  }
+
+  std::vector<wxString> lines_;
+  int extent_ = 0;
+  int lineHeight_ = 1;
+  int charWidth_ = 1;
+};
+
+class TextListControl : public WxControl {
+ public:
+  TextListControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
+    view_ = new TextListView(parent, px, (t.style & kStyleBorder) ? wxBORDER_SIMPLE : wxBORDER_THEME);
+    view_->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+      const wxPoint client = view_->GetParent()->ScreenToClient(view_->ClientToScreen(e.GetPosition()));
+      dialog_.DispatchDoubleClick({client.x, client.y});
+      if (const int line = view_->LineAt(e.GetPosition()); line >= 0)
+        dialog_.DispatchLineDoubleClick(id(), line);
+      e.Skip();
+    });
+  }
+  wxWindow* window() const override { return view_; }
+  int AddItem(std::string_view text) override {
+    view_->Add(FromText(text));
+    return ItemCount() - 1;
+  }
+  void ClearItems() override { view_->Clear(); }
+  int ItemCount() const override { return view_->Count(); }
+  std::string ItemText(int index) const override {
+    return index >= 0 && index < ItemCount() ? ToText(view_->Line(index)) : std::string();
+  }
+  void SetHorizontalExtent(int pixels) override {
+    extent_ = pixels;
+    view_->SetExtent(pixels);
+  }
+  int HorizontalExtent() const override { return extent_; }
+  void UseListFont() override {
+    view_->UseFont(ListFont());
+    listFont_ = true;
+  }
+  bool UsesListFont() const override { return listFont_; }
+  int TopIndex() const override { return view_->Top(); }
+  void SetTopIndex(int index) override { view_->SetTop(index); }
+
+ private:
+  TextListView* view_;
+  int extent_ = 0;
+  bool listFont_ = false;
+};
+
 class TabsControl : public WxControl {
  public:
   TabsControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
@@ -268,9 +410,15 @@ class TabsControl : public WxControl {
     if (index >= 0 && index < ItemCount()) book_->ChangeSelection(static_cast<std::size_t>(index));
     return Selection();
   }
+  // A tab control that encloses other controls (the content list) is cut
+  // back to its row of tabs: its pages are windows of their own, and over
+  // the controls they would take every click, wheel turn and tooltip.
+  void LimitHeight(int pixels) override { limit_ = pixels; }
+  void Place(const Rect& px) override { book_->SetSize(px.x, px.y, px.width, std::min(px.height, limit_)); }
 
  private:
   wxNotebook* book_;
+  int limit_ = 1 << 20;
 };
 
 class ScrollControl : public WxControl {
@@ -468,28 +616,41 @@ class StaticTextControl : public WxControl {
   wxStaticText* label_ = nullptr;
 };
 
-// Paints a bitmap at its own size at the top left of its client area.
+// Paints a bitmap at its own size at the top left of its client area, or,
+// when scaling, stretched over the whole client area pixel by pixel (nearest
+// neighbour), so that a small palette picture stays crisp at any size.
 class ImageView : public wxWindow {
  public:
-  ImageView(wxWindow* parent, const Rect& px, long style)
-      : wxWindow(parent, wxID_ANY, Pos(px), Sz(px), style) {
+  ImageView(wxWindow* parent, const Rect& px, long style, bool scale)
+      : wxWindow(parent, wxID_ANY, Pos(px), Sz(px), style | wxFULL_REPAINT_ON_RESIZE), scale_(scale) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
       wxAutoBufferedPaintDC dc(this);
-      dc.SetBackground(wxBrush(background_.IsOk() ? background_ : GetParent()->GetBackgroundColour()));
+      dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
       dc.Clear();
-      if (bitmap_.IsOk()) dc.DrawBitmap(bitmap_, 0, 0, true);
+      if (!image_.IsOk()) return;
+      const wxSize size = GetClientSize();
+      if (!scale_) {
+        dc.DrawBitmap(wxBitmap(image_), 0, 0, true);
+        return;
+      }
+      if (size.x <= 0 || size.y <= 0) return;
+      if (!scaled_.IsOk() || scaled_.GetWidth() != size.x || scaled_.GetHeight() != size.y)
+        scaled_ = wxBitmap(image_.Scale(size.x, size.y, wxIMAGE_QUALITY_NEAREST));
+      dc.DrawBitmap(scaled_, 0, 0, true);
     });
   }
-  void Show(const wxBitmap& bitmap, wxColour background) {
-    bitmap_ = bitmap;
-    background_ = background;
+  void Show(const wxImage& image) {
+    image_ = image.Copy();
+    scaled_ = wxBitmap();
     Refresh(false);
   }
+  wxSize ImageSize() const { return image_.IsOk() ? image_.GetSize() : wxSize(0, 0); }
 
  private:
-  wxBitmap bitmap_;
-  wxColour background_;
+  wxImage image_;
+  wxBitmap scaled_;  // image_ at the client size, made when first painted at it
+  bool scale_;
 };
 
 class BitmapControl : public WxControl {
@@ -498,7 +659,7 @@ class BitmapControl : public WxControl {
     const long style = (t.style & kStyleSunken)   ? wxBORDER_SUNKEN
                        : (t.style & kStyleBorder) ? wxBORDER_SIMPLE
                                                   : wxBORDER_NONE;
-    view_ = new ImageView(parent, px, style);
+    view_ = new ImageView(parent, px, style, true);
     ForwardDoubleClick(d, view_);
     if (!t.bitmap.empty()) SetImage(t.bitmap);
   }
@@ -512,23 +673,21 @@ class BitmapControl : public WxControl {
     const auto parsed = ParseDib4(dib);
     if (!parsed) return;
     std::vector<std::uint8_t> rgb = DibToRgbTopDown(*parsed);
-    wxImage image(parsed->width, parsed->height, rgb.data(), true);
-    // The control can be wider than the image (the dialog font sets its
-    // size): the rest shows the colour of the first image's first pixel, the
-    // canvas background, whatever is drawn later.
-    if (!fill_.IsOk() && rgb.size() >= 3) fill_ = wxColour(rgb[0], rgb[1], rgb[2]);
-    view_->Show(wxBitmap(image), fill_);
+    view_->Show(wxImage(parsed->width, parsed->height, rgb.data(), true));
+  }
+  Size ImageSize() const override {
+    const wxSize s = view_->ImageSize();
+    return {s.x, s.y};
   }
 
  private:
   ImageView* view_;
-  wxColour fill_;
 };
 
 class IconControl : public WxControl {
  public:
   IconControl(Dialog& d, wxWindow* parent, const ControlTemplate& t, const Rect& px) : WxControl(d, t) {
-    view_ = new ImageView(parent, px, wxBORDER_NONE);
+    view_ = new ImageView(parent, px, wxBORDER_NONE, false);
     if (t.icon && !t.icon->images.empty()) {
       const IconImage& largest = t.icon->images.front();
       std::vector<std::uint8_t> rgba = IconToRgba(largest, t.icon->palette);
@@ -541,7 +700,7 @@ class IconControl : public WxControl {
           image.SetAlpha(x, y, p[3]);
         }
       }
-      view_->Show(wxBitmap(image), wxColour());
+      view_->Show(image);
     }
   }
   wxWindow* window() const override { return view_; }
@@ -577,7 +736,13 @@ std::unique_ptr<WxControl> MakeControl(Dialog& dialog, wxWindow* parent, const C
     case ControlKind::CheckBox: control = std::make_unique<CheckControl>(dialog, parent, t, px); break;
     case ControlKind::RadioButton: control = std::make_unique<RadioControl>(dialog, parent, t, px); break;
     case ControlKind::DropDownList: control = std::make_unique<ChoiceControl>(dialog, parent, t, px); break;
-    case ControlKind::ListBox: control = std::make_unique<ListControl>(dialog, parent, t, px); break;
+    case ControlKind::ListBox:
+      if (t.style & kStyleNoSel) {
+        control = std::make_unique<TextListControl>(dialog, parent, t, px);
+      } else {
+        control = std::make_unique<ListControl>(dialog, parent, t, px);
+      }
+      break;
     case ControlKind::TabControl: control = std::make_unique<TabsControl>(dialog, parent, t, px); break;
     case ControlKind::HScrollBar: control = std::make_unique<ScrollControl>(dialog, parent, t, px); break;
     case ControlKind::UpDown: control = std::make_unique<UpDownControl>(dialog, parent, t, px); break;

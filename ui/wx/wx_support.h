@@ -56,10 +56,18 @@ class WxControl : public ControlPeer {
   int HorizontalExtent() const override { return 0; }
   void UseListFont() override {}
   bool UsesListFont() const override { return false; }
+  int TopIndex() const override { return 0; }
+  void SetTopIndex(int) override {}
   void SetScrollRange(int, int) override {}
   void SetScrollPos(int) override {}
   int ScrollPos() const override { return 0; }
   void SetImage(std::span<const std::uint8_t>) override {}
+  Size ImageSize() const override { return {}; }
+  // Puts the control at a place in its dialog's client pixels (the dialog
+  // lays its controls out again whenever it is resized).
+  virtual void Place(const Rect& px) { window()->SetSize(px.x, px.y, px.width, px.height); }
+  // Tab controls: the height below which other controls begin.
+  virtual void LimitHeight(int) {}
 
  protected:
   // Native widgets report some programmatic changes as events; those must
