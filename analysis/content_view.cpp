@@ -7,8 +7,25 @@
 #include "analysis/level1_dump.h"
 #include "analysis/level2_basic.h"
 #include "analysis/system_tape.h"
+#include "decode/framing.h"
 
 namespace bitloom {
+
+void ListContext::MarkLine(const std::uint8_t* at) const {
+  if (!file || !at) return;
+  const auto in = [at](const LedgerBytes& bytes) -> std::optional<std::uint32_t> {
+    const auto p = reinterpret_cast<std::uintptr_t>(at);
+    const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
+    if (!bytes.data() || p < first || p >= first + bytes.size()) return std::nullopt;
+    return static_cast<std::uint32_t>(p - first);
+  };
+  if (const auto raw = in(file->raw)) {
+    list.MarkRawOffset(*raw);
+  } else if (const auto framed = in(file->framed)) {
+    list.MarkRawOffset(RawOffsetOfFramed(*framed));
+  }
+}
+
 namespace {
 
 enum ViewTab { kBinary = 0, kAnalysis = 1, kThird = 2, kHiRaw = 3 };
@@ -20,6 +37,7 @@ void DumpRaw(TapeFile& file, ListContext& context) {
 // High-speed files show their de-framed bytes under a "<header>" line.
 void DumpBinary(TapeFile& file, ListContext& context) {
   if (file.speed == TapeSpeed::HI) {
+    context.MarkLine(file.raw.data());  // the leader and sync byte
     context.list.AddLine("<header>");
     HexDump(false, file.framed.data(), file.framedLength(), 0, context);
   } else {
@@ -69,6 +87,7 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
     context.list.AddLine("<no data>");
     return;
   }
+  context.file = file;
   context.listWidthChars = 0;
   const bool level1 = file->speed == TapeSpeed::L1;
   switch (file->contentType) {

@@ -38,6 +38,7 @@ void HexDump(bool withAddresses, const std::uint8_t* data, std::uint32_t length,
   std::uint32_t n = 0;
   std::uint32_t lineAddress = baseAddress;
   for (std::uint32_t i = 0; i < length; ++i) {
+    if (n == 0) context.MarkLine(data + i);
     if (withAddresses && n == 0) {
       PutHexByte(&line[0], lineAddress >> 8);
       PutHexByte(&line[2], lineAddress);

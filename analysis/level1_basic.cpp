@@ -100,6 +100,7 @@ class Level1Lister {
       Truncated();
       return;
     }
+    context_.MarkLine(d_ + q);
     std::uint32_t previous = d_[q] | (static_cast<std::uint32_t>(d_[q + 1]) << 8);
     std::string text = Format("%u", previous);
     q += 2;
@@ -123,6 +124,7 @@ class Level1Lister {
         Truncated();
       }
       if (q >= last) return;
+      context_.MarkLine(d_ + q);
       const std::uint32_t number = d_[q] | (static_cast<std::uint32_t>(d_[q + 1]) << 8);
       if (number <= previous) {
         bad_ = true;

@@ -21,6 +21,7 @@ inline Level1Start ReadLevel1Start(ByteView bytes, bool writeLines, ListContext&
   const std::uint8_t* d = bytes.data;
   const std::uint32_t end = bytes.size;
   std::uint32_t p = 0;
+  context.MarkLine(d);
   if (end > 0 && d[0] == 0x00) {
     while (p < end && d[p] == 0x00) ++p;
     if (writeLines && p < end && d[p] == kPulseSync)

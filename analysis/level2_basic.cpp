@@ -97,6 +97,7 @@ class Level2Lister {
 
   // Returns false when no program line can follow.
   bool Header() {
+    context_.MarkLine(d_);
     if (end_ == 0) {
       // Nothing was recorded after the sync byte: the program is missing.
       bad_ = true;
@@ -206,6 +207,7 @@ class Level2Lister {
     std::uint32_t previousNumber = 0;
     while (p_ < end_) {
       const std::uint32_t a = address_;
+      context_.MarkLine(d_ + p_);
       text_.clear();
       if (analysis_) Appendf(text_, "<%04X> ", a);
       if (p_ + 2 > end_) return;  // cut inside a next pointer

@@ -45,6 +45,7 @@ class SystemAnalyser {
   }
 
   void Header() {
+    context_.MarkLine(d_);
     if (end_ > 0 && d_[0] == 0x00) {
       std::uint32_t n = 0;
       while (n < end_ && d_[n] == 0x00) ++n;
@@ -90,6 +91,7 @@ class SystemAnalyser {
     std::uint32_t previousEnd = 0;
     while (p_ < end_) {
       const std::uint8_t c = d_[p_];
+      context_.MarkLine(d_ + p_);
       if (c == kBlockMarker) {
         ++p_;
         if (p_ + 3 > end_) {

@@ -12,6 +12,12 @@
 
 namespace bitloom {
 
+// The raw byte in which de-framed byte `index` of a high-speed file begins:
+// each takes nine stream bits, its framing bit first.
+inline constexpr std::uint32_t RawOffsetOfFramed(std::uint32_t index) {
+  return static_cast<std::uint32_t>(kHiStreamStart + (9ull * index + 1) / 8);
+}
+
 // Fills `framed` for HI files and sets `contentType` and `ok`; returns the
 // content type.
 TapeContent FrameAndClassify(TapeFile& file);

@@ -202,5 +202,53 @@ TEST(ContentView, HighSpeedBinaryStartsWithTheHeaderLine) {
   EXPECT_EQ(sink.extent, kExtentWithout);
 }
 
+// Double-clicking a line finds its place on the tape through these offsets.
+TEST(ContentView, EachLineKnowsTheRawBytesItDescribes) {
+  const Bytes program = Level2Program(0x42E9, {{10, Text("\xB2 1")}, {20, Text("\x80")}});
+  const Bytes basic = Level2BasicTape('A', program, 20);  // 20 zeros, A5h, D3h x3, 'A'
+  constexpr std::uint32_t kFirstLine = 25;
+  const std::uint32_t secondLine = kFirstLine + 4 + 3 + 1;
+  const Bytes system = SystemTape("PROG", {{0x7000, Bytes(20, 0x11)}}, 0x7000, 10);
+  struct Case {
+    const char* what;
+    TapeSpeed speed;
+    TapeContent content;
+    Bytes raw;
+    Bytes framed;
+    int tab;
+    std::string lineStart;  // the first line that starts so
+    std::uint32_t offset;
+  };
+  const Case cases[] = {
+      {"dump, second line", L2, Basic, basic, {}, 0, "00 00 00 00 A5", 16},
+      {"analysis header", L2, Basic, basic, {}, 1, "Header level 2", 0},
+      {"analysis first statement", L2, Basic, basic, {}, 1, "<42E9> 10", kFirstLine},
+      {"analysis second statement", L2, Basic, basic, {}, 1, "<42F1> 20", secondLine},
+      {"listing second line", L2, Basic, basic, {}, 2, "20 ", secondLine},
+      {"system block", L2, System, system, {}, 1, "load block", 10 + 1 + 1 + 4},
+      {"HI header line", HI, Unknown, Bytes(300, 0x55), Bytes(40, 0x41), 0, "<header>", 0},
+      {"HI framed second line", HI, Unknown, Bytes(300, 0x55), Bytes(40, 0x41), 0, "41 41", 257},
+  };
+  for (const Case& c : cases) {
+    TapeFile file;
+    FillTapeFile(file, c.speed, c.content, c.raw, c.framed);
+    VectorListSink sink;
+    ListContext context{sink, kCharWidth, 0};
+    ShowFileContent(&file, c.tab, context);
+    ASSERT_EQ(sink.offsets.size(), sink.lines.size()) << c.what;
+    std::size_t line = 0;
+    while (line < sink.lines.size() && sink.lines[line].rfind(c.lineStart, 0) != 0) ++line;
+    ASSERT_LT(line, sink.lines.size()) << c.what;
+    EXPECT_EQ(sink.offsets.Of(line), std::optional<std::uint32_t>(c.offset)) << c.what;
+  }
+  // The framed dump's lines follow the framing: 16 bytes of nine bits on.
+  TapeFile hi;
+  FillTapeFile(hi, HI, Unknown, Bytes(300, 0x55), Bytes(40, 0x41));
+  VectorListSink sink;
+  ListContext context{sink, kCharWidth, 0};
+  ShowFileContent(&hi, 0, context);
+  EXPECT_EQ(sink.offsets.Of(2), std::optional<std::uint32_t>(257 + 18));
+}
+
 }  // namespace
 }  // namespace bitloom::test

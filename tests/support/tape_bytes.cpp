@@ -4,7 +4,7 @@ namespace bitloom::test {
 
 Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-Bytes Level2Program(std::uint16_t start, std::initializer_list<BasicLine> lines) {
+Bytes Level2Program(std::uint16_t start, std::span<const BasicLine> lines) {
   Bytes out;
   std::uint32_t address = start;
   for (const BasicLine& line : lines) {

@@ -26,7 +26,10 @@ struct BasicLine {
 
 // Lines as Level II keeps them in memory from `start`, each with its next
 // pointer, then the 0000h end marker.
-Bytes Level2Program(std::uint16_t start, std::initializer_list<BasicLine> lines);
+Bytes Level2Program(std::uint16_t start, std::span<const BasicLine> lines);
+inline Bytes Level2Program(std::uint16_t start, std::initializer_list<BasicLine> lines) {
+  return Level2Program(start, std::span<const BasicLine>(lines.begin(), lines.size()));
+}
 // The tape image: `leaderZeros` 00h and A5h (none for a HI image), D3h D3h D3h,
 // the name byte, the program.
 Bytes Level2BasicTape(char name, std::span<const std::uint8_t> program, std::size_t leaderZeros = 256);
