@@ -20,6 +20,7 @@
 #include "decode/tape_file.h"
 #include "decode/tape_load.h"
 #include "save/save_output.h"
+#include "view/wave_nav.h"
 #include "wav/recording.h"
 
 namespace bitloom {
@@ -93,6 +94,9 @@ int Scan(const std::string& path, bool json) {
            {"headerPos", f->headerPos},
            {"dataPos", f->dataPos},
            {"endPos", f->endPos},
+           {"headerSeconds", SampleSeconds(f->headerPos, s.rec.sampleRate)},
+           {"dataSeconds", SampleSeconds(f->dataPos, s.rec.sampleRate)},
+           {"endSeconds", SampleSeconds(f->endPos, s.rec.sampleRate)},
            {"problemPos", f->problemPos},
            {"polarity", f->polarity},
            {"hiLevel", f->speed == TapeSpeed::HI ? f->hiLevel : 0},
@@ -100,9 +104,12 @@ int Scan(const std::string& path, bool json) {
            {"raw", Hex(f->raw)},
            {"framed", f->framed ? nlohmann::ordered_json(Hex(f->framed)) : nlohmann::ordered_json(nullptr)}});
     } else {
-      std::printf("%-8s %s %s %-3s header %u data %u end %u problem %u raw %u bytes\n", f->name.c_str(),
-                  SpeedLabel(f->speed), ContentLabel(f->contentType), f->ok ? "OK" : "Bad", f->headerPos,
-                  f->dataPos, f->endPos, f->problemPos, f->rawLength());
+      const std::uint32_t rate = s.rec.sampleRate;
+      std::printf("%-8s %s %s %-3s header %u (%s) data %u (%s) end %u (%s) problem %u raw %u bytes\n",
+                  f->name.c_str(), SpeedLabel(f->speed), ContentLabel(f->contentType), f->ok ? "OK" : "Bad",
+                  f->headerPos, SampleTime(f->headerPos, rate).c_str(), f->dataPos,
+                  SampleTime(f->dataPos, rate).c_str(), f->endPos, SampleTime(f->endPos, rate).c_str(),
+                  f->problemPos, f->rawLength());
     }
   }
   if (json) {

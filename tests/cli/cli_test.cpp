@@ -17,6 +17,7 @@
 #include "samples/sample_tapes.h"
 #include "save/save_output.h"
 #include "tests/support/recording_builder.h"
+#include "view/wave_nav.h"
 
 namespace bitloom {
 namespace {
@@ -110,6 +111,11 @@ TEST_F(CliTest, ScanOfTheSampleGivesBackEveryTapeImage) {
     EXPECT_EQ(f["framed"].is_null(), tapes[i].speed != HI);
     EXPECT_GE(f["headerPos"].get<std::uint32_t>(), previousEnd);
     previousEnd = f["endPos"].get<std::uint32_t>();
+    for (const char* pos : {"header", "data", "end"}) {
+      EXPECT_DOUBLE_EQ(f[std::string(pos) + "Seconds"].get<double>(),
+                       f[std::string(pos) + "Pos"].get<double>() / 22050.0)
+          << pos;
+    }
   }
 }
 
@@ -118,6 +124,12 @@ TEST_F(CliTest, TextScanListsOneLinePerFile) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
   EXPECT_NE(r.out.find("file 2   HI SYS OK"), std::string::npos) << r.out;
+  // Positions as sample numbers and as time, e.g. "data 90478 (0:04.103)".
+  const std::size_t data = r.out.find(" data ");
+  ASSERT_NE(data, std::string::npos) << r.out;
+  const std::uint32_t dataPos = static_cast<std::uint32_t>(std::stoul(r.out.substr(data + 6)));
+  const std::string time = " (" + SampleTime(dataPos, 22050) + ") end ";
+  EXPECT_EQ(r.out.find(time, data), data + 6 + std::to_string(dataPos).size()) << r.out;
 }
 
 TEST_F(CliTest, ExitStatusTellsWhatWasFound) {
