@@ -89,6 +89,7 @@ class TestDialog : public Dialog {
       log.push_back("tab " + std::to_string(GetTabControl(kTabs).Current()));
       return 0;
     });
+    BindLineDoubleClick(kList, [this](int line) { log.push_back("line " + std::to_string(line)); });
     BindMessage(kUserMessage + 1, [this](std::uintptr_t w, std::intptr_t l) {
       log.push_back("message " + std::to_string(w) + " " + std::to_string(l));
     });
@@ -247,6 +248,89 @@ TEST_F(DialogContract, ListBoxesAddLinesSetExtentFontAndSelection) {
   EXPECT_TRUE(multi.IsSelected(0));
   EXPECT_FALSE(multi.IsSelected(1));
   EXPECT_FALSE(multi.IsSelected(3));
+}
+
+TEST_F(DialogContract, ListsScrollToALineAndReportDoubleClickedLines) {
+  ListBox list = dlg.GetListBox(kList);
+  for (int i = 0; i < 30; ++i) list.Add("line " + std::to_string(i));
+  list.SetTopIndex(12);
+  EXPECT_EQ(list.TopIndex(), 12);
+  list.SetTopIndex(99);  // held at the last line
+  EXPECT_EQ(list.TopIndex(), 29);
+  list.Clear();
+  EXPECT_EQ(list.TopIndex(), 0);
+  list.Add("only");
+  dlg.log.clear();
+  hb->DoubleClickLine(dlg, kList, 0);
+  hb->DoubleClickLine(dlg, kList, 1);  // below the last line: a point, no line
+  ASSERT_EQ(dlg.log.size(), 3u);
+  EXPECT_EQ(dlg.log[0].rfind("dbl ", 0), 0u);
+  EXPECT_EQ(dlg.log[1], "line 0");
+  EXPECT_EQ(dlg.log[2].rfind("dbl ", 0), 0u);
+}
+
+TEST(StaticBitmapScaling, MapsClientPointsOntoTheImageShownOverTheWholeArea) {
+  const Rect area{10, 20, 900, 160};  // a 450 x 80 image at twice its size
+  const Size image{450, 80};
+  const struct {
+    Point client, pixel;
+  } cases[] = {
+      {{10, 20}, {0, 0}},      {{11, 21}, {0, 0}},  {{12, 22}, {1, 1}},      {{909, 179}, {449, 79}},
+      {{910, 180}, {450, 80}}, {{9, 19}, {-1, -1}}, {{460, 100}, {225, 40}},
+  };
+  for (const auto& c : cases) {
+    const Point p = StaticBitmap::ImagePixelAt(c.client, area, image);
+    EXPECT_EQ(p.x, c.pixel.x) << c.client.x;
+    EXPECT_EQ(p.y, c.pixel.y) << c.client.y;
+  }
+  // An area narrower than the image: every image column still maps back to itself.
+  const Rect narrow{0, 0, 300, 50};
+  for (int x = 0; x < 300; ++x) {
+    const Point p = StaticBitmap::ImagePixelAt({x, 0}, narrow, image);
+    EXPECT_EQ(p.x, x * 450 / 300);
+  }
+}
+
+const ControlTemplate kGrowControls[] = {
+    {.kind = K::PushButton, .id = kButton, .caption = "Fixed", .rect = {4, 4, 40, 14}},
+    {.kind = K::CheckBox, .id = kCheck, .caption = "Right", .rect = {100, 4, 40, 10}, .grow = kGrowMoveX},
+    {.kind = K::StaticBitmap, .id = kImage, .rect = {4, 20, 90, 20}, .grow = kGrowWidth},
+    {.kind = K::ListBox, .id = kList, .rect = {4, 44, 136, 50}, .grow = kGrowWidth | kGrowHeight},
+};
+
+TEST(ResizableDialog, ControlsFollowTheirGrowFlagsAndNeverShrinkBelowTheTemplate) {
+  for (const bool resizable : {true, false}) {
+    SCOPED_TRACE(resizable);
+    const DialogTemplate t{.id = 902,
+                           .caption = "Grow",
+                           .size = {146, 100},
+                           .style = kDialogSysMenu | (resizable ? kDialogResizable : 0u),
+                           .controls = kGrowControls};
+    auto& hb = headless::InstallHeadless();
+    TestDialog dlg(t);
+    ASSERT_TRUE(dlg.Create());
+    const Size base = dlg.ClientSize();  // 219 x 163
+    auto rect = [&](int id) { return hb.Control(dlg, id).geometry; };
+    const Rect button = rect(kButton), check = rect(kCheck), image = rect(kImage), list = rect(kList);
+
+    hb.Resize(dlg, {base.width + 300, base.height + 200});
+    const int dx = resizable ? 300 : 0, dy = resizable ? 200 : 0;
+    EXPECT_EQ(dlg.ClientSize().width, base.width + dx);
+    EXPECT_EQ(rect(kButton).x, button.x);
+    EXPECT_EQ(rect(kButton).width, button.width);
+    EXPECT_EQ(rect(kCheck).x, check.x + dx);
+    EXPECT_EQ(rect(kCheck).width, check.width);
+    EXPECT_EQ(rect(kImage).width, image.width + dx);
+    EXPECT_EQ(rect(kImage).height, image.height);
+    EXPECT_EQ(rect(kList).width, list.width + dx);
+    EXPECT_EQ(rect(kList).height, list.height + dy);
+
+    hb.Resize(dlg, {10, 10});  // smaller than the template: held at it
+    EXPECT_EQ(dlg.ClientSize().width, base.width);
+    EXPECT_EQ(dlg.ClientSize().height, base.height);
+    EXPECT_EQ(rect(kList).width, list.width);
+    dlg.DestroyWindow();
+  }
 }
 
 TEST_F(DialogContract, TabsScrollBarsUpDownsAndEdits) {

@@ -100,6 +100,24 @@ TEST(HeadlessServices, RecordBoxesAndAnswerFromTheScript) {
   ASSERT_EQ(hb.fileDialogs[0].filters.size(), 2u);
   EXPECT_EQ(hb.fileDialogs[0].filters[1].pattern, "*.*");
 
+  // The save dialog asks before an existing file is taken; a refusal keeps it open.
+  const std::filesystem::path existing =
+      std::filesystem::temp_directory_path() / "bitloom_services_exists.cas";
+  std::ofstream(existing) << "old";
+  FileDialogOptions save;
+  save.title = "Open (file to save to)";
+  save.confirmOverwrite = true;
+  hb.AnswerFileDialog(existing.string());
+  hb.AnswerOverwrite(false);
+  hb.AnswerFileDialog(std::string("/tmp/bitloom-new-name.cas"));
+  EXPECT_EQ(ShowSaveFileDialog(save).value_or(""), "/tmp/bitloom-new-name.cas");
+  EXPECT_EQ(hb.fileDialogs.back().mode, FileDialogMode::Save);
+  EXPECT_EQ(hb.overwritePrompts, std::vector<std::string>{existing.string()});
+  hb.AnswerFileDialog(existing.string());  // unscripted answer: replace
+  EXPECT_EQ(ShowSaveFileDialog(save).value_or(""), existing.string());
+  EXPECT_EQ(hb.overwritePrompts.size(), 2u);
+  std::filesystem::remove(existing);
+
   hb.listCharWidth = 7;
   EXPECT_EQ(TextWidthInListFont(" "), 7);
   EXPECT_EQ(TextWidthInListFont("abc"), 21);
