@@ -129,6 +129,21 @@ std::optional<ZoomClickResult> ZoomAtColumn(const ZoomClickInput& in) {
   return r;
 }
 
+std::optional<ZoomClickResult> JumpToLine(const LineJumpInput& in) {
+  if (!in.loaded || !in.rawOffset || *in.rawOffset >= in.bytePositions.size()) return std::nullopt;
+  ZoomClickResult r;
+  r.focusSample = std::min(in.bytePositions[*in.rawOffset], in.sampleCount > 0 ? in.sampleCount - 1 : 0);
+  r.zoomIndex = in.zoomIndex;
+  if (in.zoomIndex <= 0 && in.zoomEntryCount > 1) {
+    r.zoomIndex = in.zoomEntryCount - 1;
+    for (int i = 1; i < in.zoomEntryCount; ++i) {
+      if (ZoomSpp(i, in.zoomEntryCount) == kLineJumpSpp) r.zoomIndex = i;
+    }
+  }
+  r.thumb = ThumbForFocus(r.focusSample, in.sampleCount);
+  return r;
+}
+
 std::optional<int> StepSelection(int index, int count, int delta) {
   if (delta == 1) {
     if (index < count - 1) return index + 1;

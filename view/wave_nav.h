@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -85,6 +86,25 @@ struct ZoomClickResult {
 // Near the end of the recording, where the strip is held back, the new focus
 // is not quite the sample under the pointer and can lie past the last sample.
 std::optional<ZoomClickResult> ZoomAtColumn(const ZoomClickInput& in);
+
+struct LineJumpInput {
+  bool loaded = false;
+  std::optional<std::uint32_t> rawOffset;        // the raw byte the line describes, if any
+  std::span<const std::uint32_t> bytePositions;  // where each raw byte starts on the tape
+  std::uint32_t sampleCount = 0;
+  int zoomIndex = 0;
+  int zoomEntryCount = 1;
+};
+
+// The zoom a jump to a list line shows it in from "All": close enough that
+// single bytes can be told apart.
+inline constexpr std::uint32_t kLineJumpSpp = 10;
+
+// A double-click on a content-list line moves the focus to where the line's
+// first byte starts on the tape. From "All" it also zooms in to 10:1 (or the
+// finest entry a short recording offers); any other zoom is kept. Nothing
+// happens for a line that describes no byte, or one not decoded from the tape.
+std::optional<ZoomClickResult> JumpToLine(const LineJumpInput& in);
 
 // An up-down's step through a selector of `count` entries at `index`: +1 goes
 // to the next entry, any other delta to the previous one, neither past the

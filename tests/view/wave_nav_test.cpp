@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "view/zoom.h"
+
 namespace bitloom {
 namespace {
 
@@ -156,6 +158,43 @@ TEST(DoubleClick, ZoomsInAroundTheClickedColumn) {
     EXPECT_EQ(r->focusSample, *c.focus) << c.name;
     EXPECT_EQ(r->zoomIndex, c.in.zoomIndex + 1) << c.name;
     EXPECT_EQ(r->thumb, ThumbForFocus(*c.focus, c.in.sampleCount)) << c.name;
+  }
+}
+
+TEST(LineJump, GoesToTheLinesFirstByteAndZoomsInFromAll) {
+  const std::uint32_t positions[] = {100, 450, 800, 1150};
+  // A list of 9 entries ("All" .. "1:1"): 10:1 is entry 5.
+  const int n = 9;
+  ASSERT_EQ(ZoomSpp(5, n), kLineJumpSpp);
+  struct {
+    const char* name;
+    bool loaded;
+    std::optional<std::uint32_t> offset;
+    int zoomIndex, entries;
+    std::optional<std::uint32_t> focus;
+    int zoomAfter;
+  } cases[] = {
+      {"from All to 10:1", true, 2, 0, n, 800, 5},
+      {"another zoom is kept", true, 3, 7, n, 1150, 7},
+      {"a short recording's finest entry", true, 1, 0, 3, 450, 2},
+      {"a line of no byte", true, std::nullopt, 0, n, std::nullopt, 0},
+      {"a byte past the positions", true, 4, 0, n, std::nullopt, 0},
+      {"nothing loaded", false, 0, 0, n, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    LineJumpInput in;
+    in.loaded = c.loaded;
+    in.rawOffset = c.offset;
+    in.bytePositions = positions;
+    in.sampleCount = 5000;
+    in.zoomIndex = c.zoomIndex;
+    in.zoomEntryCount = c.entries;
+    const auto r = JumpToLine(in);
+    ASSERT_EQ(r.has_value(), c.focus.has_value()) << c.name;
+    if (!r) continue;
+    EXPECT_EQ(r->focusSample, *c.focus) << c.name;
+    EXPECT_EQ(r->zoomIndex, c.zoomAfter) << c.name;
+    EXPECT_EQ(r->thumb, ThumbForFocus(*c.focus, 5000)) << c.name;
   }
 }
 
