@@ -9,7 +9,7 @@ mode=${1:-run}
 
 packages=(build-essential cmake ninja-build pkg-config clang clang-format
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-          libwxgtk3.2-dev xvfb xdotool imagemagick x11-utils valgrind python3
+          libwxgtk3.2-dev xvfb xdotool imagemagick x11-utils openbox valgrind python3
           z80dasm pasmo libz80ex-dev)
 
 install_missing() {  # packages...

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Saves the sample recording's files from the real window under a virtual X
 # server, through the real dialogs: once as a CAS file, once as a clean WAV
-# over an existing, longer file. The WAV, read back by bitloom-cli, must give
-# records whose raw bytes concatenate to the CAS, and the CAS must be the
-# sample's raw bytes back to back.
+# over an existing, longer file (the save dialog asks before replacing it),
+# and once file 1 alone under the name the save dialog proposes, in the
+# recording's folder. The WAV, read back by bitloom-cli, must give records
+# whose raw bytes concatenate to the CAS, and the CAS must be the sample's raw
+# bytes back to back. Every save ends with a box that says what was written
+# where, and the save dialog fits the 768-pixel screen without a window
+# manager to fit it.
 #   save_smoke.sh PATH/TO/bitloom PATH/TO/bitloom-cli SAMPLE.wav OUTPUT_DIR
 # Skipped (77) without a virtual X server; see virtual_display.sh.
 set -u
@@ -14,10 +18,11 @@ out=$4
 source "$(dirname "$0")/virtual_display.sh"
 require_tools Xvfb xdotool import python3
 [ -f "$sample" ] || { echo "FAIL: no sample recording at $sample"; exit 1; }
-mkdir -p "$out"
+mkdir -p "$out/recording"
 cas="$out/saved.cas"
 wav="$out/saved.wav"
-rm -f "$cas" "$wav"
+rm -f "$cas" "$wav" "$out/recording/"*
+cp "$sample" "$out/recording/sample.wav"  # the proposed name lands beside it
 
 # Clicks the middle of a control of the setup dialog given in dialog units
 # (x y width height). Template 130 is 186 x 138 units; the window's size gives
@@ -32,53 +37,81 @@ click_du() {
 
 start_display 141
 
-"$bin" "$sample" >"$out/save_smoke.log" 2>&1 &
+"$bin" "$out/recording/sample.wav" >"$out/save_smoke.log" 2>&1 &
 app_pid=$!
 win=$(wait_window '^Bitloom' 20) || fail "no main window"
 sleep 1  # the load runs once the window is up
 
-# One save: Save in the main window, every file in the setup dialog, the kind,
-# the dialog's Save, then the path typed into the file dialog.
+# One save: Save in the main window, the files in the setup dialog (all, or
+# the preselected shown one), the kind, the dialog's Save, then in the save
+# dialog the path typed over the proposed name, or the proposal as it stands.
+# An existing target is confirmed in the dialog's own question.
 save_as() {
-  local kind=$1 target=$2 dlg fdlg
+  local kind=$1 target=$2 which=$3 replace=${4:-} dlg fdlg geo
   xdotool windowfocus --sync "$win" key Return  # "&Save" is the window's default button
   dlg=$(wait_window '^Setup of Save$' 5) || fail "$kind: Save opened no setup dialog"
   sleep 0.3
-  click_du "$dlg" 3 13 71 8 || fail "$kind: first entry"  # the first entry alone...
-  sleep 0.2
-  xdotool windowfocus --sync "$dlg" key shift+End     # ...and on to the last
-  sleep 0.2
+  if [ "$which" = all ]; then
+    click_du "$dlg" 3 13 71 8 || fail "$kind: first entry"  # the first entry alone...
+    sleep 0.2
+    xdotool windowfocus --sync "$dlg" key shift+End     # ...and on to the last
+    sleep 0.2
+  fi
   [ "$kind" = WAV ] && { click_du "$dlg" 82 83 33 10 || fail "WAV button"; sleep 0.2; }
   import -window root "$out/save_setup_$kind.png" || fail "screenshot"
   click_du "$dlg" 137 121 46 14 || fail "$kind: Save button"
   fdlg=$(wait_window '^Open \(file to save to\)$' 5) || fail "$kind: no file dialog"
-  sleep 0.5
-  import -window root "$out/save_file_dialog_$kind.png" || fail "screenshot"
-  xdotool windowfocus --sync "$fdlg" key ctrl+l
-  sleep 0.3
-  xdotool type --delay 5 "$target"
-  sleep 0.3
-  xdotool key Return
+  sleep 0.8
+  import -window root "$out/save_file_dialog_$kind$which.png" || fail "screenshot"
+  geo=$(xdotool getwindowgeometry --shell "$fdlg")
+  local y h
+  y=$(sed -n 's/^Y=//p' <<<"$geo"); h=$(sed -n 's/^HEIGHT=//p' <<<"$geo")
+  [ $(( y + h )) -le 768 ] && [ "$y" -ge 0 ] || fail "$kind: the save dialog ($h high at $y) does not fit the screen"
+  if [ -n "$target" ]; then
+    xdotool windowfocus --sync "$fdlg" key ctrl+a
+    sleep 0.2
+    xdotool type --delay 5 "$target"
+    sleep 0.3
+  fi
+  xdotool windowfocus --sync "$fdlg" key Return
+  if [ -n "$replace" ]; then  # the dialog asks first; its default answer replaces
+    sleep 0.8
+    xdotool search --onlyvisible --name '^Open \(file to save to\)$' >/dev/null 2>&1 ||
+      fail "$kind: the file was replaced without a question"
+    import -window root "$out/save_replace_question.png" || fail "screenshot"
+    xdotool key Return
+  fi
   wait_gone '^Open \(file to save to\)$' 5 || fail "$kind: the file dialog stayed"
   wait_gone '^Setup of Save$' 5 || fail "$kind: the setup dialog stayed"
   xdotool search --onlyvisible --name '^Bitloom WHAT' >/dev/null 2>&1 && fail "$kind: the save failed"
+  local box
+  box=$(wait_window '^Bitloom$' 5) || fail "$kind: no word on what was saved"
+  sleep 0.3
+  import -window root "$out/saved_box_$kind$which.png" || fail "screenshot"
+  xdotool windowfocus --sync "$box" key Return
+  wait_gone '^Bitloom$' 5 || fail "$kind: the saved box stayed"
   kill -0 "$app_pid" 2>/dev/null || fail "$kind: the program ended"
 }
 
-save_as CAS "$cas"
+save_as CAS "$cas" all
 head -c 3000000 /dev/zero | tr '\0' 'J' >"$wav"  # an older, longer file in the way
-save_as WAV "$wav"
+save_as WAV "$wav" all replace
+save_as CAS "" shown  # the proposal: file 1 alone, beside the recording
+proposed="$out/recording/file 1.bas.l2.cas"
+[ -f "$proposed" ] || fail "the proposed name was not filled in, or not in the recording's folder: $(ls "$out/recording")"
 
 close_with_escape "$win" ""
 
 "$cli" scan --json "$sample" >"$out/sample.json" || fail "scan of the sample"
 "$cli" scan --json "$wav" >"$out/saved_wav.json" || fail "scan of the saved WAV"
-python3 - "$out/sample.json" "$out/saved_wav.json" "$cas" "$wav" <<'EOF' || fail "saved files do not agree"
+python3 - "$out/sample.json" "$out/saved_wav.json" "$cas" "$wav" "$proposed" <<'EOF' || fail "saved files do not agree"
 import json, struct, sys
 sample = json.load(open(sys.argv[1]))["files"]
 back = json.load(open(sys.argv[2]))["files"]
 cas = open(sys.argv[3], "rb").read()
 wav = open(sys.argv[4], "rb").read()
+alone = open(sys.argv[5], "rb").read()
+assert alone == bytes.fromhex(sample[0]["raw"]), "the file saved under the proposed name is not file 1"
 
 def bits(data):
     return "".join(f"{b:08b}" for b in data)

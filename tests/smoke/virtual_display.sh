@@ -17,23 +17,27 @@ require_tools() {
 }
 
 xvfb_pid=""
+wm_pid=""
 app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
 }
 trap cleanup EXIT
 
-# Starts Xvfb on the first free display from $1 up and exports DISPLAY.
+# Starts Xvfb on the first free display from $1 up, with a screen of $2
+# (default 1024x768), and exports DISPLAY.
 start_display() {
+  local screen=${2:-1024x768}
   local n display=""
   for n in $(seq "$1" $(( $1 + 49 ))); do
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
   done
   [ -n "$display" ] || skip "no free X display number"
   export DISPLAY=$display
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   local _
   for _ in $(seq 100); do  # up once it answers a request
@@ -41,6 +45,30 @@ start_display() {
     sleep 0.05
   done
   skip "Xvfb did not start"
+}
+
+# Starts openbox on the display, so that size hints are honoured and windows
+# can be resized and maximised; Super+Up maximises the focused window. $1 is a
+# directory for its configuration.
+start_wm() {
+  require_tools openbox
+  mkdir -p "$1"
+  cat >"$1/rc.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard>
+    <keybind key="W-Up"><action name="Maximize"/></keybind>
+  </keyboard>
+</openbox_config>
+XML
+  openbox --config-file "$1/rc.xml" >"$1/openbox.log" 2>&1 &
+  wm_pid=$!
+  local _
+  for _ in $(seq 100); do  # up once it owns the screen's window-manager selection
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.05
+  done
+  skip "openbox did not start"
 }
 
 # Waits up to $2 seconds for a visible window named $1; prints its id. The
@@ -51,13 +79,20 @@ wait_window() {
   while [ "$(now_ms)" -lt "$deadline" ]; do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
     if [ -n "$id" ]; then
-      xdotool mousemove 1020 764 >/dev/null 2>&1 || true
+      park_pointer
       echo "$id"
       return 0
     fi
     sleep 0.02
   done
   return 1
+}
+
+# Moves the pointer to the screen's bottom-right corner.
+park_pointer() {
+  local w h
+  read -r w h < <(xdotool getdisplaygeometry 2>/dev/null) || return 0
+  xdotool mousemove $((w - 4)) $((h - 4)) >/dev/null 2>&1 || true
 }
 
 wait_gone() {

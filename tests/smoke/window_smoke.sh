@@ -6,17 +6,26 @@
 # and a short script of toolkit calls (BITLOOM_SMOKE_STEPS, run by the test
 # program bitloom-smoke) steps through the files and tabs and to a 1:1 view,
 # with a screenshot after every step.
-#   window_smoke.sh PATH/TO/bitloom PATH/TO/bitloom-smoke OUTPUT_DIR [SAMPLE.wav]
+# With a long listing (LONG.wav, a 245-line BASIC program) on a 1920x1080
+# screen it checks on the window's pixels that the content list scrolls with
+# the wheel and the keyboard, that the window resizes and maximises with the
+# list and the strip taking the room, that the strip fills its control, that
+# a double-click on a list line moves the strip there, and that the window
+# cannot be made smaller than its template; screenshots at template size and
+# maximised show the listing scrolled to its middle.
+#   window_smoke.sh PATH/TO/bitloom PATH/TO/bitloom-smoke OUTPUT_DIR [SAMPLE.wav [LONG.wav]]
 # Skipped (77) without a virtual X server; see virtual_display.sh.
 set -u
 bin=$1
 smoke_bin=$2
 out=$3
 sample=${4:-}
+long=${5:-}
 source "$(dirname "$0")/virtual_display.sh"
-require_tools Xvfb xdotool import
+require_tools Xvfb xdotool import convert xprop
 mkdir -p "$out"
-start_display 91
+start_display 91 1920x1080
+start_wm "$out/wm"
 
 start=$(now_ms)
 "$bin" >"$out/bitloom_smoke.log" 2>&1 &
@@ -78,5 +87,123 @@ if [ -n "$sample" ]; then
   cp "$out/bitloom_step0.png" "$out/bitloom_all_view.png"
   cp "$out/bitloom_step6.png" "$out/bitloom_one_to_one.png"
   close_with_escape "$win" " on the sample"
+fi
+
+if [ -n "$long" ]; then
+  steps="$out/long_steps"
+  rm -rf "$steps"
+  mkdir -p "$steps"
+  BITLOOM_SMOKE_STEPS="$steps" BITLOOM_SMOKE_SCRIPT=long "$smoke_bin" "$long" >"$out/bitloom_long.log" 2>&1 &
+  app_pid=$!
+  win=$(wait_window "^Bitloom - $(basename "$long")\$" 10) || fail "no window for the long listing"
+  n=0
+  state() { sed -n "s/^$2: //p" "$steps/state-$1.txt"; }
+  wait_state() {
+    local deadline=$(( $(now_ms) + 10000 ))
+    until [ -f "$steps/state-$1.txt" ]; do
+      [ "$(now_ms)" -lt "$deadline" ] || fail "long listing: step $1 did not finish"
+      sleep 0.02
+    done
+    sleep 0.4  # let it paint
+  }
+  go() { touch "$steps/go-$1"; }
+  shot() { park_pointer; sleep 0.2; import -window "$win" "$out/$1.png" || fail "screenshot $1"; }
+  # Region "x y w h" of a shot as raw pixels, for comparing two shots.
+  region() { local r=($2); convert "$out/$1.png" -crop "${r[2]}x${r[3]}+${r[0]}+${r[1]}" +repage "rgb:$out/$1.rgb"; }
+  differ() { ! cmp -s "$out/$1.rgb" "$out/$2.rgb"; }
+  centre_of() { local r=($1); echo $(( r[0] + r[2] / 2 )) $(( r[1] + r[3] / 2 )); }
+  origin() { xdotool getwindowgeometry --shell "$win" | sed -n 's/^[XY]=//p' | tr '\n' ' '; }
+  client_point() {  # client x y -> screen x y
+    local o=($(origin)); echo $(( o[0] + $1 )) $(( o[1] + $2 ))
+  }
+
+  wait_state 0  # the listing tab, at its top
+  grep -qF "tab: Basic" "$steps/state-0.txt" || fail "long listing: not on the listing tab"
+  [ "$(state 0 top)" = 0 ] || fail "long listing: does not start at its top"
+  [ "$(state 0 lines)" -ge 245 ] || fail "long listing: $(state 0 lines) lines, not the program's 245"
+  list=$(state 0 list)
+  template_client=$(state 0 client)
+  shot long_top
+  region long_top "$list"
+  read -r cx cy < <(client_point $(centre_of "$list"))
+  xdotool mousemove "$cx" "$cy" click 5 click 5 click 5
+  sleep 0.4
+  shot long_wheel
+  region long_wheel "$list"
+  differ long_top long_wheel || fail "the wheel did not scroll the list"
+  go 0
+
+  wait_state 1
+  [ "$(state 1 top)" -gt 0 ] || fail "the list's top line did not move with the wheel"
+  xdotool mousemove "$cx" "$cy" click 1 key Next key Next
+  sleep 0.4
+  shot long_pagedown
+  region long_pagedown "$list"
+  differ long_wheel long_pagedown || fail "Page Down did not scroll the list"
+  go 1
+
+  wait_state 2
+  [ "$(state 2 top)" -gt "$(state 1 top)" ] || fail "Page Down did not move the list's top line"
+  for _ in $(seq 30); do xdotool key Right; done
+  sleep 0.4
+  shot long_right
+  region long_right "$list"
+  differ long_pagedown long_right || fail "the arrow key did not scroll the list sideways"
+  go 2
+
+  wait_state 3  # scrolled to the middle of the listing, at template size
+  shot long_template_size
+  go 3
+
+  wait_state 4
+  xdotool windowfocus --sync "$win" key super+Up
+  sleep 1
+  go 4
+
+  wait_state 5  # maximised
+  read -r tw th <<<"$template_client"
+  read -r mw mh <<<"$(state 5 client)"
+  [ "$mw" -ge 1800 ] && [ "$mh" -ge 900 ] || fail "maximised, the window's client is only $mw x $mh"
+  read -r _ _ lw lh <<<"$list"
+  read -r _ _ lw2 lh2 <<<"$(state 5 list)"
+  [ $(( lw2 - lw )) -eq $(( mw - tw )) ] && [ $(( lh2 - lh )) -eq $(( mh - th )) ] ||
+    fail "the list did not take the extra room: $lw x $lh -> $lw2 x $lh2"
+  read -r _ _ sw sh <<<"$(state 0 strip)"
+  read -r _ _ sw2 sh2 <<<"$(state 5 strip)"
+  [ $(( sw2 - sw )) -eq $(( mw - tw )) ] && [ "$sh2" -eq "$sh" ] ||
+    fail "the strip did not take the extra width: $sw x $sh -> $sw2 x $sh2"
+  shot long_maximised
+  # The file runs to the recording's end: the strip's last columns are drawn
+  # in its colour, not left as background, right up to the control's edge.
+  strip=($(state 5 strip))
+  right="$(( strip[0] + strip[2] - 8 )) $(( strip[1] + 4 )) 6 $(( strip[3] - 8 ))"
+  region long_maximised "$right"
+  colours=$(convert "$out/long_maximised.png" -crop "6x$(( strip[3] - 8 ))+$(( strip[0] + strip[2] - 8 ))+$(( strip[1] + 4 ))" \
+    +repage -format %c histogram:info:-)
+  grep -qi "#FFFF00" <<<"$colours" || fail "the strip's right edge shows no trace: $colours"
+  # A double-click on the listing's top line moves the strip to its bytes.
+  read -r lx ly _ _ <<<"$(state 5 list)"
+  read -r px py < <(client_point $(( lx + 40 )) $(( ly + 6 )))
+  xdotool mousemove "$px" "$py" click --repeat 2 --delay 80 1
+  sleep 0.5
+  go 5
+
+  wait_state 6
+  [ "$(state 6 zoom)" = "10:1" ] || fail "a double-click on a line did not zoom in: $(state 6 zoom)"
+  [ "$(state 6 focus)" != "$(state 5 focus)" ] || fail "a double-click on a line did not move the focus"
+  [ "$(state 6 focus)" = "$(state 6 top-line-sample)" ] ||
+    fail "the focus $(state 6 focus) is not the top line's first byte $(state 6 top-line-sample)"
+  shot long_line_jump
+  xdotool windowsize "$win" 200 150  # below the template: held at its size
+  sleep 0.8
+  go 6
+
+  wait_state 7
+  [ "$(state 7 client)" = "$template_client" ] ||
+    fail "the window shrank below its template: $(state 7 client), not $template_client"
+  until [ -f "$steps/done.txt" ]; do sleep 0.05; done
+  cp "$out/long_template_size.png" "$out/bitloom_long_listing_template_size.png"
+  cp "$out/long_maximised.png" "$out/bitloom_long_listing_maximised.png"
+  close_with_escape "$win" " on the long listing"
 fi
 echo "PASS: screenshots in $out"
