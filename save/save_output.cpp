@@ -71,6 +71,22 @@ std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, s
   return out.Commit();
 }
 
+UserMessage SavedMessage(const TapeFileList& files, SaveKind kind, std::uintmax_t bytes,
+                         const std::string& path) {
+  std::size_t count = 0;
+  const TapeFile* only = nullptr;
+  for (const TapeFile* f = files.head(); f; f = f->next.get()) {
+    if (!f->selected) continue;
+    ++count;
+    only = f;
+  }
+  std::string text = "Saved ";
+  text += count == 1 ? only->name : std::to_string(count) + " files";
+  text += kind == SaveKind::Cas ? " as a CAS file of " : " as a clean WAV of ";
+  text += std::to_string(bytes) + (bytes == 1 ? " byte to\n" : " bytes to\n") + path;
+  return {text, "Bitloom", MessageIcon::Information};
+}
+
 std::string ProposeSaveName(const TapeFile& file, SaveKind kind) {
   std::string tail;
   if (!file.ok) tail += "(bad)";

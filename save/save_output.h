@@ -43,4 +43,9 @@ std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, s
 // keeping everything after it.
 std::string ProposeSaveName(const TapeFile& firstSelected, SaveKind kind);
 
+// What a save that succeeded wrote where, for the user: the selected files
+// (by name when there is one), the kind, the size of what was written, the path.
+UserMessage SavedMessage(const TapeFileList& files, SaveKind kind, std::uintmax_t bytes,
+                         const std::string& path);
+
 }  // namespace bitloom

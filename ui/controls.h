@@ -145,7 +145,8 @@ class StaticBitmap : public Control {
   }
   // The same for an image of a size shown over an area.
   static Point ImagePixelAt(Point client, Rect area, Size image);
-  // The middle of an image pixel's place, in dialog client pixels.
+  // The top-left point, in dialog client pixels, that shows an image pixel
+  // (pixels 0 and up of an image at least as large as its area).
   Point ClientPointOf(Point pixel) const;
 };
 

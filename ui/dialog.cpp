@@ -58,8 +58,11 @@ Point StaticBitmap::ClientPointOf(Point pixel) const {
   const Rect area = peer_->Geometry();
   const Size image = peer_->ImageSize();
   if (image.width <= 0 || image.height <= 0) return {area.x, area.y};
-  return {area.x + static_cast<int>((2LL * pixel.x + 1) * area.width / (2LL * image.width)),
-          area.y + static_cast<int>((2LL * pixel.y + 1) * area.height / (2LL * image.height))};
+  // The first client point whose pixel is this one: the ceiling of where it starts.
+  const auto first = [](int p, int areaSize, int imageSize) {
+    return static_cast<int>((static_cast<long long>(p) * areaSize + imageSize - 1) / imageSize);
+  };
+  return {area.x + first(pixel.x, area.width, image.width), area.y + first(pixel.y, area.height, image.height)};
 }
 
 Dialog::Dialog(const DialogTemplate& tmpl, Dialog* owner) : template_(tmpl), owner_(owner) {}

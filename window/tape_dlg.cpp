@@ -103,6 +103,7 @@ void CTapeDlg::BindLoadAndView() {
   BindUpDown(ids::kZoomSpin, [this](int delta) { return OnZoomSpin(delta); });
   BindSelChange(ids::kFileSelector, [this] { SelectFile(); });
   BindTabChange(ids::kViewTabs, [this] { return OnSelchangeViewTab(); });
+  BindLineDoubleClick(ids::kContentList, [this](int line) { OnContentLineDoubleClick(line); });
 }
 
 void CTapeDlg::OnOpen() {

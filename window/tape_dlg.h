@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/list_sink.h"
 #include "base/ledger_array.h"
 #include "decode/tape_file.h"
 #include "ui/dialog.h"
@@ -55,6 +56,8 @@ class CTapeDlg : public ui::Dialog {
   void OnWaveScroll(ui::ScrollCode code, int thumbPos);
   void OnFocusEdit();
   void OnDoubleClick(ui::Point client) override;
+  // A double click on a content-list line: the strip moves to its bytes.
+  void OnContentLineDoubleClick(int line);
   int OnFileSpin(int delta);
   int OnZoomSpin(int delta);
 
@@ -95,15 +98,18 @@ class CTapeDlg : public ui::Dialog {
     std::optional<std::vector<std::uint8_t>>
         waveBitmap;  // what the strip shows; none until the first rendering
     std::uint32_t focusSample = 0;
+    bool thumbDragged = false;  // while the user drags the thumb, it stays where it is
   };
   struct ListViewState {
     ui::TabControl tabCtrl;  // control 1004
     std::uint32_t listWidthChars = 0;
     std::uint32_t listCharWidth = 0;  // pixels of one blank in the list font
+    LineOffsets lineOffsets;          // the raw byte each list line describes
   };
   struct SaveState {
     SaveOptions saveOptions;      // of the last save set up
     std::uint32_t wavOutPos = 0;  // sample bytes of the last clean WAV saved
+    std::string lastFolder;       // where the last save of this run went; empty before one
   };
 
   void BindLoadAndView();

@@ -1,5 +1,8 @@
 // The main window's saving side: the save driver and the rename dialog.
 
+#include <filesystem>
+#include <system_error>
+
 #include "res/resources.h"
 #include "save/clean_wav.h"
 #include "save/save_output.h"
@@ -23,6 +26,14 @@ std::vector<ui::FileFilter> SaveFilters() {
   };
 }
 
+// The folder part of a path, absolute where the path is; empty for none.
+std::string FolderOf(const std::string& path) {
+  if (path.empty()) return {};
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return (ec ? std::filesystem::path(path) : absolute).parent_path().string();
+}
+
 }  // namespace
 
 void CTapeDlg::OnSave() {
@@ -39,15 +50,20 @@ void CTapeDlg::OnSave() {
   if (!first) return;
   const SaveKind kind = save_.saveOptions.kind;
 
+  // The platform's save dialog: a name field with the proposal, the filter of
+  // the chosen kind, and a question before an existing file is replaced.
   ui::FileDialogOptions ask;
   ask.owner = this;
   ask.title = kSaveDialogTitle;
   ask.filters = SaveFilters();
-  ask.filterIndex = 0;  // also for a WAV
+  ask.filterIndex = kind == SaveKind::Wav ? 1 : 0;
   ask.initialName = ProposeSaveName(*first, kind);
+  // Where the last save of this run went, else beside the recording.
+  ask.initialDirectory = save_.lastFolder.empty() ? FolderOf(rec_.wavPath) : save_.lastFolder;
   ask.mustExist = false;
   ask.hideReadOnly = true;
-  const std::optional<std::string> path = ui::ShowOpenFileDialog(ask);
+  ask.confirmOverwrite = true;
+  const std::optional<std::string> path = ui::ShowSaveFileDialog(ask);
   if (!path || path->empty()) return;
 
   if (auto failure = WriteSave(fileList_.files, kind, save_.saveOptions.pauseSeconds, *path)) {
@@ -59,6 +75,10 @@ void CTapeDlg::OnSave() {
           ? static_cast<std::uint32_t>(CleanWavSize(fileList_.files, save_.saveOptions.pauseSeconds) -
                                        kCleanWavHeaderBytes)
           : 0;
+  save_.lastFolder = FolderOf(*path);
+  std::error_code ec;
+  const std::uintmax_t bytes = std::filesystem::file_size(*path, ec);
+  ui::ShowMessage(SavedMessage(fileList_.files, kind, ec ? 0 : bytes, *path), this);
 }
 
 void CTapeDlg::OnRename() {

@@ -13,17 +13,23 @@ namespace ids = res::tape;
 
 namespace {
 
-// The content list box as the producers' output.
+// The content list box as the producers' output; where each line lies in
+// the file's raw bytes is kept beside it.
 class ListBoxSink : public ListSink {
  public:
-  explicit ListBoxSink(ui::ListBox list) : list_(list) {}
-  void AddLine(std::string_view line) override { list_.Add(line); }
+  ListBoxSink(ui::ListBox list, LineOffsets& offsets) : list_(list), offsets_(offsets) {}
+  void AddLine(std::string_view line) override {
+    list_.Add(line);
+    offsets_.LineAdded();
+  }
   void SetHorizontalExtent(std::uint32_t pixels) override {
     list_.SetHorizontalExtent(static_cast<int>(pixels));
   }
+  void MarkRawOffset(std::uint32_t offset) override { offsets_.Mark(offset); }
 
  private:
   ui::ListBox list_;
+  LineOffsets& offsets_;
 };
 
 }  // namespace
@@ -65,7 +71,8 @@ void CTapeDlg::BuildViewTabs() {
 void CTapeDlg::ShowFileContent() {
   ui::ListBox list = GetListBox(ids::kContentList);
   list.Clear();
-  ListBoxSink sink(list);
+  listView_.lineOffsets.Clear();
+  ListBoxSink sink(list, listView_.lineOffsets);
   ListContext context{sink, listView_.listCharWidth, listView_.listWidthChars};
   bitloom::ShowFileContent(fileList_.currentFile, listView_.tabCtrl.Current(), context);
   listView_.listWidthChars = context.listWidthChars;

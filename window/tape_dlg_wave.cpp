@@ -17,6 +17,15 @@ namespace ids = res::tape;
 
 namespace {
 
+// The focus box's tip tells where the focus lies in time as well.
+std::string FocusToolTip(std::uint32_t focus, std::uint32_t sampleRate) {
+  std::string tip;
+  for (const res::ToolTipEntry& entry : res::TapeDialogToolTips()) {
+    if (entry.control == ids::kFocusEdit) tip = entry.text;
+  }
+  return tip + "\nat " + SampleTime(focus, sampleRate);
+}
+
 ScrollAction NavScrollAction(ui::ScrollCode code) {
   switch (code) {
     case ui::ScrollCode::LineLeft: return ScrollAction::LineLeft;
@@ -49,6 +58,10 @@ void CTapeDlg::RenderWave() {
   const WaveImage image = bitloom::RenderWave(state);
   // The toolkit raises no edit notification for this, so OnFocusEdit does not run again.
   if (image.rewriteFocusBox) focusBox.SetUnsigned(wave_.focusSample);
+  // The thumb and the box's tip follow every move of the focus.
+  if (!wave_.thumbDragged)
+    GetScrollBar(ids::kWaveScroll).SetPos(ThumbForFocus(wave_.focusSample, rec_.recording.sampleCount));
+  ui::AddToolTip(focusBox, FocusToolTip(wave_.focusSample, rec_.recording.sampleRate));
   for (const UserMessage& m : image.messages) ui::ShowMessage(m, this);
 
   wave_.waveBitmap.reset();
@@ -79,7 +92,9 @@ void CTapeDlg::OnWaveScroll(ui::ScrollCode code, int thumbPos) {
   const ScrollResult r = Scroll(in);
   wave_.focusSample = r.focusSample;
   bar.SetPos(r.thumb);
+  wave_.thumbDragged = code == ui::ScrollCode::ThumbTrack;
   if (r.redraw) RenderWave();
+  wave_.thumbDragged = false;
   // The toolkit's own handling of the bar has nothing more to do.
 }
 
@@ -90,9 +105,10 @@ void CTapeDlg::OnFocusEdit() {
 }
 
 void CTapeDlg::OnDoubleClick(ui::Point client) {
-  const ui::Point origin = GetStaticBitmap(ids::kWaveStrip).ImageOrigin();
-  const int x = client.x - origin.x;
-  const int y = client.y - origin.y;
+  // The strip is shown scaled to its control: count in canvas pixels.
+  const ui::Point pixel = GetStaticBitmap(ids::kWaveStrip).ImagePixelAt(client);
+  const int x = pixel.x;
+  const int y = pixel.y;
   if (!OnStrip(x, y)) return;  // elsewhere: not ours, and not passed on
 
   ui::ComboBox zoom = GetComboBox(ids::kZoom);
@@ -112,6 +128,25 @@ void CTapeDlg::OnDoubleClick(ui::Point client) {
     RenderWave();
   }
   ui::Dialog::OnDoubleClick(client);
+}
+
+void CTapeDlg::OnContentLineDoubleClick(int line) {
+  const TapeFile* f = fileList_.currentFile;
+  if (!f || line < 0) return;
+  ui::ComboBox zoom = GetComboBox(ids::kZoom);
+  LineJumpInput in;
+  in.loaded = !rec_.wavPath.empty();
+  in.rawOffset = listView_.lineOffsets.Of(static_cast<std::size_t>(line));
+  in.bytePositions = {f->bytePositions.data(), f->bytePositions.size()};
+  in.sampleCount = rec_.recording.sampleCount;
+  in.zoomIndex = zoom.Selection();
+  in.zoomEntryCount = zoom.Count();
+  const std::optional<ZoomClickResult> r = JumpToLine(in);
+  if (!r) return;
+  wave_.focusSample = r->focusSample;
+  if (r->zoomIndex != zoom.Selection()) zoom.Select(r->zoomIndex);
+  GetScrollBar(ids::kWaveScroll).Enable(zoom.Selection() > 0);
+  RenderWave();
 }
 
 int CTapeDlg::OnFileSpin(int delta) {

@@ -72,13 +72,46 @@ TEST_F(SaveDriverTest, AsksForTheTargetWithTheCasFilterFirstForBothKinds) {
     EXPECT_EQ(Filters(o), (FilterRows{{"emulator cassette file (*.cas)", "*.CAS"},
                                       {"audio file (*.wav)", "*.WAV"},
                                       {"any file (*.*)", "*.*"}}));
-    EXPECT_EQ(o.filterIndex, 0);
+    EXPECT_EQ(o.filterIndex, wav ? 1 : 0);  // the filter of the chosen kind
     EXPECT_EQ(o.defaultExtension, "");
     EXPECT_FALSE(o.mustExist);
     EXPECT_TRUE(o.hideReadOnly);
+    EXPECT_EQ(o.mode, ui::FileDialogMode::Save);
+    EXPECT_TRUE(o.confirmOverwrite);
     EXPECT_EQ(o.initialName, wav ? "file 1.bas.l2.wav" : "file 1.bas.l2.cas");
   }
   EXPECT_TRUE(DirEntries().empty());
+  EXPECT_TRUE(savedBoxes.empty());
+}
+
+TEST_F(SaveDriverTest, StartsBesideTheRecordingThenWhereTheLastSaveWentAndSaysWhatItWrote) {
+  Open({File(L2, Basic, true, "", kBasicRaw), File(HI, System, true, "", HiSystemRaw())});
+  TapeDlgAccess::SetWavPath(*dlg, (dir / "tapes" / "side a.wav").string());
+  Save({}, false, nullptr, std::nullopt);  // cancelled
+  EXPECT_EQ(hb->fileDialogs.back().initialDirectory, (dir / "tapes").string());
+
+  fs::create_directories(dir / "out");
+  const fs::path first = dir / "out" / "one.cas";
+  Save({}, false, nullptr, first.string());
+  ASSERT_EQ(savedBoxes.size(), 1u);
+  EXPECT_EQ(savedBoxes[0].owner, dlg.get());
+  EXPECT_EQ(savedBoxes[0].icon, MessageIcon::Information);
+  EXPECT_EQ(savedBoxes[0].text, "Saved file 1 as a CAS file of " + std::to_string(kBasicRaw.size()) +
+                                    " bytes to\n" + first.string());
+
+  Save({0, 1}, true, "0", (dir / "out" / "both.wav").string());
+  EXPECT_EQ(hb->fileDialogs.back().initialDirectory, (dir / "out").string());
+  ASSERT_EQ(savedBoxes.size(), 2u);
+  EXPECT_EQ(savedBoxes[1].text, "Saved 2 files as a clean WAV of " +
+                                    std::to_string(fs::file_size(dir / "out" / "both.wav")) + " bytes to\n" +
+                                    (dir / "out" / "both.wav").string());
+
+  // Replacing a file asks first; refused, the dialog asks again and nothing is written.
+  hb->AnswerOverwrite(false);
+  Save({}, false, nullptr, first.string());
+  EXPECT_EQ(hb->overwritePrompts, std::vector<std::string>{first.string()});
+  EXPECT_EQ(savedBoxes.size(), 2u);
+  EXPECT_EQ(ReadAll(first), kBasicRaw);
 }
 
 struct NameCase {

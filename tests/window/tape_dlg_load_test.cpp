@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tests/window/window_fixture.h"
+#include "view/wave_nav.h"
 #include "view/zoom.h"
 #include "window/load_flow.h"
 
@@ -36,7 +37,9 @@ class LoadTest : public WindowTest {
     EXPECT_EQ(C(ids::kZoom).selection, 0);
     EXPECT_FALSE(C(ids::kFilter).checked);
     EXPECT_FALSE(C(ids::kWaveScroll).enabled);
-    EXPECT_EQ(C(ids::kWaveScroll).scrollPos, 0);
+    // The thumb stands for the focus, which selecting the first file moved.
+    EXPECT_EQ(C(ids::kWaveScroll).scrollPos,
+              ThumbForFocus(dlg->files().head()->dataPos, dlg->recording().sampleCount));
     EXPECT_EQ(C(ids::kWaveScroll).scrollMax, 32767);
     EXPECT_EQ(C(ids::kStatusOk).text + C(ids::kStatusSpeed).text + C(ids::kStatusKind).text, "OKL2BAS");
     EXPECT_EQ(C(ids::kViewTabs).items, (std::vector<std::string>{"Binary", "Analysis", "Basic"}));

@@ -5,6 +5,7 @@
 
 #include "decode/framing.h"
 #include "tests/window/window_fixture.h"
+#include "view/wave_nav.h"
 
 namespace bitloom::test {
 namespace {
@@ -158,23 +159,26 @@ TEST_F(NavigationTest, TheFocusBoxIsClampedToTheRecordingAndWrittenBack) {
 }
 
 TEST_F(NavigationTest, DoubleClickZoomsInOneStepAroundTheClickedColumn) {
-  const ui::Point origin = dlg->GetStaticBitmap(ids::kWaveStrip).ImageOrigin();
-  hb->DoubleClick(*dlg, {origin.x + 300, origin.y + 80});  // just below the strip
+  // The canvas is shown scaled to its control: points are found by canvas pixel.
+  const ui::StaticBitmap strip = dlg->GetStaticBitmap(ids::kWaveStrip);
+  const auto at = [&](int x, int y) { return strip.ClientPointOf({x, y}); };
+  ASSERT_NE(C(ids::kWaveStrip).geometry.width, 450);  // so that the scaling counts
+  hb->DoubleClick(*dlg, at(300, 80));                 // just below the strip
   EXPECT_EQ(C(ids::kZoom).selection, 0);
-  hb->DoubleClick(*dlg, {origin.x + 300, origin.y + 40});
+  hb->DoubleClick(*dlg, at(300, 40));
   EXPECT_EQ(dlg->focusSample(), 60000u);
   EXPECT_EQ(C(ids::kZoom).selection, 1);
   EXPECT_TRUE(C(ids::kWaveScroll).enabled);
   EXPECT_EQ(C(ids::kWaveScroll).scrollPos, static_cast<int>(32768.0 / 90000 * 60000));
   // At "100:1": column 25 of the strip that starts at 60000 - 225 x 100.
   ASSERT_EQ(C(ids::kZoom).items[1], "100:1");
-  hb->DoubleClick(*dlg, {origin.x + 25, origin.y});
+  hb->DoubleClick(*dlg, at(25, 0));
   EXPECT_EQ(dlg->focusSample(), 25u * 100 + 60000 - 22500);
   EXPECT_EQ(C(ids::kZoom).selection, 2);
   // At "1:1", the last entry, nothing changes.
   SelectZoom("1:1");
   const std::uint32_t focus = dlg->focusSample();
-  hb->DoubleClick(*dlg, {origin.x + 10, origin.y + 10});
+  hb->DoubleClick(*dlg, at(10, 10));
   EXPECT_EQ(dlg->focusSample(), focus);
   EXPECT_EQ(C(ids::kZoom).selection, static_cast<int>(C(ids::kZoom).items.size()) - 1);
 }
@@ -262,7 +266,8 @@ TEST_F(SampleViewTest, JumpButtonsAndTheFileUpDownMoveToTheFilesPlaces) {
   EXPECT_EQ(dlg->focusSample(), first.headerPos);
   hb->Click(*dlg, ids::kGotoEnd);
   EXPECT_EQ(dlg->focusSample(), first.endPos);
-  EXPECT_EQ(C(ids::kWaveScroll).scrollPos, 0);  // jumps leave the thumb
+  // The thumb follows the jump.
+  EXPECT_EQ(C(ids::kWaveScroll).scrollPos, ThumbForFocus(first.endPos, dlg->recording().sampleCount));
   hb->Click(*dlg, ids::kGotoData);
   EXPECT_EQ(dlg->focusSample(), first.dataPos);
   EXPECT_FALSE(C(ids::kGotoProblem).enabled);  // an L2 file has no problem position
@@ -294,6 +299,68 @@ TEST_F(SampleViewTest, StatusIsWrittenAfterTheFillSoABadAnalysisShowsAtOnce) {
   ASSERT_FALSE(C(ids::kContentList).items.empty());
   EXPECT_EQ(C(ids::kContentList).items.back(), "bad");
   EXPECT_EQ(C(ids::kStatusOk).text, "Bad");
+}
+
+TEST_F(NavigationTest, ResizedTheStripAndListTakeTheRoomAndClicksStillFindTheirColumn) {
+  const ui::Size base = dlg->ClientSize();
+  const ui::Rect list = C(ids::kContentList).geometry;
+  const ui::Rect strip = C(ids::kWaveStrip).geometry;
+  const ui::Rect zoom = C(ids::kZoom).geometry;
+  const ui::Rect open = C(ids::kOpen).geometry;
+  hb->Resize(*dlg, {base.width + 600, base.height + 400});
+  EXPECT_EQ(C(ids::kContentList).geometry.width, list.width + 600);
+  EXPECT_EQ(C(ids::kContentList).geometry.height, list.height + 400);
+  EXPECT_EQ(C(ids::kWaveStrip).geometry.width, strip.width + 600);
+  EXPECT_EQ(C(ids::kWaveStrip).geometry.height, strip.height);
+  EXPECT_EQ(C(ids::kZoom).geometry.x, zoom.x + 600);  // the right-hand column moves along
+  EXPECT_EQ(C(ids::kOpen).geometry.x, open.x);
+  // Column 300 of the canvas, wherever the scaled strip shows it.
+  hb->DoubleClick(*dlg, dlg->GetStaticBitmap(ids::kWaveStrip).ClientPointOf({300, 40}));
+  EXPECT_EQ(dlg->focusSample(), 60000u);
+}
+
+TEST_F(NavigationTest, TheThumbAndTheFocusBoxTipFollowEveryMoveOfTheFocus) {
+  hb->TypeText(*dlg, ids::kFocusEdit, "44100");
+  EXPECT_EQ(C(ids::kWaveScroll).scrollPos, ThumbForFocus(44100, 90000));
+  EXPECT_EQ(C(ids::kFocusEdit).tooltip, "current sample number (adjust to goto sample)\nat 0:01.000");
+  SelectZoom("10:1");
+  hb->Scroll(*dlg, ids::kWaveScroll, ui::ScrollCode::ThumbTrack, 1000);  // dragged: the thumb stays
+  EXPECT_EQ(C(ids::kWaveScroll).scrollPos, 1000);
+  EXPECT_EQ(dlg->focusSample(), FocusForThumb(1000, 90000));
+}
+
+TEST_F(SampleViewTest, DoubleClickingAListLineMovesTheStripToTheBytesItDescribes) {
+  TapeFile& f = *TapeDlgAccess::CurrentFile(*dlg);  // file 1, Level II BASIC, on "Analysis"
+  f.bytePositions.clear();
+  for (std::uint32_t i = 0; i < f.rawLength(); ++i) f.bytePositions.push_back(f.headerPos + 100 * i);
+  // The analysis line of the first statement: its bytes follow the leader,
+  // A5h, D3h D3h D3h and the name.
+  std::uint32_t program = 0;
+  while (f.raw[program] == 0x00) ++program;
+  program += 5;
+  const auto& lines = C(ids::kContentList).items;
+  const auto first =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("<"); });
+  ASSERT_NE(first, lines.end());
+  hb->DoubleClickLine(*dlg, ids::kContentList, static_cast<int>(first - lines.begin()));
+  EXPECT_EQ(dlg->focusSample(), f.headerPos + 100 * program);
+  EXPECT_EQ(dlg->GetComboBox(ids::kZoom).Text(), "10:1");  // zoomed in from "All"
+  EXPECT_TRUE(C(ids::kWaveScroll).enabled);
+  EXPECT_EQ(C(ids::kWaveScroll).scrollPos,
+            ThumbForFocus(dlg->focusSample(), dlg->recording().sampleCount));
+  // A hex dump line: its first byte; a zoom other than "All" is kept.
+  hb->SelectTab(*dlg, ids::kViewTabs, 0);
+  SelectZoom("100:1");
+  hb->DoubleClickLine(*dlg, ids::kContentList, 2);
+  EXPECT_EQ(dlg->focusSample(), f.headerPos + 100 * 32);
+  EXPECT_EQ(dlg->GetComboBox(ids::kZoom).Text(), "100:1");
+  // A line that describes no byte does nothing.
+  hb->UpDown(*dlg, ids::kFileSpin, +1);  // file 2, a SYSTEM tape
+  hb->SelectTab(*dlg, ids::kViewTabs, 2);
+  ASSERT_EQ(C(ids::kContentList).items, std::vector<std::string>{"to be implemented"});
+  const std::uint32_t focus = dlg->focusSample();
+  hb->DoubleClickLine(*dlg, ids::kContentList, 0);
+  EXPECT_EQ(dlg->focusSample(), focus);
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ struct TapeDlgAccess {
   static TapeFileList& Files(CTapeDlg& dlg) { return dlg.fileList_.files; }
   static void SetCurrentFile(CTapeDlg& dlg, TapeFile* file) { dlg.fileList_.currentFile = file; }
   static void SetFocusSample(CTapeDlg& dlg, std::uint32_t focus) { dlg.wave_.focusSample = focus; }
+  static TapeFile* CurrentFile(CTapeDlg& dlg) { return dlg.fileList_.currentFile; }
+  static void SetWavPath(CTapeDlg& dlg, std::string path) { dlg.rec_.wavPath = std::move(path); }
 };
 
 // One decoded file as a load leaves it.
@@ -171,7 +173,14 @@ class WindowTest : public ::testing::Test {
     });
     hb->AnswerFileDialog(std::move(answer));
     ASSERT_TRUE(hb->Click(*dlg, ids::kSave));
+    // A save that worked says so in a box of its own; failures stay for the test.
+    std::erase_if(hb->messageBoxes, [this](const ui::headless::MessageBoxRecord& box) {
+      if (box.title != "Bitloom") return false;
+      savedBoxes.push_back(box);
+      return true;
+    });
   }
+  std::vector<ui::headless::MessageBoxRecord> savedBoxes;  // what the saves said they wrote
 
   ui::headless::ControlState& C(int id) { return hb->Control(*dlg, id); }
   // A file dialog's filters as (description, pattern) rows.
