@@ -20,7 +20,6 @@
 #include "decode/tape_file.h"
 #include "decode/tape_load.h"
 #include "save/save_output.h"
-#include "view/wave_nav.h"
 #include "wav/recording.h"
 
 namespace bitloom {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <limits>
 
 #include "view/wave_canvas.h"
@@ -27,18 +26,6 @@ std::uint32_t StepRight(std::uint32_t focus, std::uint64_t step, std::uint32_t s
 }
 
 }  // namespace
-
-std::string SampleTime(std::uint32_t sample, std::uint32_t sampleRate) {
-  const std::uint64_t ms = sampleRate == 0 ? 0 : (std::uint64_t{sample} * 1000 + sampleRate / 2) / sampleRate;
-  char text[32];
-  std::snprintf(text, sizeof text, "%llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 60000),
-                static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
-  return text;
-}
-
-double SampleSeconds(std::uint32_t sample, std::uint32_t sampleRate) {
-  return sampleRate == 0 ? 0.0 : static_cast<double>(sample) / sampleRate;
-}
 
 int ThumbForFocus(std::uint32_t focus, std::uint32_t sampleCount) {
   if (sampleCount == 0) return 0;

@@ -15,12 +15,6 @@ namespace bitloom {
 
 inline constexpr int kScrollRange = 32767;  // the scroll bar runs 0..32767
 
-// A sample position as time from the recording's start, "m:ss.sss" (rounded to
-// the millisecond; minutes go past 59). "0:00.000" for a rate of 0.
-std::string SampleTime(std::uint32_t sample, std::uint32_t sampleRate);
-// The same in seconds.
-double SampleSeconds(std::uint32_t sample, std::uint32_t sampleRate);
-
 // The thumb stands for the focus: trunc(32768 / sampleCount * focus), kept
 // within the bar's range. 0 for an empty recording.
 int ThumbForFocus(std::uint32_t focus, std::uint32_t sampleCount);

@@ -17,7 +17,6 @@
 #include "samples/sample_tapes.h"
 #include "save/save_output.h"
 #include "tests/support/recording_builder.h"
-#include "view/wave_nav.h"
 
 namespace bitloom {
 namespace {
