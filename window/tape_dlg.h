@@ -77,6 +77,7 @@ class CTapeDlg : public ui::Dialog {
   const std::optional<std::vector<std::uint8_t>>& waveBitmap() const { return wave_.waveBitmap; }
   std::uint32_t listCharWidth() const { return listView_.listCharWidth; }
   std::uint32_t listWidthChars() const { return listView_.listWidthChars; }
+  const LineOffsets& lineOffsets() const { return listView_.lineOffsets; }
   const SaveOptions& saveOptions() const { return save_.saveOptions; }
   std::uint32_t wavOutPos() const { return save_.wavOutPos; }
   const std::string& commandLine() const { return commandLine_; }

@@ -2,7 +2,7 @@
 # Saves the sample recording's files from the real window under a virtual X
 # server, through the real dialogs: once as a CAS file, once as a clean WAV
 # over an existing, longer file (the save dialog asks before replacing it),
-# and once file 1 alone under the name the save dialog proposes, in the
+# and first file 1 alone under the name the save dialog proposes, in the
 # recording's folder. The WAV, read back by bitloom-cli, must give records
 # whose raw bytes concatenate to the CAS, and the CAS must be the sample's raw
 # bytes back to back. Every save ends with a box that says what was written
@@ -21,7 +21,7 @@ require_tools Xvfb xdotool import python3
 mkdir -p "$out/recording"
 cas="$out/saved.cas"
 wav="$out/saved.wav"
-rm -f "$cas" "$wav" "$out/recording/"*
+rm -f "$cas" "$wav" "$out/"*.cas "$out/recording/"*
 cp "$sample" "$out/recording/sample.wav"  # the proposed name lands beside it
 
 # Clicks the middle of a control of the setup dialog given in dialog units
@@ -93,12 +93,12 @@ save_as() {
   kill -0 "$app_pid" 2>/dev/null || fail "$kind: the program ended"
 }
 
+save_as CAS "" shown  # the proposal as it stands: file 1 alone, beside the recording
+proposed="$out/recording/file 1.bas.l2.cas"
+[ -f "$proposed" ] || fail "the proposed name was not filled in, or not in the recording's folder: $(ls "$out/recording")"
 save_as CAS "$cas" all
 head -c 3000000 /dev/zero | tr '\0' 'J' >"$wav"  # an older, longer file in the way
 save_as WAV "$wav" all replace
-save_as CAS "" shown  # the proposal: file 1 alone, beside the recording
-proposed="$out/recording/file 1.bas.l2.cas"
-[ -f "$proposed" ] || fail "the proposed name was not filled in, or not in the recording's folder: $(ls "$out/recording")"
 
 close_with_escape "$win" ""
 

@@ -1,11 +1,12 @@
 // bitloom-smoke [FILE.wav]: the window program with a test script. When
 // BITLOOM_SMOKE_STEPS names a directory, the window runs a short script of
 // toolkit calls after the command-line load, for the smoke run under a
-// virtual X server. After each step it writes what the window shows to
-// state-N.txt and waits until the script drops go-N beside it (after taking a
-// screenshot), then takes the next step; done.txt follows the last one. The
-// waiting is done by a helper thread that only posts the next step, so the
-// window keeps painting meanwhile.
+// virtual X server: the sample's tour of files and tabs, or with
+// BITLOOM_SMOKE_SCRIPT=long the long listing's, whose steps mostly just
+// report what the user's input (sent by the shell script) did. After each step it writes what the window
+// shows to state-N.txt and waits until the script drops go-N beside it (after taking a screenshot), then
+// takes the next step; done.txt follows the last one. The waiting is done by a helper thread that only posts
+// the next step, so the window keeps painting meanwhile.
 
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "res/resources.h"
 #include "ui/wx/wx_backend.h"
@@ -63,8 +65,22 @@ void SmokeTapeDlg::SmokeStep(std::size_t step) {
     tabs.SetCurrent(tab);
     DispatchTabChange(ids::kViewTabs);
   };
+  ui::ListBox list = GetListBox(ids::kContentList);
+  const auto nothing = [] {};
+  // The long listing's script: its listing, then the shell scrolls, resizes
+  // and clicks between the reports; step 3 puts the listing's middle in view.
+  const std::vector<std::function<void()>> longSteps = {
+      [&] { selectTab(2); },
+      nothing,
+      nothing,
+      [&] { list.SetTopIndex(list.Count() / 2 - 10); },
+      nothing,
+      nothing,
+      nothing,
+      nothing,
+  };
   // Each through the toolkit, as a user's action arrives.
-  const std::function<void()> steps[] = {
+  const std::vector<std::function<void()>> sampleSteps = {
       [] {},                                        // 0: as loaded, "All" on file 1
       [&] { DispatchUpDown(ids::kFileSpin, +1); },  // 1: file 2
       [&] { selectTab(0); },                        // 2: its binary dump
@@ -80,7 +96,9 @@ void SmokeTapeDlg::SmokeStep(std::size_t step) {
         DispatchSelChange(ids::kZoom);
       },
   };
-  if (step >= std::size(steps)) {
+  const char* script = std::getenv("BITLOOM_SMOKE_SCRIPT");
+  const auto& steps = script && std::string(script) == "long" ? longSteps : sampleSteps;
+  if (step >= steps.size()) {
     std::ofstream(std::filesystem::path(smokeDir_) / "done.txt") << "done\n";
     return;
   }
@@ -96,8 +114,23 @@ void SmokeTapeDlg::SmokeStep(std::size_t step) {
   out << "status: " << GetStaticText(ids::kStatusOk).Text() << " " << GetStaticText(ids::kStatusSpeed).Text()
       << " " << GetStaticText(ids::kStatusKind).Text() << "\n";
   out << "zoom: " << zoom.Text() << "\nfocus: " << GetEdit(ids::kFocusEdit).Text() << "\n";
-  ui::ListBox list = GetListBox(ids::kContentList);
   out << "lines: " << list.Count() << "\nfirst: " << list.ItemText(0) << "\n";
+  // Where things are, in client pixels, and what the list shows at its top.
+  const auto rect = [](const ui::Rect& r) {
+    return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
+           std::to_string(r.height);
+  };
+  out << "client: " << ClientSize().width << " " << ClientSize().height << "\n";
+  out << "list: " << rect(list.Geometry()) << "\nstrip: " << rect(GetStaticBitmap(ids::kWaveStrip).Geometry())
+      << "\n";
+  out << "top: " << list.TopIndex() << "\n";
+  const std::optional<std::uint32_t> offset = lineOffsets().Of(static_cast<std::size_t>(list.TopIndex()));
+  const TapeFile* f = currentFile();
+  if (f && offset && *offset < f->bytePositions.size()) {
+    out << "top-line-sample: " << f->bytePositions[*offset] << "\n";
+  } else {
+    out << "top-line-sample: none\n";
+  }
   out.close();
 
   const std::filesystem::path go = std::filesystem::path(smokeDir_) / ("go-" + std::to_string(step));

@@ -48,7 +48,8 @@ start_display() {
 }
 
 # Starts openbox on the display, so that size hints are honoured and windows
-# can be resized and maximised; Super+Up maximises the focused window. $1 is a
+# can be resized and maximised; Super+Up maximises the focused window and
+# Super+Down restores it. $1 is a
 # directory for its configuration.
 start_wm() {
   require_tools openbox
@@ -58,6 +59,7 @@ start_wm() {
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <keyboard>
     <keybind key="W-Up"><action name="Maximize"/></keybind>
+    <keybind key="W-Down"><action name="Unmaximize"/></keybind>
   </keyboard>
 </openbox_config>
 XML

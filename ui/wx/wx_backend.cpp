@@ -285,6 +285,61 @@ wxWindow* WindowOf(const Dialog* dialog) {
   return peer ? peer->window() : nullptr;
 }
 
+// GTK's file chooser sets its own size once it is shown, behind wx's back:
+// while it is open, a timer holds it within the screen area and the size that
+// fits there. GTK is loaded by wx, so its few entry points are looked up.
+class ScreenFitter : public wxTimer {
+ public:
+  ScreenFitter(wxTopLevelWindow& window, wxWindow* owner, wxRect area, wxSize fit)
+      : window_(window), owner_(owner), area_(area), fit_(fit) {
+#ifdef __WXGTK__
+    getSize_ = reinterpret_cast<GetInts>(dlsym(RTLD_DEFAULT, "gtk_window_get_size"));
+    getPosition_ = reinterpret_cast<GetInts>(dlsym(RTLD_DEFAULT, "gtk_window_get_position"));
+    resize_ = reinterpret_cast<SetInts>(dlsym(RTLD_DEFAULT, "gtk_window_resize"));
+    move_ = reinterpret_cast<SetInts>(dlsym(RTLD_DEFAULT, "gtk_window_move"));
+    if (getSize_ && getPosition_ && resize_ && move_) Start(kIntervalMs);
+#endif
+  }
+  ~ScreenFitter() override { Stop(); }
+  ScreenFitter(const ScreenFitter&) = delete;
+  ScreenFitter& operator=(const ScreenFitter&) = delete;
+
+  void Notify() override {
+#ifdef __WXGTK__
+    void* gtkWindow = window_.GetHandle();
+    if (!gtkWindow) return;
+    int w = 0, h = 0, x = 0, y = 0;
+    getSize_(gtkWindow, &w, &h);
+    getPosition_(gtkWindow, &x, &y);
+    if (w > fit_.x || h > fit_.y) {
+      w = std::min(w, fit_.x);
+      h = std::min(h, fit_.y);
+      resize_(gtkWindow, w, h);
+      const wxRect over = owner_ ? owner_->GetScreenRect() : area_;  // centred over its owner
+      x = over.x + (over.width - w) / 2;
+      y = over.y + (over.height - h) / 2;
+      move_(gtkWindow, x, y);
+    }
+    const int nx = std::clamp(x, area_.x, std::max(area_.x, area_.GetRight() + 1 - w));
+    const int ny = std::clamp(y, area_.y, std::max(area_.y, area_.GetBottom() + 1 - h));
+    if (nx != x || ny != y) move_(gtkWindow, nx, ny);
+#endif
+  }
+
+ private:
+  static constexpr int kIntervalMs = 100;
+  using GetInts = void (*)(void*, int*, int*);
+  using SetInts = void (*)(void*, int, int);
+  wxTopLevelWindow& window_;
+  wxWindow* owner_;
+  wxRect area_;
+  wxSize fit_;
+  GetInts getSize_ = nullptr;
+  GetInts getPosition_ = nullptr;
+  SetInts resize_ = nullptr;
+  SetInts move_ = nullptr;
+};
+
 class WxBackend : public Backend {
  public:
   std::unique_ptr<DialogPeer> CreateDialogPeer(Dialog& dialog, const DialogTemplate& tmpl,
@@ -333,12 +388,15 @@ class WxBackend : public Backend {
     wxFileDialog dialog(WindowOf(o.owner), FromText(o.title), FromText(dir), FromText(name), wildcard, style);
     if (!o.filters.empty())
       dialog.SetFilterIndex(std::clamp(o.filterIndex, 0, static_cast<int>(o.filters.size()) - 1));
-    // The platform's remembered size can exceed a small screen and hide the
-    // dialog's buttons: keep it within the screen it opens on.
-    const wxRect area =
-        wxDisplay(WindowOf(o.owner) ? wxDisplay::GetFromWindow(WindowOf(o.owner)) : 0u).GetClientArea();
-    dialog.SetSize(std::min(kFileDialogWidth, area.width - 32),
-                   std::min(kFileDialogHeight, area.height - 64));
+    // The platform sizes its file dialog from the font (or a size it
+    // remembers), which can exceed a small screen and hide the dialog's
+    // buttons; without a window manager nothing holds it back.
+    wxWindow* owner = WindowOf(o.owner);
+    const wxRect area = wxDisplay(owner ? wxDisplay::GetFromWindow(owner) : 0u).GetClientArea();
+    const wxSize fit(std::min(kFileDialogWidth, area.width - 32),
+                     std::min(kFileDialogHeight, area.height - 64));
+    dialog.SetSize(fit);
+    ScreenFitter fitter(dialog, owner, area, fit);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     return WithDefaultExtension(ToText(dialog.GetPath()), o.defaultExtension);
   }
