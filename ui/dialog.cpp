@@ -62,7 +62,8 @@ Point StaticBitmap::ClientPointOf(Point pixel) const {
   const auto first = [](int p, int areaSize, int imageSize) {
     return static_cast<int>((static_cast<long long>(p) * areaSize + imageSize - 1) / imageSize);
   };
-  return {area.x + first(pixel.x, area.width, image.width), area.y + first(pixel.y, area.height, image.height)};
+  return {area.x + first(pixel.x, area.width, image.width),
+          area.y + first(pixel.y, area.height, image.height)};
 }
 
 Dialog::Dialog(const DialogTemplate& tmpl, Dialog* owner) : template_(tmpl), owner_(owner) {}

@@ -59,7 +59,7 @@ class SaveDriverTest : public WindowTest {
   }
 };
 
-TEST_F(SaveDriverTest, AsksForTheTargetWithTheCasFilterFirstForBothKinds) {
+TEST_F(SaveDriverTest, AsksForTheTargetInTheSaveDialogWithTheFilterOfTheChosenKind) {
   Open({File(L2, Basic), File(HI, System)});
   for (bool wav : {false, true}) {
     SCOPED_TRACE(wav ? "WAV" : "CAS");

@@ -346,8 +346,7 @@ TEST_F(SampleViewTest, DoubleClickingAListLineMovesTheStripToTheBytesItDescribes
   EXPECT_EQ(dlg->focusSample(), f.headerPos + 100 * program);
   EXPECT_EQ(dlg->GetComboBox(ids::kZoom).Text(), "10:1");  // zoomed in from "All"
   EXPECT_TRUE(C(ids::kWaveScroll).enabled);
-  EXPECT_EQ(C(ids::kWaveScroll).scrollPos,
-            ThumbForFocus(dlg->focusSample(), dlg->recording().sampleCount));
+  EXPECT_EQ(C(ids::kWaveScroll).scrollPos, ThumbForFocus(dlg->focusSample(), dlg->recording().sampleCount));
   // A hex dump line: its first byte; a zoom other than "All" is kept.
   hb->SelectTab(*dlg, ids::kViewTabs, 0);
   SelectZoom("100:1");
