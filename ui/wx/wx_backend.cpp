@@ -113,6 +113,7 @@ class WxDialogPeer : public DialogPeer {
     }
     LayOut();
     window_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      KeepTemplateMinimum();
       LayOut();
       e.Skip();
     });
@@ -209,6 +210,23 @@ class WxDialogPeer : public DialogPeer {
     const Size extra{now.x - templateClient_.width, now.y - templateClient_.height};
     for (const auto& c : controls_)
       c->Place(GrownRect(DuToPixels(c->Template().rect, base_), c->Template().grow, extra));
+  }
+
+  // The size hints are window sizes, which wx derives from the client size and
+  // the frame's borders; it learns the borders from the window manager only
+  // once the window is up, so hints given before can let the client come out
+  // a little smaller than the template. Given again then, they hold.
+  void KeepTemplateMinimum() {
+    if (!(tmpl_.style & kDialogResizable)) return;
+    const wxSize now = window_->GetClientSize();
+    if (now.x >= templateClient_.width && now.y >= templateClient_.height) return;
+    const wxSize minimum(templateClient_.width, templateClient_.height);
+    window_->CallAfter([window = window_, minimum, alive = alive_] {
+      if (!*alive) return;
+      window->SetMinClientSize(minimum);
+      const wxSize client = window->GetClientSize();
+      window->SetClientSize(std::max(client.x, minimum.x), std::max(client.y, minimum.y));
+    });
   }
 
   // Pixels from a frame's top to the first control that lies wholly inside it.
