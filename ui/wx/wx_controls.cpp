@@ -185,13 +185,7 @@ class ListControl : public WxControl {
     list_ = new wxListBox(parent, wxID_ANY, Pos(px), Sz(px), 0, nullptr, style);
     ClassicScrollBars(list_);
     list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
-      if (quiet()) return;
-      if (tmpl_.style & kStyleNoSel) {  // a list that cannot highlight a line
-        Quiet q(*this);
-        list_->SetSelection(wxNOT_FOUND);
-        return;
-      }
-      dialog_.DispatchSelChange(id());
+      if (!quiet()) dialog_.DispatchSelChange(id());
     });
     ForwardDoubleClick(d, list_);
   }
@@ -278,14 +272,21 @@ class TextListView : public wxScrolledCanvas {
     charWidth_ = std::max(1, dc.GetTextExtent(" ").x);
     Update();
   }
+  // A fill adds thousands of lines in a row: the scroll bars are set once,
+  // when the window next looks at its messages (or is asked where it is).
   void Add(const wxString& line) {
     lines_.push_back(line);
-    Update();
+    if (pending_) return;
+    pending_ = true;
+    CallAfter([this] { Flush(); });
   }
   void Clear() {
     lines_.clear();
     Scroll(0, 0);
     Update();
+  }
+  void Flush() {
+    if (pending_) Update();
   }
   int Count() const { return static_cast<int>(lines_.size()); }
   const wxString& Line(int index) const { return lines_[static_cast<std::size_t>(index)]; }
@@ -293,14 +294,18 @@ class TextListView : public wxScrolledCanvas {
     extent_ = std::max(0, pixels);
     Update();
   }
-  int Top() const {
+  int Top() {
+    Flush();
     int x = 0, y = 0;
     GetViewStart(&x, &y);
     return y;
   }
-  void SetTop(int index) { Scroll(-1, std::clamp(index, 0, std::max(0, Count() - 1))); }
+  void SetTop(int index) {
+    Flush();
+    Scroll(-1, std::clamp(index, 0, std::max(0, Count() - 1)));
+  }
   // The line under a point of the client area, or -1 below the last one.
-  int LineAt(wxPoint client) const {
+  int LineAt(wxPoint client) {
     const int line = Top() + client.y / lineHeight_;
     return line >= 0 && line < Count() ? line : -1;
   }
@@ -308,6 +313,7 @@ class TextListView : public wxScrolledCanvas {
  private:
   // The scroll units are one character across and one line down.
   void Update() {
+    pending_ = false;
     SetScrollRate(charWidth_, lineHeight_);
     SetVirtualSize(extent_, Count() * lineHeight_);
     Refresh(false);
@@ -325,6 +331,7 @@ class TextListView : public wxScrolledCanvas {
   }
 
   std::vector<wxString> lines_;
+  bool pending_ = false;  // lines added since the scroll bars were last set
   int extent_ = 0;
   int lineHeight_ = 1;
   int charWidth_ = 1;
@@ -736,7 +743,7 @@ std::unique_ptr<WxControl> MakeControl(Dialog& dialog, wxWindow* parent, const C
     case ControlKind::CheckBox: control = std::make_unique<CheckControl>(dialog, parent, t, px); break;
     case ControlKind::RadioButton: control = std::make_unique<RadioControl>(dialog, parent, t, px); break;
     case ControlKind::DropDownList: control = std::make_unique<ChoiceControl>(dialog, parent, t, px); break;
-    case ControlKind::ListBox:
+    case ControlKind::ListBox:  // one that cannot highlight a line is only text
       if (t.style & kStyleNoSel) {
         control = std::make_unique<TextListControl>(dialog, parent, t, px);
       } else {
