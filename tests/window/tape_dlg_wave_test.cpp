@@ -353,10 +353,14 @@ TEST_F(SampleViewTest, DoubleClickingAListLineMovesTheStripToTheBytesItDescribes
   hb->DoubleClickLine(*dlg, ids::kContentList, 2);
   EXPECT_EQ(dlg->focusSample(), f.headerPos + 100 * 32);
   EXPECT_EQ(dlg->GetComboBox(ids::kZoom).Text(), "100:1");
-  // A line that describes no byte does nothing.
+  // A line that describes no byte of the tape does nothing: the disassembly
+  // lists memory as loaded, not the tape.
   hb->UpDown(*dlg, ids::kFileSpin, +1);  // file 2, a SYSTEM tape
   hb->SelectTab(*dlg, ids::kViewTabs, 2);
-  ASSERT_EQ(C(ids::kContentList).items, std::vector<std::string>{"to be implemented"});
+  ASSERT_EQ(C(ids::kViewTabs).items[2], "Disassembly");
+  ASSERT_FALSE(C(ids::kContentList).items.empty());
+  TapeFile& second = *TapeDlgAccess::CurrentFile(*dlg);
+  second.bytePositions.assign(second.rawLength(), second.headerPos);
   const std::uint32_t focus = dlg->focusSample();
   hb->DoubleClickLine(*dlg, ids::kContentList, 0);
   EXPECT_EQ(dlg->focusSample(), focus);
