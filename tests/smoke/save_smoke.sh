@@ -35,7 +35,7 @@ click_du() {
   xdotool mousemove $(( px + (2 * x + w) * pw / 372 )) $(( py + (2 * y + h) * ph / 276 )) click 1
 }
 
-start_display 141
+start_display
 
 "$bin" "$out/recording/sample.wav" >"$out/save_smoke.log" 2>&1 &
 app_pid=$!

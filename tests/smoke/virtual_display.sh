@@ -27,24 +27,33 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts Xvfb on the first free display from $1 up, with a screen of $2
-# (default 1024x768), and exports DISPLAY.
+# Starts Xvfb with a screen of $1 (default 1024x768) and exports DISPLAY.
+# The server picks a free display number itself and tells it through a file
+# descriptor (-displayfd), so tests started side by side, from this build or
+# another, never race for the same number. A leading display number, as older
+# callers pass, is accepted and ignored.
 start_display() {
-  local screen=${2:-1024x768}
-  local n display=""
-  for n in $(seq "$1" $(( $1 + 49 ))); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-  done
-  [ -n "$display" ] || skip "no free X display number"
-  export DISPLAY=$display
-  Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
+  [[ "${1:-}" =~ ^[0-9]+$ ]] && shift
+  local screen=${1:-1024x768}
+  local number_file
+  number_file=$(mktemp "${TMPDIR:-/tmp}/bitloom-display.XXXXXX") || skip "no temporary file for the display number"
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   xvfb_pid=$!
-  local _
+  local _ number=""
+  for _ in $(seq 200); do  # the number is written once the server accepts connections
+    # A whole line: the number and its newline.
+    [ "$(wc -l <"$number_file" 2>/dev/null)" -ge 1 ] && { number=$(head -n1 "$number_file"); break; }
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  rm -f "$number_file"
+  [[ "$number" =~ ^[0-9]+$ ]] || skip "Xvfb did not start"
+  export DISPLAY=":$number"
   for _ in $(seq 100); do  # up once it answers a request
     xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
     sleep 0.05
   done
-  skip "Xvfb did not start"
+  skip "Xvfb did not answer on $DISPLAY"
 }
 
 # Starts openbox on the display, so that size hints are honoured and windows

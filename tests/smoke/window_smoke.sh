@@ -24,7 +24,7 @@ long=${5:-}
 source "$(dirname "$0")/virtual_display.sh"
 require_tools Xvfb xdotool import convert xprop
 mkdir -p "$out"
-start_display 91 1920x1080
+start_display 1920x1080
 start_wm "$out/wm"
 
 start=$(now_ms)
