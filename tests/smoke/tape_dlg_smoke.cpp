@@ -68,9 +68,11 @@ void SmokeTapeDlg::SmokeStep(std::size_t step) {
   ui::ListBox list = GetListBox(ids::kContentList);
   const auto nothing = [] {};
   // The long listing's script: its listing, then the shell scrolls, resizes
-  // and clicks between the reports; step 3 puts the listing's middle in view.
+  // and clicks between the reports; step 5 puts the listing's middle in view.
   const std::vector<std::function<void()>> longSteps = {
       [&] { selectTab(2); },
+      nothing,
+      nothing,
       nothing,
       nothing,
       [&] { list.SetTopIndex(list.Count() / 2 - 10); },

@@ -8,7 +8,8 @@
 # with a screenshot after every step.
 # With a long listing (LONG.wav, a 245-line BASIC program) on a 1920x1080
 # screen it checks on the window's pixels that the content list scrolls with
-# the wheel and the keyboard, that the window resizes and maximises with the
+# the wheel, the keyboard and both scroll bars, that the list's tooltip goes
+# by itself rather than stay over the lines, that the window resizes and maximises with the
 # list and the strip taking the room, that the strip fills its control, that
 # a double-click on a list line moves the strip there, and that the window
 # cannot be made smaller than its template; screenshots at template size and
@@ -22,7 +23,7 @@ out=$3
 sample=${4:-}
 long=${5:-}
 source "$(dirname "$0")/virtual_display.sh"
-require_tools Xvfb xdotool import convert xprop
+require_tools Xvfb xdotool import convert xprop xwininfo
 mkdir -p "$out"
 start_display 1920x1080
 start_wm "$out/wm"
@@ -107,14 +108,29 @@ if [ -n "$long" ]; then
     sleep 0.4  # let it paint
   }
   go() { touch "$steps/go-$1"; }
-  shot() { park_pointer; sleep 0.2; import -window "$win" "$out/$1.png" || fail "screenshot $1"; }
+  shot_here() { import -window "$win" "$out/$1.png" || fail "screenshot $1"; }  # the pointer where it is
+  shot() { park_pointer; sleep 0.2; shot_here "$1"; }
   # Region "x y w h" of a shot as raw pixels, for comparing two shots.
   region() { local r=($2); convert "$out/$1.png" -crop "${r[2]}x${r[3]}+${r[0]}+${r[1]}" +repage "rgb:$out/$1.rgb"; }
   differ() { ! cmp -s "$out/$1.rgb" "$out/$2.rgb"; }
   centre_of() { local r=($1); echo $(( r[0] + r[2] / 2 )) $(( r[1] + r[3] / 2 )); }
-  origin() { xdotool getwindowgeometry --shell "$win" | sed -n 's/^[XY]=//p' | tr '\n' ' '; }
+  # The client's top-left on the screen. (xdotool's geometry counts the
+  # window manager's frame offset twice, so it is asked of the server.)
+  origin() { xwininfo -id "$win" | sed -n 's/^ *Absolute upper-left [XY]: *//p' | tr '\n' ' '; }
   client_point() {  # client x y -> screen x y
     local o=($(origin)); echo $(( o[0] + $1 )) $(( o[1] + $2 ))
+  }
+  glide() {  # to screen x y in small moves, as a hand brings the pointer to rest
+    local i
+    for i in 5 4 3 2 1 0; do
+      xdotool mousemove $(( $1 - i )) $(( $2 - i ))
+      sleep 0.05
+    done
+  }
+  thumb_middle() {  # shot x y height: the middle row of the scroll-bar thumb in that column
+    convert "$out/$1.png" -crop "1x$4+$2+$3" +repage -colorspace gray -depth 8 txt:- |
+      awk -F'[ ,:()]+' -v top="$3" 'NR > 1 && $5 < 170 { if (first == "") first = $2; last = $2 }
+        END { if (first != "") print top + int((first + last) / 2) }'
   }
 
   wait_state 0  # the listing tab, at its top
@@ -122,10 +138,23 @@ if [ -n "$long" ]; then
   [ "$(state 0 top)" = 0 ] || fail "long listing: does not start at its top"
   [ "$(state 0 lines)" -ge 245 ] || fail "long listing: $(state 0 lines) lines, not the program's 245"
   list=$(state 0 list)
+  read -r lx ly lw lh <<<"$list"
   template_client=$(state 0 client)
   shot long_top
   region long_top "$list"
   read -r cx cy < <(client_point $(centre_of "$list"))
+  # The list's own tip shows while the pointer rests on it, and goes by
+  # itself a few seconds later, as the system's tooltips do, so that it does
+  # not stay over the lines being read.
+  glide "$cx" "$cy"
+  sleep 1.5
+  shot_here long_tip
+  region long_tip "$list"
+  differ long_top long_tip || fail "no tooltip over the list while the pointer rests there"
+  sleep 5.5
+  shot_here long_tip_gone
+  region long_tip_gone "$list"
+  differ long_top long_tip_gone && fail "the list's tooltip stays over its lines"
   xdotool mousemove "$cx" "$cy" click 5 click 5 click 5
   sleep 0.4
   shot long_wheel
@@ -149,66 +178,97 @@ if [ -n "$long" ]; then
   shot long_right
   region long_right "$list"
   differ long_pagedown long_right || fail "the arrow key did not scroll the list sideways"
-  for _ in $(seq 30); do xdotool key Left; done  # back to the lines' start for the screenshots
+  for _ in $(seq 30); do xdotool key Left; done  # back to the lines' start
+  sleep 0.4
+  # The scroll bars: a click low in the vertical one's trough moves the list
+  # on, and the horizontal one's takes it sideways and back.
+  bar_x=$(( lx + lw - 6 ))
+  read -r px py < <(client_point "$bar_x" $(( ly + lh - 40 )))
+  xdotool mousemove "$px" "$py" click 1
+  sleep 0.4
+  shot_here long_hbar_left
+  region long_hbar_left "$list"
+  read -r px py < <(client_point $(( lx + lw - 40 )) $(( ly + lh - 6 )))
+  xdotool mousemove "$px" "$py" click 1
+  sleep 0.4
+  shot_here long_hbar_right
+  region long_hbar_right "$list"
+  differ long_hbar_left long_hbar_right || fail "the horizontal scroll bar did not scroll the list"
+  read -r px py < <(client_point $(( lx + 20 )) $(( ly + lh - 6 )))
+  xdotool mousemove "$px" "$py" click 1
+  sleep 0.4
   go 2
 
-  wait_state 3  # scrolled to the middle of the listing, at template size
-  shot long_template_size
+  wait_state 3
+  [ "$(state 3 top)" -gt "$(state 2 top)" ] || fail "the vertical scroll bar did not move the list on"
+  # Its thumb dragged up takes the list back towards its top.
+  shot_here long_vbar
+  thumb=$(thumb_middle long_vbar "$bar_x" "$ly" $(( lh - 16 )))
+  [ -n "$thumb" ] || fail "no thumb found in the list's vertical scroll bar"
+  read -r px py < <(client_point "$bar_x" "$thumb")
+  xdotool mousemove "$px" "$py" mousedown 1
+  for step in 1 2 3 4 5 6; do
+    xdotool mousemove "$px" $(( py - step * 20 ))
+    sleep 0.05
+  done
+  xdotool mouseup 1
+  sleep 0.4
   go 3
 
   wait_state 4
-  xdotool windowfocus --sync "$win" key super+Up
-  sleep 1
+  [ "$(state 4 top)" -lt "$(state 3 top)" ] || fail "dragging the thumb did not move the list back"
   go 4
 
-  wait_state 5  # maximised
+  wait_state 5  # scrolled to the middle of the listing, at template size
+  shot long_template_size
+  go 5
+
+  wait_state 6
+  xdotool windowfocus --sync "$win" key super+Up
+  sleep 1
+  go 6
+
+  wait_state 7  # maximised
   read -r tw th <<<"$template_client"
-  read -r mw mh <<<"$(state 5 client)"
+  read -r mw mh <<<"$(state 7 client)"
   [ "$mw" -ge 1800 ] && [ "$mh" -ge 900 ] || fail "maximised, the window's client is only $mw x $mh"
-  read -r _ _ lw lh <<<"$list"
-  read -r _ _ lw2 lh2 <<<"$(state 5 list)"
+  read -r _ _ lw2 lh2 <<<"$(state 7 list)"
   [ $(( lw2 - lw )) -eq $(( mw - tw )) ] && [ $(( lh2 - lh )) -eq $(( mh - th )) ] ||
     fail "the list did not take the extra room: $lw x $lh -> $lw2 x $lh2"
   read -r _ _ sw sh <<<"$(state 0 strip)"
-  read -r _ _ sw2 sh2 <<<"$(state 5 strip)"
+  read -r _ _ sw2 sh2 <<<"$(state 7 strip)"
   [ $(( sw2 - sw )) -eq $(( mw - tw )) ] && [ "$sh2" -eq "$sh" ] ||
     fail "the strip did not take the extra width: $sw x $sh -> $sw2 x $sh2"
   shot long_maximised
   # The file runs to the recording's end: the strip's last columns are drawn
   # in its colour, not left as background, right up to the control's edge.
-  strip=($(state 5 strip))
-  right="$(( strip[0] + strip[2] - 8 )) $(( strip[1] + 4 )) 6 $(( strip[3] - 8 ))"
-  region long_maximised "$right"
+  strip=($(state 7 strip))
   colours=$(convert "$out/long_maximised.png" -crop "6x$(( strip[3] - 8 ))+$(( strip[0] + strip[2] - 8 ))+$(( strip[1] + 4 ))" \
     +repage -format %c histogram:info:-)
   grep -qi "#FFFF00" <<<"$colours" || fail "the strip's right edge shows no trace: $colours"
   # A double-click on the listing's top line moves the strip to its bytes.
-  read -r lx ly _ _ <<<"$(state 5 list)"
-  read -r px py < <(client_point $(( lx + 40 )) $(( ly + 6 )))
+  read -r mlx mly _ _ <<<"$(state 7 list)"
+  read -r px py < <(client_point $(( mlx + 40 )) $(( mly + 6 )))
   xdotool mousemove "$px" "$py" click --repeat 2 --delay 80 1
   sleep 0.5
-  go 5
+  go 7
 
-  wait_state 6
-  if [ "$(state 6 top-line-sample)" = none ]; then
-    # Without the decoded bytes' sample positions a line has no place to go.
-    echo "NOTE: no sample positions kept for the decoded bytes: the line double-click is not checked"
-  else
-    [ "$(state 6 zoom)" = "10:1" ] || fail "a double-click on a line did not zoom in: $(state 6 zoom)"
-    [ "$(state 6 focus)" = "$(state 6 top-line-sample)" ] ||
-      fail "the focus $(state 6 focus) is not the top line's first byte $(state 6 top-line-sample)"
-  fi
+  wait_state 8
+  [ "$(state 8 top-line-sample)" != none ] || fail "the top line describes no byte with a place on the tape"
+  [ "$(state 8 zoom)" = "10:1" ] || fail "a double-click on a line did not zoom in: $(state 8 zoom)"
+  [ "$(state 8 focus)" = "$(state 8 top-line-sample)" ] ||
+    fail "the focus $(state 8 focus) is not the top line's first byte $(state 8 top-line-sample)"
   shot long_line_jump
   xdotool windowfocus --sync "$win" key super+Down
   sleep 0.8
   xdotool windowsize "$win" 200 150  # below the template: held at its size
   sleep 0.8
-  go 6
+  go 8
 
-  wait_state 7
-  [ "$(state 7 client)" = "$template_client" ] ||
-    fail "the window shrank below its template: $(state 7 client), not $template_client"
-  go 7
+  wait_state 9
+  [ "$(state 9 client)" = "$template_client" ] ||
+    fail "the window shrank below its template: $(state 9 client), not $template_client"
+  go 9
   deadline=$(( $(now_ms) + 10000 ))
   until [ -f "$steps/done.txt" ]; do
     [ "$(now_ms)" -lt "$deadline" ] || fail "long listing: the script did not end"

@@ -729,6 +729,33 @@ class GroupControl : public WxControl {
 
 }  // namespace
 
+void ToolTipTimeout::Set(wxWindow* window, const wxString& text) {
+  text_ = text;
+  if (window_ != window) {
+    window_ = window;
+    hidden_ = false;
+    window->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+      if (!hidden_) StartOnce(kHideAfterMs);
+      e.Skip();
+    });
+    window->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
+      Stop();
+      if (hidden_) {
+        hidden_ = false;
+        window_->SetToolTip(text_);
+      }
+      e.Skip();
+    });
+  }
+  if (!hidden_) window->SetToolTip(text);
+}
+
+void ToolTipTimeout::Notify() {
+  if (!window_) return;
+  hidden_ = true;
+  window_->UnsetToolTip();
+}
+
 Rect WxControl::Geometry() const {
   const wxRect r = window()->GetRect();
   return {r.x, r.y, r.width, r.height};

@@ -22,6 +22,25 @@ DialogBaseUnits BaseUnits();
 
 class WxControl;
 
+// A control's tooltip as the system's tooltip class shows it: it goes away by
+// itself some seconds after the pointer came to rest, and comes back only once
+// the pointer has left the control. GTK's own stay for as long as the pointer
+// rests, over whatever they cover (the content list's lines, say).
+class ToolTipTimeout : public wxTimer {
+ public:
+  // How long after the pointer's last move over the control its tip goes:
+  // the toolkit's half second before showing it, then five seconds shown.
+  static constexpr int kHideAfterMs = 500 + 5000;
+
+  void Set(wxWindow* window, const wxString& text);
+  void Notify() override;
+
+ private:
+  wxWindow* window_ = nullptr;
+  wxString text_;
+  bool hidden_ = false;  // gone by itself, until the pointer leaves
+};
+
 // Creates the control of a template entry as a child of parent.
 std::unique_ptr<WxControl> MakeControl(Dialog& dialog, wxWindow* parent, const ControlTemplate& tmpl,
                                        DialogBaseUnits base);
@@ -37,7 +56,7 @@ class WxControl : public ControlPeer {
   bool IsEnabled() const override { return window()->IsEnabled(); }
   void Focus() override { window()->SetFocus(); }
   Rect Geometry() const override;
-  void SetToolTip(std::string_view text) override { window()->SetToolTip(FromText(text)); }
+  void SetToolTip(std::string_view text) override { tip_.Set(window(), FromText(text)); }
   void SetText(std::string_view text) override { window()->SetLabel(FromText(text)); }
   std::string Text() const override { return ToText(window()->GetLabel()); }
   void SetChecked(bool) override {}
@@ -84,6 +103,7 @@ class WxControl : public ControlPeer {
 
  private:
   int quiet_ = 0;
+  ToolTipTimeout tip_;
 };
 
 }  // namespace bitloom::ui::wx
