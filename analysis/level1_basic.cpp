@@ -40,6 +40,7 @@ class Level1Lister {
     if (start.strayBytes) bad_ = true;
     if (Body(start.sync)) {
       if (analysis_) {
+        context_.MarkLine(d_ + end_ - 1);
         std::string text = Format("checksum %02Xh ", d_[end_ - 1]);
         if (sum_ == 0) {
           text.append("ok");
@@ -78,10 +79,12 @@ class Level1Lister {
     }
     const std::uint32_t program = sync + 5;
     const std::uint32_t stop = BigEndianWord(d_ + sync + 3);
+    context_.MarkLine(d_ + sync + 1);
     if (analysis_) list_.AddLine("Start address 4200h level 1 basic");
     const std::int64_t k = end_ - program;
     const bool lengthAgrees = k == static_cast<std::int64_t>(stop) - kLevel1BasicStart + 1;
     std::string text = Format("Stop address %04Xh ", stop);
+    context_.MarkLine(d_ + sync + 3);
     text.append(StopAddressVerdict(lengthAgrees, stop, bad_, suspicious_));
     if (analysis_) list_.AddLine(text);
     if (program == end_) {

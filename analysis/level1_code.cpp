@@ -59,9 +59,11 @@ class Level1CodeAnalyser {
     }
     const std::uint32_t block = sync + 5;
     const std::uint32_t stop = BigEndianWord(d_ + sync + 3);
+    context_.MarkLine(d_ + sync + 1);
     list_.AddLine("Start address 41FEh level 1 machine code");
 
     const std::uint32_t k = end_ - block;
+    context_.MarkLine(d_ + sync + 3);
     std::string text = Format("Stop address %04Xh ", stop);
     if (static_cast<std::int64_t>(k) == static_cast<std::int64_t>(stop) - kLevel1CodeStart + 1) {
       if (stop < kEnd4K) {
@@ -84,6 +86,7 @@ class Level1CodeAnalyser {
       Truncated();
       return;
     }
+    context_.MarkLine(d_ + block);
     const std::uint32_t transfer = d_[block] | (static_cast<std::uint32_t>(d_[block + 1]) << 8);
     text = Format("transfer address %04Xh ", transfer);
     for (const Area& area : kAreas) {
@@ -99,6 +102,7 @@ class Level1CodeAnalyser {
     const std::uint8_t sum = Sum8(d_ + block, k);
     if (k >= 3) HexDump(true, d_ + block + 2, k - 3, kProgramStart, context_);
 
+    context_.MarkLine(d_ + end_ - 1);
     text = Format("checksum %02Xh ", d_[end_ - 1]);
     if (sum == 0) {
       text.append("ok");

@@ -14,6 +14,7 @@ constexpr std::uint32_t kRomOffset = 0xBE00;
 constexpr std::uint32_t kRomSize = 0x1000;
 
 void DumpRom(const std::uint8_t* memory, ListContext& context) {
+  context.MarkLine(memory + kRomOffset);
   context.list.AddLine("the 4K ROM:");
   HexDump(true, memory + kRomOffset, kRomSize, 0x0000, context);
 }
@@ -25,6 +26,7 @@ void AnalyseLevel1Dump(TapeFile& file, ListContext& context) {
   const ByteView bytes = RawBytes(file);
   const Level1Start start = ReadLevel1Start(bytes, true, context);
 
+  if (start.sync + 1 < bytes.size) context.MarkLine(bytes.data + start.sync + 1);
   list.AddLine("Start address 4200h level 1 basic");
   list.AddLine("Stop address 4200h level 1 this is the CSAVE dump trick");
   list.AddLine("created by doing CSAVE with no basic program");
@@ -40,6 +42,7 @@ void AnalyseLevel1Dump(TapeFile& file, ListContext& context) {
     DumpRom(mem, context);
     const std::uint8_t sum = Sum8(mem, kCompleteDump);
     const std::uint8_t checksum = mem[kMemorySize];
+    context.MarkLine(mem + kMemorySize);
     std::string text = Format("checksum %02Xh ", checksum);
     if (sum == 0) {
       text.append("ok");

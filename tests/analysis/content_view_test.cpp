@@ -209,6 +209,9 @@ TEST(ContentView, EachLineKnowsTheRawBytesItDescribes) {
   constexpr std::uint32_t kFirstLine = 25;
   const std::uint32_t secondLine = kFirstLine + 4 + 3 + 1;
   const Bytes system = SystemTape("PROG", {{0x7000, Bytes(20, 0x11)}}, 0x7000, 10);
+  // 4 zeros, A5h, start and stop address, the payload, its checksum.
+  const Bytes l1Basic = Level1Tape(0x4200, 0x4206, Level1Lines({{10, Text("END")}}), 4);
+  const Bytes l1Code = Level1Tape(0x41FE, 0x4202, Bytes{0x00, 0x42, 0xC9, 0xC9}, 4);
   struct Case {
     const char* what;
     TapeSpeed speed;
@@ -226,6 +229,11 @@ TEST(ContentView, EachLineKnowsTheRawBytesItDescribes) {
       {"analysis second statement", L2, Basic, basic, {}, 1, "<42F1> 20", secondLine},
       {"listing second line", L2, Basic, basic, {}, 2, "20 ", secondLine},
       {"system block", L2, System, system, {}, 1, "load block", 10 + 1 + 1 + 4},
+      {"L1 listing line", L1, Basic, l1Basic, {}, 2, "10END", 9},
+      {"L1 stop address", L1, Basic, l1Basic, {}, 1, "Stop address", 7},
+      {"L1 checksum", L1, Basic, l1Basic, {}, 1, "checksum", 15},
+      {"L1 code transfer address", L1, System, l1Code, {}, 1, "transfer address", 9},
+      {"L1 code checksum", L1, System, l1Code, {}, 1, "checksum", 13},
       {"HI header line", HI, Unknown, Bytes(300, 0x55), Bytes(40, 0x41), 0, "<header>", 0},
       {"HI framed second line", HI, Unknown, Bytes(300, 0x55), Bytes(40, 0x41), 0, "41 41", 257},
   };
