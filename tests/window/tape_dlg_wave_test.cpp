@@ -330,20 +330,21 @@ TEST_F(NavigationTest, TheThumbAndTheFocusBoxTipFollowEveryMoveOfTheFocus) {
 }
 
 TEST_F(SampleViewTest, DoubleClickingAListLineMovesTheStripToTheBytesItDescribes) {
-  TapeFile& f = *TapeDlgAccess::CurrentFile(*dlg);  // file 1, Level II BASIC, on "Analysis"
-  f.bytePositions.clear();
-  for (std::uint32_t i = 0; i < f.rawLength(); ++i) f.bytePositions.push_back(f.headerPos + 100 * i);
+  const TapeFile& f = *TapeDlgAccess::CurrentFile(*dlg);  // file 1, Level II BASIC, on "Analysis"
+  ASSERT_EQ(f.bytePositions.size(), f.rawLength());       // where the decoder heard each byte
+  const auto at = [&f](std::uint32_t byte) { return f.bytePositions[byte]; };
   // The analysis line of the first statement: its bytes follow the leader,
   // A5h, D3h D3h D3h and the name.
   std::uint32_t program = 0;
   while (f.raw[program] == 0x00) ++program;
   program += 5;
+  ASSERT_LT(at(program - 1), at(program));  // a byte off would show
   const auto& lines = C(ids::kContentList).items;
   const auto first =
       std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("<"); });
   ASSERT_NE(first, lines.end());
   hb->DoubleClickLine(*dlg, ids::kContentList, static_cast<int>(first - lines.begin()));
-  EXPECT_EQ(dlg->focusSample(), f.headerPos + 100 * program);
+  EXPECT_EQ(dlg->focusSample(), at(program));
   EXPECT_EQ(dlg->GetComboBox(ids::kZoom).Text(), "10:1");  // zoomed in from "All"
   EXPECT_TRUE(C(ids::kWaveScroll).enabled);
   EXPECT_EQ(C(ids::kWaveScroll).scrollPos, ThumbForFocus(dlg->focusSample(), dlg->recording().sampleCount));
@@ -351,7 +352,7 @@ TEST_F(SampleViewTest, DoubleClickingAListLineMovesTheStripToTheBytesItDescribes
   hb->SelectTab(*dlg, ids::kViewTabs, 0);
   SelectZoom("100:1");
   hb->DoubleClickLine(*dlg, ids::kContentList, 2);
-  EXPECT_EQ(dlg->focusSample(), f.headerPos + 100 * 32);
+  EXPECT_EQ(dlg->focusSample(), at(32));
   EXPECT_EQ(dlg->GetComboBox(ids::kZoom).Text(), "100:1");
   // A line that describes no byte of the tape does nothing: the disassembly
   // lists memory as loaded, not the tape.
@@ -359,8 +360,7 @@ TEST_F(SampleViewTest, DoubleClickingAListLineMovesTheStripToTheBytesItDescribes
   hb->SelectTab(*dlg, ids::kViewTabs, 2);
   ASSERT_EQ(C(ids::kViewTabs).items[2], "Disassembly");
   ASSERT_FALSE(C(ids::kContentList).items.empty());
-  TapeFile& second = *TapeDlgAccess::CurrentFile(*dlg);
-  second.bytePositions.assign(second.rawLength(), second.headerPos);
+  ASSERT_GT(TapeDlgAccess::CurrentFile(*dlg)->bytePositions.size(), 0u);
   const std::uint32_t focus = dlg->focusSample();
   hb->DoubleClickLine(*dlg, ids::kContentList, 0);
   EXPECT_EQ(dlg->focusSample(), focus);
