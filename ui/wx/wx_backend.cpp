@@ -108,9 +108,6 @@ class WxDialogPeer : public DialogPeer {
         if (frame == (pass == 0)) controls_.push_back(MakeControl(dialog_, window_, c, base));
       }
     }
-    for (const auto& tabs : controls_) {
-      if (tabs->kind() == ControlKind::TabControl) tabs->LimitHeight(EnclosedTop(tabs->Template()));
-    }
     LayOut();
     window_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
       KeepTemplateMinimum();
@@ -227,19 +224,6 @@ class WxDialogPeer : public DialogPeer {
       const wxSize client = window->GetClientSize();
       window->SetClientSize(std::max(client.x, minimum.x), std::max(client.y, minimum.y));
     });
-  }
-
-  // Pixels from a frame's top to the first control that lies wholly inside it.
-  int EnclosedTop(const ControlTemplate& frame) const {
-    int top = DuToPixelsY(frame.rect.height, base_);
-    for (const ControlTemplate& c : tmpl_.controls) {
-      if (&c == &frame || c.kind == ControlKind::GroupBox || c.kind == ControlKind::TabControl) continue;
-      const Rect& r = c.rect;
-      const Rect& f = frame.rect;
-      if (r.x >= f.x && r.y > f.y && r.x + r.width <= f.x + f.width && r.y + r.height <= f.y + f.height)
-        top = std::min(top, DuToPixelsY(r.y, base_) - DuToPixelsY(f.y, base_));
-    }
-    return top;
   }
 
   void OnKey(wxKeyEvent& e) {

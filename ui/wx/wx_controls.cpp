@@ -391,8 +391,11 @@ class TabsControl : public WxControl {
     Quiet q(*this);
     if (index == -1) index = ItemCount();
     if (index < 0 || index > ItemCount()) return -1;
-    // Each tab needs a page; the pages stay empty, the content is a sibling.
-    book_->InsertPage(static_cast<std::size_t>(index), new wxPanel(book_), FromText(text));
+    // Each tab needs a page; the pages stay empty, the content is a sibling
+    // that lies over them. An empty label has no window of its own, so over
+    // the content the pages take no click, wheel turn or tooltip.
+    book_->InsertPage(static_cast<std::size_t>(index), new wxStaticText(book_, wxID_ANY, wxString()),
+                      FromText(text));
     return index;
   }
   int AddItem(std::string_view text) override { return InsertItem(-1, text); }
@@ -417,15 +420,9 @@ class TabsControl : public WxControl {
     if (index >= 0 && index < ItemCount()) book_->ChangeSelection(static_cast<std::size_t>(index));
     return Selection();
   }
-  // A tab control that encloses other controls (the content list) is cut
-  // back to its row of tabs: its pages are windows of their own, and over
-  // the controls they would take every click, wheel turn and tooltip.
-  void LimitHeight(int pixels) override { limit_ = pixels; }
-  void Place(const Rect& px) override { book_->SetSize(px.x, px.y, px.width, std::min(px.height, limit_)); }
 
  private:
   wxNotebook* book_;
-  int limit_ = 1 << 20;
 };
 
 class ScrollControl : public WxControl {

@@ -85,8 +85,6 @@ class WxControl : public ControlPeer {
   // Puts the control at a place in its dialog's client pixels (the dialog
   // lays its controls out again whenever it is resized).
   virtual void Place(const Rect& px) { window()->SetSize(px.x, px.y, px.width, px.height); }
-  // Tab controls: the height below which other controls begin.
-  virtual void LimitHeight(int) {}
 
  protected:
   // Native widgets report some programmatic changes as events; those must
