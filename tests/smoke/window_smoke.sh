@@ -197,6 +197,11 @@ if [ -n "$long" ]; then
   read -r px py < <(client_point $(( lx + 20 )) $(( ly + lh - 6 )))
   xdotool mousemove "$px" "$py" click 1
   sleep 0.4
+  shot_here long_hbar_back
+  region long_hbar_back "$list"
+  differ long_hbar_right long_hbar_back || fail "the horizontal scroll bar did not scroll the list back"
+  for _ in $(seq 30); do xdotool key Left; done  # the lines' start, for the screenshots
+  sleep 0.2
   go 2
 
   wait_state 3
