@@ -15,6 +15,7 @@
 #include "analysis/content_view.h"
 #include "analysis/list_sink.h"
 #include "base/alloc_ledger.h"
+#include "base/native_path.h"
 #include "base/user_message.h"
 #include "cli/cp1252.h"
 #include "decode/tape_file.h"
@@ -296,4 +297,24 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace bitloom
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include <filesystem>
+
+// Windows passes the arguments as UTF-16; the program's paths are UTF-8. What
+// it prints is bytes, as anywhere else: no CR is put before each LF.
+int wmain(int argc, wchar_t** wargv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(bitloom::Utf8Path(std::filesystem::path(wargv[i])));
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return bitloom::Run(argc, argv.data());
+}
+#else
 int main(int argc, char** argv) { return bitloom::Run(argc, argv); }
+#endif

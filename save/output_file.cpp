@@ -4,12 +4,22 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#include <share.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
 #include <vector>
+
+#include "base/native_path.h"
 
 namespace bitloom {
 namespace {
@@ -18,6 +28,8 @@ constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 constexpr int kMaxLinkHops = 40;  // as the kernel's own limit on a path walk
 
 UserMessage Failure(const char* text) { return {text, kTitleWhatBang, MessageIcon::Exclamation}; }
+
+#ifndef _WIN32
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -47,7 +59,149 @@ unsigned DefaultMode() {
   return 0666u & ~static_cast<unsigned>(mask);
 }
 
+#endif
+
 }  // namespace
+
+bool OutputFile::Flush() {
+  if (failed_ || fd_ < 0) return false;
+  if (buffer_.size() && !WriteAll(buffer_.data(), buffer_.size())) failed_ = true;
+  buffer_.set_size(0);
+  return !failed_;
+}
+
+void OutputFile::Write(const void* data, std::size_t n) {
+  if (failed_ || fd_ < 0) {
+    failed_ = true;
+    return;
+  }
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  if (buffer_.size() + n > buffer_.capacity()) {
+    if (!Flush()) return;
+    if (n >= buffer_.capacity()) {
+      if (!WriteAll(p, n)) failed_ = true;
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + buffer_.size(), p, n);
+  buffer_.set_size(buffer_.size() + n);
+}
+
+#ifdef _WIN32
+
+// Windows: wide-character paths, binary mode, and the replacement by
+// std::filesystem::rename, which is MoveFileExW with MOVEFILE_REPLACE_EXISTING
+// there. Links are not followed: the file named is the file replaced.
+
+namespace {
+
+constexpr int kTempAttempts = 100;
+constexpr unsigned kMaxPiece = 1u << 30;  // _write counts in an unsigned int
+
+std::string FolderOf(const std::string& path) {
+  const auto sep = path.find_last_of("/\\");
+  if (sep == std::string::npos) return ".";
+  return path.substr(0, sep + 1);
+}
+
+}  // namespace
+
+std::optional<UserMessage> OutputFile::Open(const std::string& path) {
+  Abandon();
+  failed_ = false;
+  target_ = path;
+  if (path.empty()) return Failure(kErrorOpeningFile);
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::status(NativePath(target_), ec);
+  if (fs::exists(st)) {
+    if (!fs::is_regular_file(st)) return Failure(kErrorOpeningFile);
+    // The rename would replace a read-only file: refuse what could not be
+    // opened for writing in place (an administrator may open it all the same).
+    if ((st.permissions() & fs::perms::owner_write) == fs::perms::none) return Failure(kErrorOpeningFile);
+    const int probe = ::_wopen(NativePath(target_).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    if (probe < 0) return Failure(kErrorOpeningFile);
+    ::_close(probe);
+  } else if (st.type() != fs::file_type::not_found) {
+    return Failure(kErrorOpeningFile);
+  }
+
+  std::random_device random;
+  const std::string folder = FolderOf(target_);
+  for (int attempt = 0; attempt < kTempAttempts && fd_ < 0; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, ".bitloom-%08x", static_cast<unsigned>(random()));
+    const std::string candidate =
+        (folder.ends_with('/') || folder.ends_with('\\') ? folder : folder + "/") + name;
+    int fd = -1;
+    const errno_t err = ::_wsopen_s(&fd, NativePath(candidate).c_str(),
+                                    _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYRW,
+                                    _S_IREAD | _S_IWRITE);
+    if (err == 0) {
+      fd_ = fd;
+      temp_ = candidate;
+    } else if (err != EEXIST) {
+      break;
+    }
+  }
+  if (fd_ < 0) return Failure(kErrorOpeningFile);
+  if (!buffer_.Allocate(kBufferBytes)) {
+    Abandon();
+    return Failure(kErrorOpeningFile);
+  }
+  return std::nullopt;
+}
+
+bool OutputFile::WriteAll(const std::uint8_t* p, std::size_t n) {
+  while (n) {
+    const int done = ::_write(fd_, p, static_cast<unsigned>(std::min<std::size_t>(n, kMaxPiece)));
+    if (done <= 0) return false;
+    p += done;
+    n -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+void OutputFile::WriteAt(std::uint64_t offset, const void* data, std::size_t n) {
+  if (!Flush()) {
+    failed_ = true;
+    return;
+  }
+  // No positioned write here: seek, write, and return to where appending goes on.
+  const __int64 end = ::_telli64(fd_);
+  if (end < 0 || ::_lseeki64(fd_, static_cast<__int64>(offset), SEEK_SET) < 0 ||
+      !WriteAll(static_cast<const std::uint8_t*>(data), n) || ::_lseeki64(fd_, end, SEEK_SET) < 0) {
+    failed_ = true;
+  }
+}
+
+std::optional<UserMessage> OutputFile::Commit() {
+  if (fd_ < 0) return Failure(kErrorWritingFile);
+  bool ok = Flush();
+  buffer_.Release();
+  // A full disk may show only at the flush to disk or at the close.
+  ok = ::_commit(fd_) == 0 && ok;
+  ok = ::_close(fd_) == 0 && ok;
+  fd_ = -1;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(NativePath(temp_), NativePath(target_), ec);
+  if (!ok || ec) {
+    Abandon();
+    return Failure(kErrorWritingFile);
+  }
+  temp_.clear();
+  return std::nullopt;
+}
+
+void OutputFile::Abandon() {
+  if (fd_ >= 0) ::_close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::_wunlink(NativePath(temp_).c_str());
+  temp_.clear();
+  buffer_.Release();
+}
+
+#else
 
 std::optional<UserMessage> OutputFile::Open(const std::string& path) {
   Abandon();
@@ -90,30 +244,6 @@ bool OutputFile::WriteAll(const std::uint8_t* p, std::size_t n) {
     n -= static_cast<std::size_t>(done);
   }
   return true;
-}
-
-bool OutputFile::Flush() {
-  if (failed_ || fd_ < 0) return false;
-  if (buffer_.size() && !WriteAll(buffer_.data(), buffer_.size())) failed_ = true;
-  buffer_.set_size(0);
-  return !failed_;
-}
-
-void OutputFile::Write(const void* data, std::size_t n) {
-  if (failed_ || fd_ < 0) {
-    failed_ = true;
-    return;
-  }
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  if (buffer_.size() + n > buffer_.capacity()) {
-    if (!Flush()) return;
-    if (n >= buffer_.capacity()) {
-      if (!WriteAll(p, n)) failed_ = true;
-      return;
-    }
-  }
-  std::memcpy(buffer_.data() + buffer_.size(), p, n);
-  buffer_.set_size(buffer_.size() + n);
 }
 
 void OutputFile::WriteAt(std::uint64_t offset, const void* data, std::size_t n) {
@@ -164,5 +294,7 @@ void OutputFile::Abandon() {
   temp_.clear();
   buffer_.Release();
 }
+
+#endif
 
 }  // namespace bitloom

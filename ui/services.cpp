@@ -1,12 +1,12 @@
 #include "ui/services.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
+#include "base/native_path.h"
 #include "base/path_name.h"
 #include "base/wildcard_match.h"
 
@@ -19,8 +19,8 @@ std::unique_ptr<Backend>& Slot() {
 }
 
 bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::error_code ec;
+  return std::filesystem::is_regular_file(NativePath(path), ec);
 }
 
 }  // namespace
@@ -73,9 +73,15 @@ std::optional<FoundFile> FindFirstFile(std::string_view pattern) {
   const std::string_view namePattern = NamePart(pattern);
   if (namePattern.empty()) return std::nullopt;
   const bool wild = namePattern.find_first_of("*?") != std::string_view::npos;
+#ifdef _WIN32
+  // The file system ignores case: the search below gives the name as it is
+  // spelled there, as it does for a pattern.
+  (void)wild;
+#else
   if (!wild && IsRegularFile(std::string(pattern))) {
     return FoundFile{std::string(pattern), std::string(namePattern)};
   }
+#endif
 
   // Backslashes are separators only where the platform says so; on POSIX the
   // directory is opened with forward slashes.
@@ -84,13 +90,11 @@ std::optional<FoundFile> FindFirstFile(std::string_view pattern) {
   std::replace(openDir.begin(), openDir.end(), '\\', '/');
 #endif
   std::vector<std::string> names;
-  if (DIR* d = ::opendir(openDir.c_str())) {
-    while (const dirent* e = ::readdir(d)) {
-      const std::string_view name = e->d_name;
-      if (name == "." || name == "..") continue;
-      if (WildcardMatch(namePattern, name)) names.emplace_back(name);
-    }
-    ::closedir(d);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(NativePath(openDir), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::string name = Utf8Path(it->path().filename());
+    if (WildcardMatch(namePattern, name)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {

@@ -2,11 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "base/native_path.h"
 
 namespace bitloom {
 
@@ -32,6 +38,56 @@ bool MemorySource::Seek(std::uint64_t pos) {
 }
 
 FileSource::~FileSource() { Close(); }
+
+#ifdef _WIN32
+
+// Windows: the path is UTF-8, opened through the wide-character call, and
+// always in binary mode (text mode would turn CR LF into LF). There are no
+// FIFOs to wait on.
+bool FileSource::Open(const std::string& path) {
+  Close();
+  const int fd = ::_wopen(NativePath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) return false;
+  struct _stat64 st {};
+  if (::_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
+    ::_close(fd);
+    return false;
+  }
+  fd_ = fd;
+  pos_ = 0;
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+void FileSource::Close() {
+  if (fd_ >= 0) ::_close(fd_);
+  fd_ = -1;
+  pos_ = 0;
+  size_ = 0;
+}
+
+std::size_t FileSource::Read(void* dst, std::size_t n) {
+  if (fd_ < 0) return 0;
+  auto* out = static_cast<std::uint8_t*>(dst);
+  std::size_t done = 0;
+  constexpr std::size_t kMaxPiece = 1u << 30;  // _read counts in an unsigned int
+  while (done < n) {
+    const int got = ::_read(fd_, out + done, static_cast<unsigned>(std::min(n - done, kMaxPiece)));
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  pos_ += done;
+  return done;
+}
+
+bool FileSource::Seek(std::uint64_t pos) {
+  if (fd_ < 0 || pos > size_) return false;
+  if (::_lseeki64(fd_, static_cast<__int64>(pos), SEEK_SET) < 0) return false;
+  pos_ = pos;
+  return true;
+}
+
+#else
 
 bool FileSource::Open(const std::string& path) {
   Close();
@@ -100,5 +156,7 @@ bool FileSource::Seek(std::uint64_t pos) {
   pos_ = pos;
   return true;
 }
+
+#endif
 
 }  // namespace bitloom

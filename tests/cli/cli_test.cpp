@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/native_path.h"
 #include "decode/tape_file.h"
 #include "samples/sample_tapes.h"
 #include "save/save_output.h"
@@ -31,23 +34,46 @@ struct Result {
   std::string err;
 };
 
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+#ifdef _WIN32
+
+// cmd.exe runs the command line; no argument here holds a double quote.
+std::string Quote(const std::string& s) { return '"' + s + '"'; }
+
+// Runs bitloom-cli with the arguments in `dir`, capturing both streams.
+Result RunCli(const std::vector<std::string>& args, const fs::path& dir = fs::temp_directory_path()) {
+  const fs::path err = dir / "stderr.txt";
+  std::string cmd = "cd /d " + Quote(Utf8Path(dir)) + " && " + Quote(BITLOOM_CLI);
+  for (const std::string& a : args) cmd += " " + Quote(a);
+  cmd += " 2>" + Quote(Utf8Path(err));
+  Result r;
+  FILE* p = _wpopen(NativePath(cmd).c_str(), L"rb");
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  r.status = _pclose(p);
+  r.err = ReadFile(err);
+  return r;
+}
+
+#else
+
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // Runs bitloom-cli with the arguments in `dir`, capturing both streams.
 Result RunCli(const std::vector<std::string>& args, const fs::path& dir = fs::temp_directory_path()) {
   const fs::path err = dir / "stderr.txt";
-  std::string cmd = "cd " + Quote(dir.string()) + " && " + Quote(BITLOOM_CLI);
+  std::string cmd = "cd " + Quote(Utf8Path(dir)) + " && " + Quote(BITLOOM_CLI);
   for (const std::string& a : args) cmd += " " + Quote(a);
-  cmd += " 2>" + Quote(err.string());
+  cmd += " 2>" + Quote(Utf8Path(err));
   Result r;
   FILE* p = popen(cmd.c_str(), "r");
   std::array<char, 4096> buf;
@@ -58,6 +84,8 @@ Result RunCli(const std::vector<std::string>& args, const fs::path& dir = fs::te
   r.err = ReadFile(err);
   return r;
 }
+
+#endif
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) {
   std::string out;
@@ -332,12 +360,15 @@ TEST_F(CliTest, BadInputGivesAClearMessage) {
 
   const std::string noFile = "Bitloom WHAT?: No header detected\n";
   const auto reader = [&](const fs::path& p, const char* title, const char* text) {
-    return std::string(title) + ": " + p.string() + text + "\n" + noFile;
+    return std::string(title) + ": " + Utf8Path(p) + text + "\n" + noFile;
   };
   const fs::path notADir = Write("notes.txt", {'h', 'i'});
+#ifndef _WIN32
   const fs::path fifo = dir_ / "pipe.wav";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const fs::path sampleCopy = dir_ / "B\xC3\xA4nder \xE2\x80\x94 \xE6\xB5\x8B" / "\xC3\xBC.wav";
+#endif
+  const fs::path sampleCopy =
+      dir_ / NativePath("B\xC3\xA4nder \xE2\x80\x94 \xE6\xB5\x8B") / NativePath("\xC3\xBC.wav");
   fs::create_directories(sampleCopy.parent_path());
   fs::copy_file(BITLOOM_SAMPLE, sampleCopy);
 
@@ -369,25 +400,28 @@ TEST_F(CliTest, BadInputGivesAClearMessage) {
        reader(dir_ / "empty.wav", "Bitloom WHAT?",
               "\nUnable to read from file!\nError reading 8 first bytes")},
       {"a directory", dir_, 2, reader(dir_, "Bitloom HOW?", "\nUnable to open file!")},
-      // A FIFO is no regular file: refused at once instead of blocking on it.
+  // A FIFO is no regular file: refused at once instead of blocking on it.
+#ifndef _WIN32
       {"a FIFO", fifo, 2, reader(fifo, "Bitloom HOW?", "\nUnable to open file!")},
+#endif
       {"a path through a file", notADir / "x.wav", 2,
        reader(notADir / "x.wav", "Bitloom HOW?", "\nUnable to open file!")},
-      {"a missing non-ASCII path", sampleCopy.parent_path() / "\xC3\xB6.wav", 2,
-       reader(sampleCopy.parent_path() / "\xC3\xB6.wav", "Bitloom HOW?", "\nUnable to open file!")},
+      {"a missing non-ASCII path", sampleCopy.parent_path() / NativePath("\xC3\xB6.wav"), 2,
+       reader(sampleCopy.parent_path() / NativePath("\xC3\xB6.wav"), "Bitloom HOW?",
+              "\nUnable to open file!")},
       {"a non-ASCII path", sampleCopy, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const char* sub : {"scan", "show"}) {
-      const Result r = RunCli({sub, c.path.string()}, dir_);
+      const Result r = RunCli({sub, Utf8Path(c.path)}, dir_);
       EXPECT_EQ(r.status, c.status) << sub;
       EXPECT_EQ(r.err, c.err) << sub;
     }
   }
   // Saving what a non-ASCII path held writes next to it under a non-ASCII name too.
-  const fs::path out = sampleCopy.parent_path() / "\xC3\xA9.cas";
-  const Result r = RunCli({"save", sampleCopy.string(), out.string()}, dir_);
+  const fs::path out = sampleCopy.parent_path() / NativePath("\xC3\xA9.cas");
+  const Result r = RunCli({"save", Utf8Path(sampleCopy), Utf8Path(out)}, dir_);
   EXPECT_EQ(r.status, 0) << r.err;
   const auto tapes = SampleTapes();
   EXPECT_EQ(ReadFile(out), std::string(tapes[0].raw.begin(), tapes[0].raw.end()));

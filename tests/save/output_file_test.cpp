@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "base/alloc_ledger.h"
+#include "base/native_path.h"
 
 namespace bitloom {
 namespace {
@@ -85,6 +88,7 @@ TEST_F(OutputFileTest, LargeAndSmallWritesAndAPatchKeepTheirOrder) {
   EXPECT_EQ(Get(path), expected);
 }
 
+#ifndef _WIN32
 TEST_F(OutputFileTest, ASymbolicLinkIsFollowedToItsFile) {
   fs::create_directories(dir_ / "real");
   const auto target = (dir_ / "real" / "tape.cas").string();
@@ -112,6 +116,8 @@ TEST_F(OutputFileTest, PermissionBitsOfTheTargetAreKept) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
+#endif
+
 TEST_F(OutputFileTest, PathsThatCannotBeCreatedGiveTheOpeningError) {
   fs::create_directories(dir_ / "folder");
   for (const std::string& path : {PathOf("missing/out.cas"), PathOf("folder"), std::string()}) {
@@ -125,6 +131,30 @@ TEST_F(OutputFileTest, PathsThatCannotBeCreatedGiveTheOpeningError) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"folder"});
 }
 
+#ifdef _WIN32
+// A read-only file is not replaced behind its back, and a path in any script
+// reaches the file system as the UTF-8 it is.
+TEST_F(OutputFileTest, AReadOnlyTargetStaysAsItWasAndNonAsciiNamesWork) {
+  const auto path = PathOf("locked.cas");
+  Put(path, "old");
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const auto failure = Save(path, "new");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->text, kErrorOpeningFile);
+  EXPECT_EQ(Get(path), "old");
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+
+  const std::string name = "B\xC3\xA4nder \xE2\x80\x94 \xE6\xB5\x8B.cas";
+  const std::string wide = Utf8Path(dir_) + "/" + name;
+  std::ofstream(dir_ / NativePath(name), std::ios::binary) << "an older, longer tape";
+  ASSERT_FALSE(Save(wide, "tape"));
+  std::ifstream in(dir_ / NativePath(name), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "tape");
+  EXPECT_TRUE(fs::exists(dir_ / NativePath(name)));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);
+}
+#else
 // A file that may not be written is not replaced behind its back, even in a
 // folder where a new file could be made.
 TEST_F(OutputFileTest, AReadOnlyTargetGivesTheOpeningErrorAndStaysAsItWas) {
@@ -163,6 +193,8 @@ TEST_F(OutputFileTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(Get(path), "precious");
   EXPECT_EQ(Entries(), std::vector<std::string>{"keep.cas"});
 }
+
+#endif
 
 TEST_F(OutputFileTest, AnAbandonedFileLeavesNothing) {
   const auto path = PathOf("gone.wav");

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -561,6 +563,7 @@ TEST_F(ReaderFiles, AFileCutShortUnderItsMappingReadsAsSilenceFromTheCut) {
   EXPECT_EQ(rec.sampleCount, values.size());
 }
 
+#ifndef _WIN32
 // A FIFO (or a device) is no file with a size: it is refused at once, without
 // waiting for a writer that may never come.
 TEST_F(ReaderFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
@@ -582,6 +585,7 @@ TEST_F(ReaderFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
   EXPECT_EQ(failure->text, fifo + "\nUnable to open file!");
   EXPECT_EQ(failure->title, "Bitloom HOW?");
 }
+#endif
 
 }  // namespace
 }  // namespace bitloom

@@ -3,8 +3,10 @@
 // names, what lands in the file, and failures that must leave an existing
 // file as it was and reach the user as a box of the main window.
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -252,6 +254,7 @@ TEST_P(WavSave, PausesOnlyBetweenFiles) {
 INSTANTIATE_TEST_SUITE_P(Cases, WavSave, ::testing::ValuesIn(kWavCases),
                          [](const auto& param) { return "case" + std::to_string(param.index); });
 
+#ifndef _WIN32
 // Lowers the file-size limit for as long as it lives; the signal the kernel
 // sends on passing it is ignored, so the write just fails.
 class FileSizeLimit {
@@ -306,6 +309,7 @@ TEST_F(SaveDriverTest, AFailedSaveLeavesTheOldFileAndTellsTheUserInABoxOfTheWind
   EXPECT_EQ(ReadAll(target).size(), old.size());
   hb->messageBoxes.clear();
 }
+#endif
 
 }  // namespace
 }  // namespace bitloom::test
