@@ -1,10 +1,30 @@
 // bitloom [FILE.wav]: the window program. The one place that chooses the
-// backend: real windows on wxWidgets.
+// backend: Win32 on Windows, wxWidgets elsewhere.
 
-#include "ui/wx/wx_backend.h"
 #include "window/tape_app.h"
+
+#ifdef _WIN32
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/native_path.h"
+#include "ui/win32/win32_backend.h"
+
+// Windows passes the arguments as UTF-16; the program's paths are UTF-8.
+int wmain(int argc, wchar_t** wargv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(bitloom::Utf8Path(std::filesystem::path(wargv[i])));
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  bitloom::CTapeApp app(bitloom::CommandLineFromArguments(argc, argv.data()));
+  return bitloom::ui::win32::RunApplication([&app] { app.InitInstance(); });
+}
+#else
+#include "ui/wx/wx_backend.h"
 
 int main(int argc, char** argv) {
   bitloom::CTapeApp app(bitloom::CommandLineFromArguments(argc, argv));
   return bitloom::ui::wx::RunApplication(argc, argv, [&app] { app.InitInstance(); });
 }
+#endif

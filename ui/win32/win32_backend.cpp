@@ -1,0 +1,337 @@
+// The Win32 backend: dialogs made by the dialog manager from templates built
+// in memory, a modal loop of our own around them, and the system's message
+// boxes and file dialogs.
+
+#include "ui/win32/win32_backend.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "ui/services.h"
+#include "ui/win32/win32_support.h"
+
+namespace bitloom::ui::win32 {
+namespace {
+
+// The dialog manager's own messages sit at the start of the private range.
+constexpr UINT kFirstPostedMessage = WM_USER + 3;
+
+class Win32DialogPeer;
+HWND WindowOf(const Dialog* dialog);
+
+INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+class Win32DialogPeer : public DialogPeer {
+ public:
+  Win32DialogPeer(Dialog& dialog, const DialogTemplate& tmpl, Dialog* owner) : dialog_(dialog), tmpl_(tmpl) {
+    const std::vector<std::uint8_t> bytes = BuildDialogTemplate(tmpl);
+    hwnd_ =
+        CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()),
+                                   WindowOf(owner), DialogProc, reinterpret_cast<LPARAM>(this));
+    if (!hwnd_) return;
+    for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
+      const ControlTemplate& c = tmpl.controls[i];
+      HWND control = GetDlgItem(hwnd_, WindowId(c, i));
+      if (!control) continue;
+      controls_.push_back(MakeControl(dialog_, c, control));
+      // A control made later lies under one made earlier; frames (group
+      // boxes, the tab control) go under everything, so that what they
+      // enclose shows whatever the template's order.
+      if (c.kind == ControlKind::GroupBox || c.kind == ControlKind::TabControl)
+        SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    title_ = tmpl.caption;
+  }
+
+  ~Win32DialogPeer() override {
+    if (!hwnd_) return;
+    SetWindowLongPtrW(hwnd_, DWLP_USER, 0);
+    controls_.clear();
+    DestroyWindow(hwnd_);
+    for (HICON icon : icons_) DestroyIcon(icon);
+  }
+
+  bool ok() const { return hwnd_ != nullptr; }
+  HWND hwnd() const { return hwnd_; }
+
+  ControlPeer* FindControl(int id) override { return Find(id); }
+  Win32Control* Find(int id) {
+    if (id == -1) return nullptr;
+    for (auto& c : controls_) {
+      if (c->id() == id) return c.get();
+    }
+    return nullptr;
+  }
+  Win32Control* Find(HWND control) {
+    for (auto& c : controls_) {
+      if (c->hwnd() == control) return c.get();
+    }
+    return nullptr;
+  }
+
+  void SetTitle(std::string_view text) override {
+    title_ = std::string(text);
+    SetWindowTextW(hwnd_, Wide(text).c_str());
+  }
+  std::string Title() const override { return title_; }
+  void SetIcon(const IconResource& icon) override {
+    for (const IconImage& image : icon.images) {
+      HICON made = MakeIcon(image, icon.palette);
+      if (!made) continue;
+      icons_.push_back(made);
+      SendMessageW(hwnd_, WM_SETICON, image.size >= 32 ? ICON_BIG : ICON_SMALL,
+                   reinterpret_cast<LPARAM>(made));
+    }
+  }
+  bool HasSystemMenu() const override { return (GetWindowLongW(hwnd_, GWL_STYLE) & WS_SYSMENU) != 0; }
+  void AppendSystemMenuItem(unsigned command, std::string_view text) override {
+    HMENU menu = GetSystemMenu(hwnd_, FALSE);
+    if (!menu) return;
+    if (text.empty()) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      AppendMenuW(menu, MF_STRING, command, Wide(text).c_str());
+      systemCommands_.push_back(command);
+    }
+  }
+  void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
+    PostMessageW(hwnd_, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+  }
+
+  // What the dialog manager does for a modal dialog: the owner is disabled,
+  // the keyboard goes through the dialog's navigation, and the loop runs
+  // until EndModal.
+  int RunModalLoop() override {
+    if (ended_) return result_;
+    HWND owner = GetWindow(hwnd_, GW_OWNER);
+    if (owner) EnableWindow(owner, FALSE);
+    ShowWindow(hwnd_, SW_SHOW);
+    UpdateWindow(hwnd_);
+    MSG msg;
+    while (!ended_) {
+      const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+      if (got <= 0) {
+        if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      if (!IsDialogMessageW(hwnd_, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    if (owner) {
+      EnableWindow(owner, TRUE);
+      SetActiveWindow(owner);
+    }
+    ShowWindow(hwnd_, SW_HIDE);
+    return result_;
+  }
+  void EndModal(int result) override {
+    ended_ = true;
+    result_ = result;
+    PostMessageW(hwnd_, WM_NULL, 0, 0);  // wakes the loop
+  }
+  Size ClientSize() const override {
+    RECT r{};
+    GetClientRect(hwnd_, &r);
+    return {r.right - r.left, r.bottom - r.top};
+  }
+
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+      case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        const int code = HIWORD(wParam);
+        if (Win32Control* c = Find(reinterpret_cast<HWND>(lParam)); c && lParam) return c->OnCommand(code);
+        // Enter and Escape come from the dialog manager with no control of
+        // their own, or as a click of 1 and 2.
+        if (id == IDOK || id == IDCANCEL) {
+          if (Win32Control* c = Find(id); c && !c->IsEnabled()) return TRUE;
+          dialog_.DispatchClick(id);
+          return TRUE;
+        }
+        return FALSE;
+      }
+      case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        LRESULT result = 0;
+        if (Win32Control* c = Find(header->hwndFrom); c && c->OnNotify(header, result)) {
+          SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, result);
+          return TRUE;
+        }
+        return FALSE;
+      }
+      case WM_HSCROLL:
+        if (Win32Control* c = Find(reinterpret_cast<HWND>(lParam))) return c->OnScroll(LOWORD(wParam));
+        return FALSE;
+      case WM_DRAWITEM:
+        if (Win32Control* c = Find(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem))
+          return c->OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return FALSE;
+      case WM_CLOSE: dialog_.DispatchClick(IDCANCEL); return TRUE;
+      case WM_SYSCOMMAND:
+        if (std::find(systemCommands_.begin(), systemCommands_.end(), wParam & 0xFFF0) ==
+            systemCommands_.end())
+          return FALSE;
+        dialog_.DispatchSysCommand(static_cast<unsigned>(wParam), lParam);
+        return TRUE;
+      case WM_LBUTTONDBLCLK:
+        dialog_.DispatchDoubleClick({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        return TRUE;
+      case WM_DROPFILES: {
+        auto drop = reinterpret_cast<HDROP>(wParam);
+        std::vector<std::string> paths;
+        const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+          std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+          path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+          paths.push_back(PathText(path));
+        }
+        DragFinish(drop);
+        dialog_.DispatchDropFiles(paths);
+        return TRUE;
+      }
+      default: break;
+    }
+    if (message >= kFirstPostedMessage && message < WM_APP) {
+      dialog_.DispatchMessage(message, wParam, lParam);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+ private:
+  Dialog& dialog_;
+  const DialogTemplate& tmpl_;
+  HWND hwnd_ = nullptr;
+  std::vector<std::unique_ptr<Win32Control>> controls_;
+  std::vector<UINT_PTR> systemCommands_;
+  std::vector<HICON> icons_;
+  std::string title_;
+  bool ended_ = false;
+  int result_ = IDCANCEL;
+};
+
+INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+    return TRUE;  // the focus goes to the first control that takes it
+  }
+  auto* peer = reinterpret_cast<Win32DialogPeer*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+  return peer ? peer->Handle(message, wParam, lParam) : FALSE;
+}
+
+HWND WindowOf(const Dialog* dialog) {
+  if (!dialog) return nullptr;
+  auto* peer = dynamic_cast<Win32DialogPeer*>(dialog->peer());
+  return peer ? peer->hwnd() : nullptr;
+}
+
+// "Description\0pattern\0...\0\0", as the file dialogs read their filters.
+std::wstring FilterText(const std::vector<FileFilter>& filters) {
+  std::wstring text;
+  for (const FileFilter& f : filters) {
+    text += Wide(f.description);
+    text += L'\0';
+    text += Wide(f.pattern);
+    text += L'\0';
+  }
+  text += L'\0';
+  return text;
+}
+
+class Win32Backend : public Backend {
+ public:
+  std::unique_ptr<DialogPeer> CreateDialogPeer(Dialog& dialog, const DialogTemplate& tmpl,
+                                               Dialog* owner) override {
+    auto peer = std::make_unique<Win32DialogPeer>(dialog, tmpl, owner);
+    if (!peer->ok()) {
+      std::fprintf(stderr, "dialog %d could not be created (error %lu)\n", tmpl.id, GetLastError());
+      return nullptr;
+    }
+    return peer;
+  }
+
+  MessageResult ShowMessageBox(const MessageBoxOptions& o) override {
+    UINT style = MB_TASKMODAL;
+    switch (o.buttons) {
+      case MessageButtons::Ok: style |= MB_OK; break;
+      case MessageButtons::OkCancel: style |= MB_OKCANCEL; break;
+      case MessageButtons::YesNo: style |= MB_YESNO; break;
+    }
+    switch (o.icon) {
+      case MessageIcon::Stop: style |= MB_ICONSTOP; break;
+      case MessageIcon::Exclamation: style |= MB_ICONEXCLAMATION; break;
+      case MessageIcon::Information: style |= MB_ICONINFORMATION; break;
+    }
+    switch (MessageBoxW(WindowOf(o.owner), Wide(o.text).c_str(), Wide(o.title).c_str(), style)) {
+      case IDCANCEL: return MessageResult::Cancel;
+      case IDYES: return MessageResult::Yes;
+      case IDNO: return MessageResult::No;
+      default: return MessageResult::Ok;
+    }
+  }
+
+  std::optional<std::string> ShowOpenFileDialog(const FileDialogOptions& o) override {
+    const std::size_t sep = o.initialName.find_last_of("/\\");
+    const std::string dir = sep == std::string::npos ? std::string() : o.initialName.substr(0, sep + 1);
+    const std::string name = sep == std::string::npos ? o.initialName : o.initialName.substr(sep + 1);
+    std::wstring file = Wide(name);
+    file.resize(std::max<std::size_t>(file.size() + 1, 32768), L'\0');
+    const std::wstring filters = FilterText(o.filters);
+    const std::wstring title = Wide(o.title);
+    const std::wstring initialDir = Wide(dir);
+    const std::wstring defaultExtension = Wide(o.defaultExtension);
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = WindowOf(o.owner);
+    ofn.lpstrFilter = o.filters.empty() ? nullptr : filters.c_str();
+    ofn.nFilterIndex =
+        o.filters.empty()
+            ? 0
+            : static_cast<DWORD>(std::clamp<int>(o.filterIndex, 0, static_cast<int>(o.filters.size()) - 1) +
+                                 1);
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
+    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    ofn.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    if (o.mustExist) ofn.Flags |= OFN_FILEMUSTEXIST;
+    if (o.hideReadOnly) ofn.Flags |= OFN_HIDEREADONLY;
+    if (!GetOpenFileNameW(&ofn)) return std::nullopt;
+    return WithDefaultExtension(PathText(ofn.lpstrFile), o.defaultExtension);
+  }
+
+  int TextWidthInListFont(std::string_view text) override {
+    const std::wstring w = Wide(text);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, ListFont());
+    SIZE size{};
+    GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size.cx;
+  }
+
+  void ExitProcess(int status) override {
+    std::fflush(nullptr);
+    ::ExitProcess(static_cast<UINT>(status));
+  }
+};
+
+}  // namespace
+
+int RunApplication(std::function<void()> body) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES |
+                                                     ICC_UPDOWN_CLASS | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+  InstallBackend(std::make_unique<Win32Backend>());
+  body();
+  InstallBackend(nullptr);
+  return 0;
+}
+
+}  // namespace bitloom::ui::win32
