@@ -2,15 +2,16 @@
 # Sets up a fresh Debian machine, builds Bitloom and runs it.
 #   ./build.sh run     build, then open the bundled sample recording
 #   ./build.sh test    build, then pass every test (also under ASan/UBSan), a
-#                      short run of every fuzz target and bitloom-cli under memcheck
+#                      short run of every fuzz target, bitloom-cli under memcheck,
+#                      and the Windows build (mingw-w64) tested under Wine
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-run}
 
 packages=(build-essential cmake ninja-build pkg-config clang clang-format
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-          libwxgtk3.2-dev xvfb xdotool imagemagick x11-utils openbox valgrind python3
-          z80dasm pasmo libz80ex-dev)
+          libwxgtk3.2-dev xvfb xdotool imagemagick x11-utils openbox valgrind python3 sox
+          z80dasm pasmo libz80ex-dev g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest)
 
 install_missing() {  # packages...
   local missing=()
@@ -67,6 +68,8 @@ case "$mode" in
     # time with the libz80ex emulator.
     export BITLOOM_REQUIRE_TOOLS=1
     ctest --preset default -j "$jobs"
+    # The Windows programs, cross-built, tested under Wine and compared with these.
+    BITLOOM_JOBS=$jobs tests/windows/run.sh build
     # The same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     configure_and_build sanitizers
     ctest --preset sanitizers -j "$jobs"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The Windows leg of the test command: the mingw-w64 cross build (bitloom.exe,
+# bitloom-cli.exe, the test programs), every test program under Wine, the
+# Windows build's sample recording against the Linux build's, bitloom-cli.exe
+# against the Linux bitloom-cli on recordings made here, and bitloom.exe
+# under Wine on a virtual X server.
+#   tests/windows/run.sh LINUX_BUILD_DIR
+# The cross build lands in build-windows/ (the preset's folder), with the
+# .exe files in build-windows/app/ and build-windows/cli/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+linux=$(readlink -f "${1:-build}")
+build=build-windows
+jobs=${BITLOOM_JOBS:-6}
+start=$(date +%s)
+
+# One Wine prefix for the whole run, in the build folder: its first start is
+# the slow part, and a kept server makes every later start quick. Wine's own
+# .NET and HTML engines are not needed (and would ask to be downloaded).
+mkdir -p "$build"
+export WINEPREFIX=$PWD/$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+wineserver -p 2>/dev/null || true  # already running: kept from before
+wineboot -i >/dev/null 2>&1
+trap 'wineserver -k 2>/dev/null || true' EXIT
+echo "Wine prefix ready after $(( $(date +%s) - start )) s"
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+(cd "$build" && ctest --output-on-failure -j "$jobs")
+
+cmp "$build/sample/sample.wav" "$linux/sample/sample.wav" ||
+  { echo "FAIL: the Windows build writes another sample recording"; exit 1; }
+tests/windows/compare_cli.sh "$linux/cli/bitloom-cli" "$build/cli/bitloom-cli.exe" "$linux/sample/sample.wav" \
+  "$build/compare_cli"
+tests/windows/window_smoke.sh "$build/app/bitloom.exe" "$build/cli/bitloom-cli.exe" "$linux/sample/sample.wav" \
+  "$build/smoke"
+echo "Windows leg passed in $(( $(date +%s) - start )) s"
