@@ -19,9 +19,15 @@ start=$(date +%s)
 # .NET and HTML engines are not needed (and would ask to be downloaded).
 mkdir -p "$build"
 export WINEPREFIX=$PWD/$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-wineserver -p 2>/dev/null || true  # already running: kept from before
+# The Win32 backend's tests make real windows: Wine needs an X server from
+# its first start on.
+export BITLOOM_REQUIRE_SMOKE=1
+source tests/smoke/virtual_display.sh
+trap 'cleanup; wineserver -k 2>/dev/null || true' EXIT
+start_display 221
+wineserver -k 2>/dev/null || true  # one kept from before would know no display
+wineserver -p
 wineboot -i >/dev/null 2>&1
-trap 'wineserver -k 2>/dev/null || true' EXIT
 echo "Wine prefix ready after $(( $(date +%s) - start )) s"
 
 cmake --preset windows >/dev/null

@@ -18,7 +18,6 @@ namespace {
 constexpr UINT kFirstPostedMessage = WM_USER + 3;
 
 class Win32DialogPeer;
-HWND WindowOf(const Dialog* dialog);
 
 INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -222,11 +221,15 @@ INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   return peer ? peer->Handle(message, wParam, lParam) : FALSE;
 }
 
+}  // namespace
+
 HWND WindowOf(const Dialog* dialog) {
   if (!dialog) return nullptr;
   auto* peer = dynamic_cast<Win32DialogPeer*>(dialog->peer());
   return peer ? peer->hwnd() : nullptr;
 }
+
+namespace {
 
 // "Description\0pattern\0...\0\0", as the file dialogs read their filters.
 std::wstring FilterText(const std::vector<FileFilter>& filters) {
@@ -324,13 +327,17 @@ class Win32Backend : public Backend {
 
 }  // namespace
 
-int RunApplication(std::function<void()> body) {
+void InstallBackend() {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES |
                                                      ICC_UPDOWN_CLASS | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
-  InstallBackend(std::make_unique<Win32Backend>());
+  ui::InstallBackend(std::make_unique<Win32Backend>());
+}
+
+int RunApplication(std::function<void()> body) {
+  InstallBackend();
   body();
-  InstallBackend(nullptr);
+  ui::InstallBackend(nullptr);
   return 0;
 }
 

@@ -10,4 +10,7 @@ namespace bitloom::ui::win32 {
 // the application's start-up; returns the exit status once body has returned.
 int RunApplication(std::function<void()> body);
 
+// Registers the common controls and installs the Win32 backend (for tests).
+void InstallBackend();
+
 }  // namespace bitloom::ui::win32

@@ -226,6 +226,13 @@ class ScrollControl : public Win32Control {
 class UpDownControl : public Win32Control {
  public:
   UpDownControl(Dialog& d, const ControlTemplate& t, HWND h) : Win32Control(d, t, h) {
+    // Some up-down implementations narrow themselves to a width of their
+    // own when made; the template's size is the one to keep.
+    RECT r{t.rect.x, t.rect.y, 0, 0};
+    RECT size{0, 0, t.rect.width, t.rect.height};
+    MapDialogRect(GetParent(h), &r);
+    MapDialogRect(GetParent(h), &size);
+    SetWindowPos(h, nullptr, r.left, r.top, size.right, size.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
     Send(UDM_SETRANGE32, 0, kRange);
     Send(UDM_SETPOS32, 0, kRange / 2);
   }

@@ -46,6 +46,9 @@ int WindowId(const ControlTemplate& tmpl, std::size_t index);
 // Template, its controls and their styles as the dialog manager reads them.
 std::vector<std::uint8_t> BuildDialogTemplate(const DialogTemplate& tmpl);
 
+// The window of a dialog of this backend; none for a dialog without one.
+HWND WindowOf(const Dialog* dialog);
+
 HICON MakeIcon(const IconImage& image, std::span<const Rgb> palette);
 HFONT ListFont();
 
