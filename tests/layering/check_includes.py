@@ -5,7 +5,8 @@
 
 Fails, naming each offending line, when a file includes a project header of a
 folder its own folder does not stand on, when a file of a folder that does not
-name wx includes a wx header, when a folder holding sources is missing from
+name wx includes a wx header (or one that does not name win32 a Windows
+header), when a folder holding sources is missing from
 the table, or when the table itself breaks one of its "never" rules.
 """
 import os
@@ -15,6 +16,17 @@ import sys
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 SKIP_DIRS = {".git"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+# Outside toolkits' headers, by the name that stands for them in the table.
+TOOLKITS = {"wx", "win32"}
+WINDOWS_HEADERS = {"windows.h", "commctrl.h", "commdlg.h", "shellapi.h", "shlobj.h", "winuser.h", "wingdi.h"}
+
+
+def toolkit_of(target):
+    if target.startswith("wx/"):
+        return "wx"
+    if target.lower() in WINDOWS_HEADERS:
+        return "win32"
+    return None
 
 
 def read_table(path):
@@ -34,7 +46,7 @@ def read_table(path):
             stands_on[left.strip()] = right.split()
     for folder, deps in stands_on.items():
         for d in deps:
-            if d != "wx" and d not in stands_on:
+            if d not in TOOLKITS and d not in stands_on:
                 sys.exit(f"{path}: {folder} stands on {d}, which the table does not name")
     return stands_on, never
 
@@ -50,8 +62,8 @@ def reachable(stands_on):
             sys.exit(f"the table has a cycle through {folder}")
         result = {folder}
         for d in stands_on.get(folder, []):
-            # The wx headers are for the folder that names them, not for those above it.
-            result |= {d} if d == "wx" else visit(d, seen | {folder}) - {"wx"}
+            # A toolkit's headers are for the folder that names it, not for those above it.
+            result |= {d} if d in TOOLKITS else visit(d, seen | {folder}) - TOOLKITS
         closure[folder] = result
         return result
 
@@ -101,8 +113,9 @@ def main():
                         continue
                     kind, target = m.groups()
                     if kind == "<":
-                        if target.startswith("wx/") and "wx" not in allowed[folder]:
-                            faults.append(f"{rel}:{n}: {folder}/ may not include wx headers (<{target}>)")
+                        toolkit = toolkit_of(target)
+                        if toolkit and toolkit not in allowed[folder]:
+                            faults.append(f"{rel}:{n}: {folder}/ may not include {toolkit} headers (<{target}>)")
                         continue
                     target_folder = owner(os.path.dirname(target), stands_on)
                     if target_folder is None:

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "res/resources.h"
-#include "ui/wx/wx_backend.h"
 #include "window/tape_app.h"
 #include "window/tape_dlg.h"
 
@@ -150,12 +149,36 @@ void SmokeTapeDlg::SmokeStep(std::size_t step) {
 }  // namespace
 }  // namespace bitloom
 
+namespace {
+
+// As the application object starts the window, with the script's window instead.
+void RunSmokeWindow(std::string& commandLine) {
+  bitloom::InstallLedgerReporter();
+  bitloom::SmokeTapeDlg dlg(commandLine);
+  dlg.RunModal();
+}
+
+}  // namespace
+
+#ifdef _WIN32
+#include <vector>
+
+#include "base/native_path.h"
+#include "ui/win32/win32_backend.h"
+
+int wmain(int argc, wchar_t** wargv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(bitloom::Utf8Path(std::filesystem::path(wargv[i])));
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::string commandLine = bitloom::CommandLineFromArguments(argc, argv.data());
+  return bitloom::ui::win32::RunApplication([&commandLine] { RunSmokeWindow(commandLine); });
+}
+#else
+#include "ui/wx/wx_backend.h"
+
 int main(int argc, char** argv) {
   std::string commandLine = bitloom::CommandLineFromArguments(argc, argv);
-  return bitloom::ui::wx::RunApplication(argc, argv, [&commandLine] {
-    // As the application object starts the window, with the script's window instead.
-    bitloom::InstallLedgerReporter();
-    bitloom::SmokeTapeDlg dlg(commandLine);
-    dlg.RunModal();
-  });
+  return bitloom::ui::wx::RunApplication(argc, argv, [&commandLine] { RunSmokeWindow(commandLine); });
 }
+#endif

@@ -38,6 +38,6 @@ cmp "$build/sample/sample.wav" "$linux/sample/sample.wav" ||
   { echo "FAIL: the Windows build writes another sample recording"; exit 1; }
 tests/windows/compare_cli.sh "$linux/cli/bitloom-cli" "$build/cli/bitloom-cli.exe" "$linux/sample/sample.wav" \
   "$build/compare_cli"
-tests/windows/window_smoke.sh "$build/app/bitloom.exe" "$build/cli/bitloom-cli.exe" "$linux/sample/sample.wav" \
-  "$build/smoke"
+tests/windows/window_smoke.sh "$build/app/bitloom.exe" "$build/tests/smoke/bitloom-smoke.exe" \
+  "$build/cli/bitloom-cli.exe" "$linux/sample/sample.wav" "$build/smoke"
 echo "Windows leg passed in $(( $(date +%s) - start )) s"

@@ -2,18 +2,20 @@
 # bitloom.exe under Wine on a virtual X server, in a Wine desktop of its own
 # (which draws the window frames the way Windows does, so no window manager is
 # needed). First without a file: the window is titled "Bitloom", the system
-# menu's About entry opens the about box, Escape closes it all. Then on the
-# sample: the title names it, a short script of toolkit calls
+# menu's About entry opens the about box, Escape closes it all. Then
+# bitloom-smoke.exe on the sample: a short script of toolkit calls
 # (BITLOOM_SMOKE_STEPS) steps through the files and tabs with a screenshot
-# after each step, and a CAS file is saved through the real dialogs (the save
-# setup dialog, then the system's file dialog) by keyboard; it must hold the
-# sample's raw bytes, as bitloom-cli.exe saves them.
-#   window_smoke.sh PATH/TO/bitloom.exe PATH/TO/bitloom-cli.exe SAMPLE.wav OUTPUT_DIR
+# after each step. Last bitloom.exe on the sample: the title names it, and a
+# CAS file is saved through the real dialogs (the save setup dialog, then the
+# system's file dialog) by keyboard; it must hold the sample's raw bytes, as
+# bitloom-cli.exe saves them.
+#   window_smoke.sh bitloom.exe bitloom-smoke.exe bitloom-cli.exe SAMPLE.wav OUTPUT_DIR
 set -u
-exe=$(readlink -f "$1")
-cli=$(readlink -f "$2")
-sample=$(readlink -f "$3")
-out=$4
+shipped=$(readlink -f "$1")
+scripted=$(readlink -f "$2")
+cli=$(readlink -f "$3")
+sample=$(readlink -f "$4")
+out=$5
 source "$(dirname "$0")/../smoke/virtual_display.sh"
 require_tools Xvfb xdotool import wine
 mkdir -p "$out"
@@ -23,9 +25,9 @@ winpath() { printf 'Z:%s' "$1" | tr / '\\'; }  # Wine's drive Z: is the root
 
 start_display 191
 
-# Starts the program in a Wine desktop; the window title to wait for is $1.
+# Starts program $1 in a Wine desktop; the window title to wait for is $2.
 launch() {
-  local title=$1; shift
+  local exe=$1 title=$2; shift 2
   wine explorer /desktop=bitloom,1024x768 "$exe" "$@" >>"$out/wine.log" 2>&1 &
   app_pid=$!
   win=$(wait_window "$title" 30) || fail "no window titled $title"
@@ -45,7 +47,7 @@ close_window() {
 }
 
 start=$(now_ms)
-launch '^Bitloom$'
+launch "$shipped" '^Bitloom$'
 echo "window up after $(( $(now_ms) - start )) ms"
 sleep 1
 import -window root "$out/win32_window.png" || fail "screenshot"
@@ -67,7 +69,7 @@ steps="$out/steps"
 rm -rf "$steps"
 mkdir -p "$steps"
 name=$(basename "$sample")
-BITLOOM_SMOKE_STEPS=$(winpath "$steps") launch "^Bitloom - $name\$" "$(winpath "$sample")"
+BITLOOM_SMOKE_STEPS=$(winpath "$steps") launch "$scripted" "^Bitloom - $name\$" "$(winpath "$sample")"
 n=0
 while :; do
   deadline=$(( $(now_ms) + 15000 ))
@@ -94,12 +96,15 @@ expect 2 "first: <header>"
 expect 3 "status: OK L1 BAS"
 expect 4 "tab: Basic"
 expect 6 "zoom: 1:1"
+close_window "^Bitloom - $name\$" " after the steps"
 
 # Save: Enter presses the default "&Save"; in the setup dialog the file list
 # has the focus: Home, Shift+End choose every file, Enter its "&Save"; the
 # file dialog takes the path typed into its name field.
 cas="$out/saved.cas"
 rm -f "$cas"
+launch "$shipped" "^Bitloom - $name\$" "$(winpath "$sample")"
+sleep 1  # the load runs once the window is up
 xdotool windowfocus --sync "$win" key Return
 dlg=$(wait_window '^Setup of Save$' 10) || fail "Save opened no setup dialog"
 sleep 0.3
