@@ -4,7 +4,6 @@
 #include "window/tape_app.h"
 
 #ifdef _WIN32
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,7 @@
 
 // Windows passes the arguments as UTF-16; the program's paths are UTF-8.
 int wmain(int argc, wchar_t** wargv) {
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) args.push_back(bitloom::Utf8Path(std::filesystem::path(wargv[i])));
+  const std::vector<std::string> args = bitloom::Utf8Arguments(argc, wargv);
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   bitloom::CTapeApp app(bitloom::CommandLineFromArguments(argc, argv.data()));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bitloom {
 
@@ -24,5 +25,14 @@ inline std::string Utf8Path(const std::filesystem::path& path) {
   return path.string();
 #endif
 }
+
+#ifdef _WIN32
+// The arguments wmain is given, as the UTF-8 text the program holds.
+inline std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(Utf8Path(std::filesystem::path(argv[i])));
+  return args;
+}
+#endif
 
 }  // namespace bitloom

@@ -301,15 +301,12 @@ int Run(int argc, char** argv) {
 #include <fcntl.h>
 #include <io.h>
 
-#include <filesystem>
-
 // Windows passes the arguments as UTF-16; the program's paths are UTF-8. What
 // it prints is bytes, as anywhere else: no CR is put before each LF.
 int wmain(int argc, wchar_t** wargv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) args.push_back(bitloom::Utf8Path(std::filesystem::path(wargv[i])));
+  std::vector<std::string> args = bitloom::Utf8Arguments(argc, wargv);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -167,8 +167,7 @@ void RunSmokeWindow(std::string& commandLine) {
 #include "ui/win32/win32_backend.h"
 
 int wmain(int argc, wchar_t** wargv) {
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) args.push_back(bitloom::Utf8Path(std::filesystem::path(wargv[i])));
+  const std::vector<std::string> args = bitloom::Utf8Arguments(argc, wargv);
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   std::string commandLine = bitloom::CommandLineFromArguments(argc, argv.data());

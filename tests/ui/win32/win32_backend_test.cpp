@@ -13,6 +13,8 @@
 #include "ui/services.h"
 #include "ui/win32/win32_backend.h"
 #include "ui/win32/win32_support.h"
+// After windows.h: the shell's record of a drop.
+#include <shlobj.h>
 
 namespace bitloom::ui::win32 {
 namespace {
@@ -190,6 +192,42 @@ TEST_F(Win32Backend, TheUpDownStepsByItsArrows) {
   SendMessageW(spin, WM_KEYDOWN, VK_DOWN, 0);
   SendMessageW(spin, WM_KEYUP, VK_DOWN, 0);
   EXPECT_EQ(deltas, (std::vector<int>{-1, -1, -1, +1}));
+  dialog.DestroyWindow();
+}
+
+class DropTarget : public Dialog {
+ public:
+  using Dialog::Dialog;
+  void OnDropFiles(const std::vector<std::string>& paths) override { dropped.push_back(paths); }
+  std::vector<std::vector<std::string>> dropped;
+};
+
+// What the shell hands over for a drop: the file names, wide, one after the
+// other, ended by an empty one.
+template <std::size_t N>
+HDROP DropOf(const wchar_t (&list)[N]) {
+  const std::wstring names(list, N - 1);
+  const std::size_t bytes = sizeof(DROPFILES) + (names.size() + 2) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  std::copy(names.begin(), names.end(), reinterpret_cast<wchar_t*>(drop + 1));
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+// Dropped files reach the dialog as UTF-8 paths, all of them, in order.
+TEST_F(Win32Backend, DroppedFilesArriveAsUtf8Paths) {
+  DropTarget dialog(res::TapeDialogTemplate());
+  ASSERT_TRUE(dialog.Create());
+  HWND hwnd = WindowOf(&dialog);
+  EXPECT_NE(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+  SendMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(L"C:\\B\u00e4nder\\a.wav")), 0);
+  SendMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(L"C:\\one.wav\0C:\\two.wav")), 0);
+  ASSERT_EQ(dialog.dropped.size(), 2u);
+  EXPECT_EQ(dialog.dropped[0], (std::vector<std::string>{"C:\\B\xC3\xA4nder\\a.wav"}));
+  EXPECT_EQ(dialog.dropped[1], (std::vector<std::string>{"C:\\one.wav", "C:\\two.wav"}));
   dialog.DestroyWindow();
 }
 
