@@ -26,6 +26,7 @@ source tests/smoke/virtual_display.sh
 trap 'cleanup; wineserver -k 2>/dev/null || true' EXIT
 start_display 221
 wineserver -k 2>/dev/null || true  # one kept from before would know no display
+mkdir -p "$WINEPREFIX"
 wineserver -p
 wineboot -i >/dev/null 2>&1
 echo "Wine prefix ready after $(( $(date +%s) - start )) s"

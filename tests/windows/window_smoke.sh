@@ -30,14 +30,15 @@ launch() {
   local exe=$1 title=$2; shift 2
   wine explorer /desktop=bitloom,1024x768 "$exe" "$@" >>"$out/wine.log" 2>&1 &
   app_pid=$!
-  win=$(wait_window "$title" 30) || fail "no window titled $title"
+  # The first start in a new Wine prefix sets its desktop up: slow.
+  win=$(wait_window "$title" 60) || fail "no window titled $title"
 }
 
 # Escape in the main window must end the program.
 close_window() {
   xdotool windowfocus --sync "$win" key Escape
   wait_gone "$1" 10 || fail "Escape did not close the window$2"
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do  # the desktop ends after its last program, at first slowly
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
