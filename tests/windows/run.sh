@@ -33,7 +33,7 @@ echo "Wine prefix ready after $(( $(date +%s) - start )) s"
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
-(cd "$build" && ctest --output-on-failure -j "$jobs")
+ctest --preset windows -j "$jobs"
 
 cmp "$build/sample/sample.wav" "$linux/sample/sample.wav" ||
   { echo "FAIL: the Windows build writes another sample recording"; exit 1; }
