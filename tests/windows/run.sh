@@ -29,6 +29,9 @@ wineserver -k 2>/dev/null || true  # one kept from before would know no display
 mkdir -p "$WINEPREFIX"
 wineserver -p
 wineboot -i >/dev/null 2>&1
+# Debian's Wine keeps its own fonts (the window frame's symbols among them)
+# outside a new prefix; the prefix's font folder is where it looks.
+cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 echo "Wine prefix ready after $(( $(date +%s) - start )) s"
 
 cmake --preset windows >/dev/null
