@@ -13,6 +13,10 @@ linux=$(readlink -f "${1:-build}")
 build=build-windows
 jobs=${BITLOOM_JOBS:-6}
 start=$(date +%s)
+# The Z80 tools the disassembler's tests compare with are Linux programs,
+# which a Windows test program cannot start: those tests skip here, as the
+# Linux build runs them.
+unset BITLOOM_REQUIRE_TOOLS
 
 # One Wine prefix for the whole run, in the build folder: its first start is
 # the slow part, and a kept server makes every later start quick. Wine's own
