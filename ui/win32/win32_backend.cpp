@@ -257,7 +257,9 @@ class Win32Backend : public Backend {
   }
 
   MessageResult ShowMessageBox(const MessageBoxOptions& o) override {
-    UINT style = MB_TASKMODAL;
+    HWND owner = WindowOf(o.owner);
+    // A box of its own still keeps the program's windows from the user.
+    UINT style = owner ? MB_APPLMODAL : MB_TASKMODAL;
     switch (o.buttons) {
       case MessageButtons::Ok: style |= MB_OK; break;
       case MessageButtons::OkCancel: style |= MB_OKCANCEL; break;
@@ -268,7 +270,7 @@ class Win32Backend : public Backend {
       case MessageIcon::Exclamation: style |= MB_ICONEXCLAMATION; break;
       case MessageIcon::Information: style |= MB_ICONINFORMATION; break;
     }
-    switch (MessageBoxW(WindowOf(o.owner), Wide(o.text).c_str(), Wide(o.title).c_str(), style)) {
+    switch (MessageBoxW(owner, Wide(o.text).c_str(), Wide(o.title).c_str(), style)) {
       case IDCANCEL: return MessageResult::Cancel;
       case IDYES: return MessageResult::Yes;
       case IDNO: return MessageResult::No;
