@@ -2,7 +2,8 @@
 # bitloom.exe under Wine on a virtual X server, in a Wine desktop of its own
 # (which draws the window frames the way Windows does, so no window manager is
 # needed). First without a file: the window is titled "Bitloom", the system
-# menu's About entry opens the about box, Escape closes it all. Then
+# menu's About entry opens the about box, "&Open" opens the sample through the
+# system's open dialog, Escape closes it all. Then
 # bitloom-smoke.exe on the sample: a short script of toolkit calls
 # (BITLOOM_SMOKE_STEPS) steps through the files and tabs with a screenshot
 # after each step. Last bitloom.exe on the sample: the title names it, and a
@@ -64,12 +65,23 @@ import -window root "$out/win32_about.png" || fail "screenshot of the about box"
 xdotool windowfocus --sync "$about" key Return
 wait_gone '^About Bitloom$' 5 || fail "OK did not close the about box"
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended with the about box"
-close_window '^Bitloom$' ""
+# "&Open" by its mnemonic: the system's open dialog takes the sample's path.
+name=$(basename "$sample")
+xdotool windowfocus --sync "$win" key alt+o
+odlg=$(wait_window '^Open \(\*\.WAV\)$' 10) || fail "Open showed no file dialog"
+sleep 0.5
+xdotool windowfocus --sync "$odlg" type --delay 10 "$(winpath "$sample")"
+import -window root "$out/win32_open_dialog.png" || fail "screenshot of the open dialog"
+xdotool key Return
+wait_gone '^Open \(\*\.WAV\)$' 10 || fail "the open dialog stayed"
+wait_window "^Bitloom - $name\$" 10 >/dev/null || fail "the opened recording did not name the window"
+sleep 0.5
+import -window root "$out/win32_opened.png" || fail "screenshot"
+close_window "^Bitloom - $name\$" " after Open"
 
 steps="$out/steps"
 rm -rf "$steps"
 mkdir -p "$steps"
-name=$(basename "$sample")
 BITLOOM_SMOKE_STEPS=$(winpath "$steps") launch "$scripted" "^Bitloom - $name\$" "$(winpath "$sample")"
 n=0
 while :; do
