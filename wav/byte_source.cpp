@@ -66,22 +66,45 @@ void FileSource::Close() {
   size_ = 0;
 }
 
-std::size_t FileSource::Read(void* dst, std::size_t n) {
-  if (fd_ < 0) return 0;
-  auto* out = static_cast<std::uint8_t*>(dst);
+namespace {
+
+std::size_t ReadAll(int fd, std::uint8_t* out, std::size_t n) {
   std::size_t done = 0;
   constexpr std::size_t kMaxPiece = 1u << 30;  // _read counts in an unsigned int
   while (done < n) {
-    const int got = ::_read(fd_, out + done, static_cast<unsigned>(std::min(n - done, kMaxPiece)));
+    const int got = ::_read(fd, out + done, static_cast<unsigned>(std::min(n - done, kMaxPiece)));
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
   }
+  return done;
+}
+
+}  // namespace
+
+std::size_t FileSource::Read(void* dst, std::size_t n) {
+  if (fd_ < 0) return 0;
+  const std::lock_guard lock(positionLock_);
+  const std::size_t done = ReadAll(fd_, static_cast<std::uint8_t*>(dst), n);
   pos_ += done;
   return done;
 }
 
+std::size_t FileSource::ReadAt(std::uint64_t pos, void* dst, std::size_t n) const {
+  if (fd_ < 0) return 0;
+  const std::lock_guard lock(positionLock_);
+  std::size_t done = 0;
+  if (::_lseeki64(fd_, static_cast<__int64>(pos), SEEK_SET) >= 0)
+    done = ReadAll(fd_, static_cast<std::uint8_t*>(dst), n);
+  ::_lseeki64(fd_, static_cast<__int64>(pos_), SEEK_SET);
+  return done;
+}
+
+// Windows gets no mapping (FileMapping is POSIX only): its samples are read.
+FileMapping FileSource::Map(std::uint64_t, std::size_t) const { return {}; }
+
 bool FileSource::Seek(std::uint64_t pos) {
   if (fd_ < 0 || pos > size_) return false;
+  const std::lock_guard lock(positionLock_);
   if (::_lseeki64(fd_, static_cast<__int64>(pos), SEEK_SET) < 0) return false;
   pos_ = pos;
   return true;

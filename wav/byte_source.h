@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -67,6 +68,11 @@ class FileSource final : public ByteSource {
   int fd_ = -1;
   std::uint64_t pos_ = 0;
   std::uint64_t size_ = 0;
+#ifdef _WIN32
+  // The C runtime has no positioned read: a read elsewhere moves the one
+  // position and moves it back, one thread at a time.
+  mutable std::mutex positionLock_;
+#endif
 };
 
 }  // namespace bitloom

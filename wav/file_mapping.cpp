@@ -1,8 +1,10 @@
 #include "wav/file_mapping.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -10,6 +12,8 @@
 #include <utility>
 
 namespace bitloom {
+
+#ifndef _WIN32
 namespace {
 
 // The address ranges of the live mappings. A signal handler can reach nothing
@@ -94,6 +98,7 @@ void Free(std::uintptr_t begin) {
 }
 
 }  // namespace
+#endif
 
 FileMapping::FileMapping(FileMapping&& other) noexcept
     : base_(std::exchange(other.base_, nullptr)),
@@ -111,6 +116,16 @@ FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
   }
   return *this;
 }
+
+#ifdef _WIN32
+
+// The system's mapping calls are Windows API, which the core does not
+// include; there every recording is read.
+FileMapping FileMapping::Map(int, std::uint64_t, std::size_t) { return {}; }
+
+void FileMapping::Unmap() {}
+
+#else
 
 FileMapping FileMapping::Map(int fd, std::uint64_t offset, std::size_t length) {
   FileMapping m;
@@ -142,5 +157,7 @@ void FileMapping::Unmap() {
   data_ = nullptr;
   size_ = 0;
 }
+
+#endif
 
 }  // namespace bitloom

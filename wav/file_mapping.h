@@ -5,6 +5,7 @@
 // is then gone would end the process with SIGBUS. While a mapping lives, such
 // a fault puts zero-filled pages in place of the lost ones and the read goes
 // on: the recording reads as silence from there on, and nothing crashes.
+// On Windows nothing is mapped: Map is always empty.
 
 #include <cstddef>
 #include <cstdint>

@@ -516,6 +516,12 @@ TEST_F(ReaderFiles, AFileOnDiskReadsAsTheSameBytesInMemory) {
   EXPECT_EQ(failure->text, empty + "\nUnable to read from file!\nError reading 8 first bytes");
 }
 
+#ifdef _WIN32
+constexpr bool kFilesAreMapped = false;  // every recording is read there
+#else
+constexpr bool kFilesAreMapped = true;
+#endif
+
 // 16-bit mono data at an even offset is used where it lies; other offsets and
 // layouts are read into an array of their own. Both give the same recording.
 TEST_F(ReaderFiles, SixteenBitMonoIsUsedInPlaceWhereItIsAligned) {
@@ -535,7 +541,7 @@ TEST_F(ReaderFiles, SixteenBitMonoIsUsedInPlaceWhereItIsAligned) {
     Recording fromFile, fromMemory;
     ASSERT_FALSE(LoadWav(Write("take.wav", c.file), fromFile)) << c.name;
     ASSERT_FALSE(Read(c.file, fromMemory)) << c.name;
-    EXPECT_EQ(fromFile.samples.mapped(), c.inPlace) << c.name;
+    EXPECT_EQ(fromFile.samples.mapped(), c.inPlace && kFilesAreMapped) << c.name;
     EXPECT_EQ(Samples(fromFile), Samples(fromMemory)) << c.name;
     EXPECT_EQ(fromFile.deltaMin, fromMemory.deltaMin) << c.name;
     EXPECT_EQ(fromFile.sampleMax, fromMemory.sampleMax) << c.name;
@@ -543,6 +549,23 @@ TEST_F(ReaderFiles, SixteenBitMonoIsUsedInPlaceWhereItIsAligned) {
   }
 }
 
+// A file read in pieces by several workers at once, each at a place of its
+// own, gives what the same bytes give from memory.
+TEST_F(ReaderFiles, LongDataFromAFileReadsInPiecesAsFromMemory) {
+  std::mt19937 rng(7);
+  Bytes data(3 * 6500001);  // three workers of two Mi frames
+  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  const Bytes file = Wav({1, 1, 44100, 3, 16}, data);
+  Recording fromFile, fromMemory;
+  ASSERT_FALSE(LoadWav(Write("long.wav", file), fromFile));
+  ASSERT_FALSE(Read(file, fromMemory));
+  EXPECT_EQ(fromFile.sampleCount, 6500001u);
+  EXPECT_EQ(Samples(fromFile), Samples(fromMemory));
+  EXPECT_EQ(fromFile.deltaMin, fromMemory.deltaMin);
+  EXPECT_EQ(fromFile.deltaMax, fromMemory.deltaMax);
+}
+
+#ifndef _WIN32
 // Another program may cut the file short while its samples are mapped: what
 // was lost reads as silence instead of ending the process with a bus error.
 TEST_F(ReaderFiles, AFileCutShortUnderItsMappingReadsAsSilenceFromTheCut) {
@@ -563,7 +586,6 @@ TEST_F(ReaderFiles, AFileCutShortUnderItsMappingReadsAsSilenceFromTheCut) {
   EXPECT_EQ(rec.sampleCount, values.size());
 }
 
-#ifndef _WIN32
 // A FIFO (or a device) is no file with a size: it is refused at once, without
 // waiting for a writer that may never come.
 TEST_F(ReaderFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
