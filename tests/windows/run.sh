@@ -42,6 +42,17 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j "$jobs"
 
+# Linked statically: the programs import from Windows' own DLLs and no other
+# (no C++ runtime or thread library to ship beside them).
+for exe in "$build/app/bitloom.exe" "$build/cli/bitloom-cli.exe"; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
+  [ -n "$dlls" ] || { echo "FAIL: no imports read from $exe"; exit 1; }
+  others=$(grep -vxE 'kernel32|user32|gdi32|comctl32|comdlg32|shell32|advapi32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+' \
+    <<<"${dlls//.dll/}" || true)
+  [ -z "$others" ] || { echo "FAIL: $exe needs DLLs Windows does not have: $others"; exit 1; }
+  echo "$(basename "$exe") imports only from: $(echo $dlls)"
+done
+
 cmp "$build/sample/sample.wav" "$linux/sample/sample.wav" ||
   { echo "FAIL: the Windows build writes another sample recording"; exit 1; }
 tests/windows/compare_cli.sh "$linux/cli/bitloom-cli" "$build/cli/bitloom-cli.exe" "$linux/sample/sample.wav" \
