@@ -118,6 +118,21 @@ cas="$out/saved.cas"
 rm -f "$cas"
 launch "$shipped" "^Bitloom - $name\$" "$(winpath "$sample")"
 sleep 1  # the load runs once the window is up
+# Maximised from the system menu, the window fills the desktop; restored, it
+# is as it was.
+width() { xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p'; }
+normal=$(width)
+xdotool windowfocus --sync "$win" key alt+space
+sleep 0.3
+xdotool key x
+sleep 1
+import -window root "$out/win32_maximised.png" || fail "screenshot of the maximised window"
+[ "$(width)" -gt "$normal" ] || fail "Maximize did not grow the window ($normal px wide)"
+xdotool windowfocus --sync "$win" key alt+space
+sleep 0.3
+xdotool key r
+sleep 0.5
+[ "$(width)" -eq "$normal" ] || fail "Restore did not give the window its size back"
 xdotool windowfocus --sync "$win" key Return
 dlg=$(wait_window '^Setup of Save$' 10) || fail "Save opened no setup dialog"
 sleep 0.3
@@ -135,6 +150,12 @@ wait_gone '^Open \(file to save to\)$' 10 || fail "the file dialog stayed"
 wait_gone '^Setup of Save$' 10 || fail "the setup dialog stayed"
 sleep 0.5
 xdotool search --onlyvisible --name '^Bitloom WHAT' >/dev/null 2>&1 && fail "the save failed"
+# A box that says what was saved, where the window says so, is dismissed.
+if said=$(wait_window '^Bitloom$' 3); then
+  import -window root "$out/win32_saved_box.png" || fail "screenshot of the saved box"
+  xdotool windowfocus --sync "$said" key Return
+  wait_gone '^Bitloom$' 5 || fail "the saved box stayed"
+fi
 [ -f "$cas" ] || fail "no CAS file was written"
 import -window root "$out/win32_after_save.png" || fail "screenshot"
 close_window "^Bitloom - $name\$" " on the sample"

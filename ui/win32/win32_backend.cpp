@@ -41,6 +41,19 @@ class Win32DialogPeer : public DialogPeer {
         SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     title_ = tmpl.caption;
+    // The template's arrangement, kept for growing from when the window is resized.
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    templateClient_ = {client.right, client.bottom};
+    RECT frame{};
+    GetWindowRect(hwnd_, &frame);
+    minimumFrame_ = {frame.right - frame.left, frame.bottom - frame.top};
+    for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
+      const ControlTemplate& c = tmpl.controls[i];
+      if (c.grow == kGrowNone) continue;
+      if (HWND control = GetDlgItem(hwnd_, WindowId(c, i)))
+        growing_.push_back({control, c.grow, TemplatePixels(hwnd_, c.rect)});
+    }
   }
 
   ~Win32DialogPeer() override {
@@ -169,6 +182,17 @@ class Win32DialogPeer : public DialogPeer {
           return c->OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return FALSE;
       case WM_CLOSE: dialog_.DispatchClick(IDCANCEL); return TRUE;
+      case WM_GETMINMAXINFO:
+        // Never below the template's size, which shows every control whole.
+        if (minimumFrame_.width > 0) {
+          auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+          info->ptMinTrackSize = {minimumFrame_.width, minimumFrame_.height};
+        }
+        return TRUE;
+      case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED)
+          Grow({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        return TRUE;
       case WM_SYSCOMMAND:
         if (std::find(systemCommands_.begin(), systemCommands_.end(), wParam & 0xFFF0) ==
             systemCommands_.end())
@@ -201,9 +225,34 @@ class Win32DialogPeer : public DialogPeer {
   }
 
  private:
+  struct Growing {
+    HWND control;
+    std::uint32_t grow;
+    Rect place;  // pixels, at the template's size
+  };
+
+  // Lays the growing controls out for a client area of this size.
+  void Grow(Size client) {
+    if (growing_.empty()) return;
+    const Size extra{client.width - templateClient_.width, client.height - templateClient_.height};
+    HDWP batch = BeginDeferWindowPos(static_cast<int>(growing_.size()));
+    for (const Growing& g : growing_) {
+      const Rect r = GrownRect(g.place, g.grow, extra);
+      if (batch)
+        batch = DeferWindowPos(batch, g.control, nullptr, r.x, r.y, r.width, r.height,
+                               SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (batch) EndDeferWindowPos(batch);
+    // Frames drawn at the old size leave their old edges behind.
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+
   Dialog& dialog_;
   const DialogTemplate& tmpl_;
   HWND hwnd_ = nullptr;
+  Size templateClient_;
+  Size minimumFrame_;
+  std::vector<Growing> growing_;
   std::vector<std::unique_ptr<Win32Control>> controls_;
   std::vector<UINT_PTR> systemCommands_;
   std::vector<HICON> icons_;
@@ -278,7 +327,9 @@ class Win32Backend : public Backend {
     }
   }
 
-  std::optional<std::string> ShowOpenFileDialog(const FileDialogOptions& o) override {
+  // The system's open or save dialog; the save dialog asks before an
+  // existing file is chosen when told to.
+  std::optional<std::string> ShowFileDialog(const FileDialogOptions& o) override {
     const std::size_t sep = o.initialName.find_last_of("/\\");
     const std::string dir = sep == std::string::npos ? std::string() : o.initialName.substr(0, sep + 1);
     const std::string name = sep == std::string::npos ? o.initialName : o.initialName.substr(sep + 1);
@@ -286,7 +337,7 @@ class Win32Backend : public Backend {
     file.resize(std::max<std::size_t>(file.size() + 1, 32768), L'\0');
     const std::wstring filters = FilterText(o.filters);
     const std::wstring title = Wide(o.title);
-    const std::wstring initialDir = Wide(dir);
+    const std::wstring initialDir = Wide(dir.empty() ? o.initialDirectory : dir);
     const std::wstring defaultExtension = Wide(o.defaultExtension);
 
     OPENFILENAMEW ofn{};
@@ -306,7 +357,9 @@ class Win32Backend : public Backend {
     ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     if (o.mustExist) ofn.Flags |= OFN_FILEMUSTEXIST;
     if (o.hideReadOnly) ofn.Flags |= OFN_HIDEREADONLY;
-    if (!GetOpenFileNameW(&ofn)) return std::nullopt;
+    const bool save = o.mode == FileDialogMode::Save;
+    if (save && o.confirmOverwrite) ofn.Flags |= OFN_OVERWRITEPROMPT;
+    if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn))) return std::nullopt;
     return WithDefaultExtension(PathText(ofn.lpstrFile), o.defaultExtension);
   }
 

@@ -132,12 +132,24 @@ class ListControl : public ItemsControl {
     listFont_ = true;
   }
   bool UsesListFont() const override { return listFont_; }
+  int TopIndex() const override { return std::max(0, static_cast<int>(Send(LB_GETTOPINDEX))); }
+  void SetTopIndex(int index) override {
+    if (index >= 0 && index < ItemCount()) Send(LB_SETTOPINDEX, static_cast<WPARAM>(index));
+  }
   bool OnCommand(int code) override {
     if (code == LBN_SELCHANGE) {
       dialog_.DispatchSelChange(id());
       return true;
     }
     if (code == LBN_DBLCLK) {
+      // The line under the pointer, as the list reports it (the high word
+      // says the point lies past the last line).
+      POINT p{};
+      GetCursorPos(&p);
+      ScreenToClient(hwnd_, &p);
+      const auto hit = static_cast<DWORD>(Send(LB_ITEMFROMPOINT, 0, MAKELPARAM(p.x, p.y)));
+      if (HIWORD(hit) == 0 && static_cast<int>(LOWORD(hit)) < ItemCount())
+        dialog_.DispatchLineDoubleClick(id(), static_cast<int>(LOWORD(hit)));
       ForwardDoubleClick(dialog_, hwnd_);
       return true;
     }
@@ -228,11 +240,8 @@ class UpDownControl : public Win32Control {
   UpDownControl(Dialog& d, const ControlTemplate& t, HWND h) : Win32Control(d, t, h) {
     // Some up-down implementations narrow themselves to a width of their
     // own when made; the template's size is the one to keep.
-    RECT r{t.rect.x, t.rect.y, 0, 0};
-    RECT size{0, 0, t.rect.width, t.rect.height};
-    MapDialogRect(GetParent(h), &r);
-    MapDialogRect(GetParent(h), &size);
-    SetWindowPos(h, nullptr, r.left, r.top, size.right, size.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    const Rect r = TemplatePixels(GetParent(h), t.rect);
+    SetWindowPos(h, nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
     Send(UDM_SETRANGE32, 0, kRange);
     Send(UDM_SETPOS32, 0, kRange / 2);
   }
@@ -283,10 +292,13 @@ class BitmapControl : public Win32Control {
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
   }
   void SetImage(std::span<const std::uint8_t> dib) override {
-    if (!ParseDib4(dib)) return;
+    const std::optional<DibView> view = ParseDib4(dib);
+    if (!view) return;
     dib_.assign(dib.begin(), dib.end());
+    imageSize_ = {view->width, view->height};
     InvalidateRect(hwnd_, nullptr, FALSE);
   }
+  Size ImageSize() const override { return imageSize_; }
   bool OnCommand(int code) override {
     if (code != STN_DBLCLK) return false;
     ForwardDoubleClick(dialog_, hwnd_);
@@ -305,6 +317,7 @@ class BitmapControl : public Win32Control {
 
  private:
   std::vector<std::uint8_t> dib_;
+  Size imageSize_;
 };
 
 class IconControl : public Win32Control {

@@ -167,6 +167,14 @@ std::string Narrow(std::wstring_view text) {
 
 std::string PathText(std::wstring_view path) { return ConvertBack(CP_UTF8, path, nullptr); }
 
+Rect TemplatePixels(HWND dialog, const Rect& du) {
+  RECT place{du.x, du.y, 0, 0};
+  RECT size{0, 0, du.width, du.height};
+  MapDialogRect(dialog, &place);
+  MapDialogRect(dialog, &size);
+  return {place.left, place.top, size.right, size.bottom};
+}
+
 int WindowId(const ControlTemplate& tmpl, std::size_t index) {
   return tmpl.id == -1 ? kFirstPrivateId + static_cast<int>(index) : tmpl.id;
 }
@@ -184,6 +192,7 @@ std::vector<std::uint8_t> BuildDialogTemplate(const DialogTemplate& tmpl) {
     exStyle |= WS_EX_APPWINDOW;
   }
   if (tmpl.style & kDialogAcceptFiles) exStyle |= WS_EX_ACCEPTFILES;
+  if (tmpl.style & kDialogResizable) style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
   w.Word(1);       // version
   w.Word(0xFFFF);  // extended
   w.Dword(0);      // help id

@@ -46,6 +46,10 @@ int WindowId(const ControlTemplate& tmpl, std::size_t index);
 // Template, its controls and their styles as the dialog manager reads them.
 std::vector<std::uint8_t> BuildDialogTemplate(const DialogTemplate& tmpl);
 
+// A template's place in dialog units as the dialog manager maps it to pixels
+// of the dialog: the place and the size each on its own.
+Rect TemplatePixels(HWND dialog, const Rect& du);
+
 // The window of a dialog of this backend; none for a dialog without one.
 HWND WindowOf(const Dialog* dialog);
 
@@ -85,7 +89,10 @@ class Win32Control : public ControlPeer {
   void SetScrollRange(int, int) override {}
   void SetScrollPos(int) override {}
   int ScrollPos() const override { return 0; }
+  int TopIndex() const override { return 0; }
+  void SetTopIndex(int) override {}
   void SetImage(std::span<const std::uint8_t>) override {}
+  Size ImageSize() const override { return {}; }
 
   // Notifications from the dialog procedure; true when handled.
   virtual bool OnCommand(int /*code*/) { return false; }

@@ -137,6 +137,53 @@ TEST_F(Win32Backend, ControlsKeepWhatTheyAreGiven) {
   dialog.DestroyWindow();
 }
 
+// The main window grows as its template says: the strip and the list take
+// the extra width, the list the extra height, the right-hand column moves
+// along; it never gets smaller than its template. The list scrolls to a line.
+TEST_F(Win32Backend, TheMainWindowGrowsAsItsTemplateSays) {
+  namespace ids = res::tape;
+  Dialog dialog(res::TapeDialogTemplate());
+  ASSERT_TRUE(dialog.Create());
+  HWND hwnd = WindowOf(&dialog);
+  EXPECT_NE(GetWindowLongW(hwnd, GWL_STYLE) & WS_THICKFRAME, 0);
+  const Size before = dialog.ClientSize();
+  const Rect list = dialog.GetListBox(ids::kContentList).Geometry();
+  const Rect strip = dialog.GetStaticBitmap(ids::kWaveStrip).Geometry();
+  const Rect zoom = dialog.GetComboBox(ids::kZoom).Geometry();
+  const Rect open = dialog.GetButton(ids::kOpen).Geometry();
+  RECT frame{};
+  GetWindowRect(hwnd, &frame);
+  SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left + 300, frame.bottom - frame.top + 200,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const Size after = dialog.ClientSize();
+  EXPECT_EQ(after.width, before.width + 300);
+  EXPECT_EQ(after.height, before.height + 200);
+  const Rect grownList = dialog.GetListBox(ids::kContentList).Geometry();
+  EXPECT_EQ(grownList.x, list.x);
+  EXPECT_EQ(grownList.width, list.width + 300);
+  EXPECT_EQ(grownList.height, list.height + 200);
+  const Rect grownStrip = dialog.GetStaticBitmap(ids::kWaveStrip).Geometry();
+  EXPECT_EQ(grownStrip.width, strip.width + 300);
+  EXPECT_EQ(grownStrip.height, strip.height);
+  EXPECT_EQ(dialog.GetComboBox(ids::kZoom).Geometry().x, zoom.x + 300);
+  EXPECT_EQ(dialog.GetButton(ids::kOpen).Geometry().x, open.x);
+
+  SetWindowPos(hwnd, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(dialog.ClientSize().width, before.width);
+  EXPECT_EQ(dialog.ClientSize().height, before.height);
+  EXPECT_EQ(dialog.GetListBox(ids::kContentList).Geometry().width, list.width);
+
+  // The canvas fills the strip whatever its size; its own size stays.
+  EXPECT_EQ(dialog.GetControl(ids::kWaveStrip).peer()->ImageSize().width, 450);
+  EXPECT_EQ(dialog.GetControl(ids::kWaveStrip).peer()->ImageSize().height, 80);
+
+  ListBox lines = dialog.GetListBox(ids::kContentList);
+  for (int i = 0; i < 300; ++i) lines.Add("line " + std::to_string(i));
+  lines.SetTopIndex(150);
+  EXPECT_EQ(lines.TopIndex(), 150);
+  dialog.DestroyWindow();
+}
+
 // Only the user's edits notify; the digits-only box takes no letter.
 TEST_F(Win32Backend, AnEditHearsTheUserOnly) {
   namespace ids = res::tape;
