@@ -243,8 +243,10 @@ class Win32DialogPeer : public DialogPeer {
                                SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (batch) EndDeferWindowPos(batch);
-    // Frames drawn at the old size leave their old edges behind.
-    InvalidateRect(hwnd_, nullptr, TRUE);
+    // Frames drawn at the old size leave their old edges behind, and a
+    // control made smaller repaints nothing of itself: the strip would keep
+    // its old picture, cut. Everything is drawn again.
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
 
   Dialog& dialog_;

@@ -351,7 +351,8 @@ Rect Win32Control::Geometry() const {
 
 // One tooltip window per control, owned by it, always on top, shown even
 // when the window is inactive, with ampersands shown as they are; its one tool
-// is the control's client area as it is now, watched by subclassing.
+// is the control's whole window, wherever a resize puts it, watched by
+// subclassing. A tip of several lines keeps its line breaks.
 void Win32Control::SetToolTip(std::string_view text) {
   if (!tooltip_) {
     tooltip_ = CreateWindowExW(
@@ -359,17 +360,20 @@ void Win32Control::SetToolTip(std::string_view text) {
         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!tooltip_) return;
     SetWindowPos(tooltip_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, kToolTipWidth);
   }
   std::wstring w = Wide(text);
   TTTOOLINFOW tool{};
   tool.cbSize = TTTOOLINFOW_V2_SIZE;
-  tool.uFlags = TTF_SUBCLASS;
-  tool.hwnd = hwnd_;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = GetParent(hwnd_);
   tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
   tool.lpszText = w.data();
-  GetClientRect(hwnd_, &tool.rect);
-  SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  if (hasTool_) {
+    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  } else {
+    hasTool_ = SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
+  }
 }
 
 void Win32Control::SetText(std::string_view text) { SetWindowTextW(hwnd_, Wide(text).c_str()); }

@@ -118,8 +118,11 @@ class Win32Control : public ControlPeer {
   HWND hwnd_;
 
  private:
+  // Wide enough for any one line of a tip; only its line breaks wrap it.
+  static constexpr int kToolTipWidth = 600;
   int quiet_ = 0;
   HWND tooltip_ = nullptr;
+  bool hasTool_ = false;
 };
 
 // Wraps the window the dialog manager made for a template entry.
