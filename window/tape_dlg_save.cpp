@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/native_path.h"
 #include "res/resources.h"
 #include "save/clean_wav.h"
 #include "save/save_output.h"
@@ -27,11 +28,13 @@ std::vector<ui::FileFilter> SaveFilters() {
 }
 
 // The folder part of a path, absolute where the path is; empty for none.
+// Both are UTF-8 text, whatever the system's own code page.
 std::string FolderOf(const std::string& path) {
   if (path.empty()) return {};
   std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  return (ec ? std::filesystem::path(path) : absolute).parent_path().string();
+  const std::filesystem::path native = NativePath(path);
+  const std::filesystem::path absolute = std::filesystem::absolute(native, ec);
+  return Utf8Path((ec ? native : absolute).parent_path());
 }
 
 }  // namespace
@@ -77,7 +80,7 @@ void CTapeDlg::OnSave() {
           : 0;
   save_.lastFolder = FolderOf(*path);
   std::error_code ec;
-  const std::uintmax_t bytes = std::filesystem::file_size(*path, ec);
+  const std::uintmax_t bytes = std::filesystem::file_size(NativePath(*path), ec);
   ui::ShowMessage(SavedMessage(fileList_.files, kind, ec ? 0 : bytes, *path), this);
 }
 

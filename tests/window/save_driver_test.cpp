@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/native_path.h"
 #include "save/clean_wav.h"
 #include "tests/window/window_fixture.h"
 
@@ -114,6 +115,22 @@ TEST_F(SaveDriverTest, StartsBesideTheRecordingThenWhereTheLastSaveWentAndSaysWh
   EXPECT_EQ(hb->overwritePrompts, std::vector<std::string>{first.string()});
   EXPECT_EQ(savedBoxes.size(), 2u);
   EXPECT_EQ(ReadAll(first), kBasicRaw);
+}
+
+// Paths are UTF-8 text on every system: a folder named outside ASCII is
+// where the dialog starts, and the box gives the size of what was written.
+TEST_F(SaveDriverTest, FoldersOutsideAsciiAreKeptAsTheyAreNamed) {
+  Open({File(L2, Basic, true, "", kBasicRaw)});
+  const std::string tapes = Utf8Path(dir) + "/B\xC3\xA4nder \xE2\x80\x94 \xE6\xB5\x8B";
+  fs::create_directories(NativePath(tapes));
+  TapeDlgAccess::SetWavPath(*dlg, tapes + "/\xC3\xBC.wav");
+  const std::string target = tapes + "/\xC3\xA9.cas";
+  Save({}, false, nullptr, target);
+  EXPECT_EQ(NativePath(hb->fileDialogs.back().initialDirectory), NativePath(tapes));
+  ASSERT_EQ(savedBoxes.size(), 1u);
+  EXPECT_EQ(savedBoxes[0].text,
+            "Saved file 1 as a CAS file of " + std::to_string(kBasicRaw.size()) + " bytes to\n" + target);
+  EXPECT_EQ(ReadAll(NativePath(target)), kBasicRaw);
 }
 
 struct NameCase {
