@@ -53,10 +53,12 @@ for exe in "$build/app/bitloom.exe" "$build/cli/bitloom-cli.exe"; do
   echo "$(basename "$exe") imports only from: $(echo $dlls)"
 done
 
-cmp "$build/sample/sample.wav" "$linux/sample/sample.wav" ||
-  { echo "FAIL: the Windows build writes another sample recording"; exit 1; }
+for made in sample long_listing; do
+  cmp "$build/sample/$made.wav" "$linux/sample/$made.wav" ||
+    { echo "FAIL: the Windows build writes another $made recording"; exit 1; }
+done
 tests/windows/compare_cli.sh "$linux/cli/bitloom-cli" "$build/cli/bitloom-cli.exe" "$linux/sample/sample.wav" \
   "$build/compare_cli"
 tests/windows/window_smoke.sh "$build/app/bitloom.exe" "$build/tests/smoke/bitloom-smoke.exe" \
-  "$build/cli/bitloom-cli.exe" "$linux/sample/sample.wav" "$build/smoke"
+  "$build/cli/bitloom-cli.exe" "$linux/sample/sample.wav" "$linux/sample/long_listing.wav" "$build/smoke"
 echo "Windows leg passed in $(( $(date +%s) - start )) s"

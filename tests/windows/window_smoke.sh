@@ -6,19 +6,27 @@
 # system's open dialog, Escape closes it all. Then
 # bitloom-smoke.exe on the sample: a short script of toolkit calls
 # (BITLOOM_SMOKE_STEPS) steps through the files and tabs with a screenshot
-# after each step. Last bitloom.exe on the sample: the title names it, and a
-# CAS file is saved through the real dialogs (the save setup dialog, then the
-# system's file dialog) by keyboard; it must hold the sample's raw bytes, as
-# bitloom-cli.exe saves them.
-#   window_smoke.sh bitloom.exe bitloom-smoke.exe bitloom-cli.exe SAMPLE.wav OUTPUT_DIR
+# after each step. Then bitloom-smoke.exe on the long listing (a 245-line
+# BASIC program): the content list scrolls with the wheel, Page Down and the
+# arrow keys, maximised the list and the strip take the room, a double-click
+# on a line moves the strip to its bytes, restored the window is its template
+# size again. Last bitloom.exe on a copy of the sample: the title names it;
+# maximised and restored, the strip is drawn as before; a CAS file is saved
+# through the real dialogs (the save setup dialog, then the system's save
+# dialog, whose proposed name in the recording's folder is taken as it is) by
+# keyboard; it must hold the sample's raw bytes, as bitloom-cli.exe saves them
+# under the name it proposes too. Saved once more, the save dialog asks before
+# it replaces the file.
+#   window_smoke.sh bitloom.exe bitloom-smoke.exe bitloom-cli.exe SAMPLE.wav LONG.wav OUTPUT_DIR
 set -u
 shipped=$(readlink -f "$1")
 scripted=$(readlink -f "$2")
 cli=$(readlink -f "$3")
 sample=$(readlink -f "$4")
-out=$5
+long=$(readlink -f "$5")
+out=$6
 source "$(dirname "$0")/../smoke/virtual_display.sh"
-require_tools Xvfb xdotool import wine
+require_tools Xvfb xdotool xwininfo import convert wine
 mkdir -p "$out"
 out=$(readlink -f "$out")
 export LC_ALL=C.UTF-8
@@ -111,55 +119,220 @@ expect 4 "tab: Basic"
 expect 6 "zoom: 1:1"
 close_window "^Bitloom - $name\$" " after the steps"
 
-# Save: Enter presses the default "&Save"; in the setup dialog the file list
-# has the focus: Home, Shift+End choose every file, Enter its "&Save"; the
-# file dialog takes the path typed into its name field.
-cas="$out/saved.cas"
-rm -f "$cas"
-launch "$shipped" "^Bitloom - $name\$" "$(winpath "$sample")"
+# Shots and their parts. A window's client area lies inside the frame Wine
+# draws: as wide a border on every side, the caption above.
+shot() { park_pointer; sleep 0.2; import -window root "$out/$1.png" || fail "screenshot $1"; }
+region() {  # shot, "x y w h" on the screen: its raw pixels, for comparing two shots
+  local r=($2)
+  convert "$out/$1.png" -crop "${r[2]}x${r[3]}+${r[0]}+${r[1]}" +repage "rgb:$out/$1.rgb"
+}
+differ() { ! cmp -s "$out/$1.rgb" "$out/$2.rgb"; }
+client_origin() {  # client width and height -> the client area's top left on the screen
+  # (xwininfo, as xdotool counts a window inside the Wine desktop's twice)
+  local g x y w h
+  g=$(xwininfo -id "$win")
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$g"); y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$g")
+  w=$(sed -n 's/^ *Width: *//p' <<<"$g"); h=$(sed -n 's/^ *Height: *//p' <<<"$g")
+  local border=$(( (w - $1) / 2 ))
+  echo $(( x + border )) $(( y + h - $2 - border ))
+}
+on_screen() {  # "x y w h" in the client, client width, height -> the same on the screen
+  local r=($1) o
+  o=($(client_origin "$2" "$3"))
+  echo $(( o[0] + r[0] )) $(( o[1] + r[1] )) "${r[2]}" "${r[3]}"
+}
+centre_of() { local r=($1); echo $(( r[0] + r[2] / 2 )) $(( r[1] + r[3] / 2 )); }
+
+steps="$out/long_steps"
+rm -rf "$steps"
+mkdir -p "$steps"
+long_name=$(basename "$long")
+BITLOOM_SMOKE_STEPS=$(winpath "$steps") BITLOOM_SMOKE_SCRIPT=long \
+  launch "$scripted" "^Bitloom - $long_name\$" "$(winpath "$long")"
+state() { sed -n "s/^$2: //p" "$steps/state-$1.txt" | tr -d '\r'; }
+wait_state() {
+  local deadline=$(( $(now_ms) + 15000 ))
+  until [ -f "$steps/state-$1.txt" ]; do
+    [ "$(now_ms)" -lt "$deadline" ] || fail "long listing: step $1 did not finish"
+    sleep 0.05
+  done
+  sleep 0.5  # let it paint
+}
+go() { touch "$steps/go-$1"; }
+
+wait_state 0  # the listing tab, at its top
+grep -qF "tab: Basic" "$steps/state-0.txt" || fail "long listing: not on the listing tab"
+[ "$(state 0 top)" = 0 ] || fail "long listing: does not start at its top"
+[ "$(state 0 lines)" -ge 245 ] || fail "long listing: $(state 0 lines) lines, not the program's 245"
+read -r tw th <<<"$(state 0 client)"
+template_strip=$(state 0 strip)  # the main window's, at its template size
+list=$(on_screen "$(state 0 list)" "$tw" "$th")
+shot long_top
+region long_top "$list"
+read -r cx cy < <(centre_of "$list")
+xdotool mousemove "$cx" "$cy" click 1 sleep 0.2 click 5 click 5 click 5
+sleep 0.5
+shot long_wheel
+region long_wheel "$list"
+differ long_top long_wheel || fail "the wheel did not scroll the list"
+go 0
+
+wait_state 1
+[ "$(state 1 top)" -gt 0 ] || fail "the list's top line did not move with the wheel"
+xdotool key Next key Next
+sleep 0.5
+shot long_pagedown
+region long_pagedown "$list"
+differ long_wheel long_pagedown || fail "Page Down did not scroll the list"
+go 1
+
+wait_state 2
+[ "$(state 2 top)" -gt "$(state 1 top)" ] || fail "Page Down did not move the list's top line"
+for _ in $(seq 30); do xdotool key Right; done
+sleep 0.5
+shot long_right
+region long_right "$list"
+differ long_pagedown long_right || fail "the arrow key did not scroll the list sideways"
+for _ in $(seq 30); do xdotool key Left; done  # back to the lines' start for the screenshots
+go 2
+
+wait_state 3  # scrolled to the middle of the listing, at template size
+shot win32_long_listing_template_size
+go 3
+
+wait_state 4
+xdotool windowfocus --sync "$win" key alt+space
+sleep 0.3
+xdotool key x
+sleep 1
+go 4
+
+wait_state 5  # maximised on the Wine desktop
+read -r mw mh <<<"$(state 5 client)"
+[ "$mw" -gt 1000 ] && [ "$mh" -gt 700 ] || fail "maximised, the window's client is only $mw x $mh"
+read -r _ _ lw lh <<<"$(state 0 list)"
+read -r lx2 ly2 lw2 lh2 <<<"$(state 5 list)"
+[ $(( lw2 - lw )) -eq $(( mw - tw )) ] && [ $(( lh2 - lh )) -eq $(( mh - th )) ] ||
+  fail "the list did not take the extra room: $lw x $lh -> $lw2 x $lh2"
+read -r _ _ sw sh <<<"$(state 0 strip)"
+read -r _ _ sw2 sh2 <<<"$(state 5 strip)"
+[ $(( sw2 - sw )) -eq $(( mw - tw )) ] && [ "$sh2" -eq "$sh" ] ||
+  fail "the strip did not take the extra width: $sw x $sh -> $sw2 x $sh2"
+shot win32_long_listing_maximised
+# The file runs to the recording's end: the strip's last columns are drawn in
+# its colour, right up to the control's edge.
+strip=($(on_screen "$(state 5 strip)" "$mw" "$mh"))
+colours=$(convert "$out/win32_long_listing_maximised.png" \
+  -crop "6x$(( strip[3] - 8 ))+$(( strip[0] + strip[2] - 8 ))+$(( strip[1] + 4 ))" +repage \
+  -format %c histogram:info:-)
+grep -qi "#FFFF00" <<<"$colours" || fail "the strip's right edge shows no trace: $colours"
+# A double-click on the listing's top line moves the strip to its bytes.
+read -r px py _ _ <<<"$(on_screen "$(( lx2 + 40 )) $(( ly2 + 6 )) 0 0" "$mw" "$mh")"
+xdotool mousemove "$px" "$py" click --repeat 2 --delay 80 1
+sleep 0.5
+go 5
+
+wait_state 6
+if [ "$(state 6 top-line-sample)" = none ]; then
+  # Without the decoded bytes' sample positions a line has no place to go.
+  echo "NOTE: no sample positions kept for the decoded bytes: the line double-click is not checked"
+else
+  [ "$(state 6 zoom)" = "10:1" ] || fail "a double-click on a line did not zoom in: $(state 6 zoom)"
+  [ "$(state 6 focus)" = "$(state 6 top-line-sample)" ] ||
+    fail "the focus $(state 6 focus) is not the top line's first byte $(state 6 top-line-sample)"
+fi
+shot win32_long_line_jump
+xdotool windowfocus --sync "$win" key alt+space
+sleep 0.3
+xdotool key r
+sleep 0.8
+go 6
+
+wait_state 7
+[ "$(state 7 client)" = "$tw $th" ] || fail "restored, the window's client is $(state 7 client), not $tw $th"
+go 7
+deadline=$(( $(now_ms) + 15000 ))
+until [ -f "$steps/done.txt" ]; do
+  [ "$(now_ms)" -lt "$deadline" ] || fail "long listing: the script did not end"
+  sleep 0.05
+done
+close_window "^Bitloom - $long_name\$" " on the long listing"
+
+# Save, from a copy of the sample in a folder of its own, where the save
+# dialog starts. Enter presses the default "&Save"; in the setup dialog the
+# file list has the focus: Home, Shift+End choose every file, Enter its
+# "&Save"; in the save dialog Enter takes the proposed name.
+tapes="$out/tapes"
+rm -rf "$tapes"
+mkdir -p "$tapes"
+cp "$sample" "$tapes/$name"
+proposal=$(cd "$tapes" && wine "$cli" save "$name" --files all | tr -d '\r') || fail "bitloom-cli.exe save"
+[ -f "$tapes/$proposal" ] || fail "bitloom-cli.exe wrote no $proposal"
+mv "$tapes/$proposal" "$out/reference.cas"
+launch "$shipped" "^Bitloom - $name\$" "$(winpath "$tapes/$name")"
 sleep 1  # the load runs once the window is up
+strip=$(on_screen "$template_strip" "$tw" "$th")
+shot win32_before_maximise
+region win32_before_maximise "$strip"
 # Maximised from the system menu, the window fills the desktop; restored, it
-# is as it was.
+# is as it was, the strip drawn whole at its old size.
 width() { xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p'; }
 normal=$(width)
 xdotool windowfocus --sync "$win" key alt+space
 sleep 0.3
 xdotool key x
 sleep 1
-import -window root "$out/win32_maximised.png" || fail "screenshot of the maximised window"
+shot win32_maximised
 [ "$(width)" -gt "$normal" ] || fail "Maximize did not grow the window ($normal px wide)"
 xdotool windowfocus --sync "$win" key alt+space
 sleep 0.3
 xdotool key r
-sleep 0.5
+sleep 0.8
 [ "$(width)" -eq "$normal" ] || fail "Restore did not give the window its size back"
-xdotool windowfocus --sync "$win" key Return
-dlg=$(wait_window '^Setup of Save$' 10) || fail "Save opened no setup dialog"
-sleep 0.3
-xdotool windowfocus --sync "$dlg" key Home shift+End
-sleep 0.3
-import -window root "$out/win32_save_setup.png" || fail "screenshot of the setup dialog"
-xdotool key Return
-fdlg=$(wait_window '^Open \(file to save to\)$' 10) || fail "no file dialog"
-sleep 1
-xdotool windowfocus --sync "$fdlg" type --delay 10 "$(winpath "$cas")"
-sleep 0.3
-import -window root "$out/win32_file_dialog.png" || fail "screenshot of the file dialog"
-xdotool key Return
-wait_gone '^Open \(file to save to\)$' 10 || fail "the file dialog stayed"
-wait_gone '^Setup of Save$' 10 || fail "the setup dialog stayed"
-sleep 0.5
-xdotool search --onlyvisible --name '^Bitloom WHAT' >/dev/null 2>&1 && fail "the save failed"
-# A box that says what was saved, where the window says so, is dismissed.
-if said=$(wait_window '^Bitloom$' 3); then
-  import -window root "$out/win32_saved_box.png" || fail "screenshot of the saved box"
+shot win32_restored
+region win32_restored "$strip"
+differ win32_before_maximise win32_restored && fail "restored, the strip is not drawn as before"
+
+save_once() {  # what the save dialog is answered with, after its screenshot
+  xdotool windowfocus --sync "$win" key Return
+  local dlg fdlg said
+  dlg=$(wait_window '^Setup of Save$' 10) || fail "Save opened no setup dialog"
+  sleep 0.3
+  xdotool windowfocus --sync "$dlg" key Home shift+End
+  sleep 0.3
+  shot win32_save_setup
+  xdotool key Return
+  fdlg=$(wait_window '^Open \(file to save to\)$' 10) || fail "no save dialog"
+  sleep 1
+  shot "$1"
+  xdotool windowfocus --sync "$fdlg" key Return
+  if [ -n "${2:-}" ]; then  # the question before the file is replaced: a window beside the dialog
+    local ask="" deadline=$(( $(now_ms) + 10000 ))
+    while [ -z "$ask" ]; do
+      [ "$(now_ms)" -lt "$deadline" ] || fail "the save dialog did not ask before replacing the file"
+      sleep 0.1
+      ask=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | grep -vx "$fdlg" | head -n 1)
+    done
+    sleep 0.3
+    shot win32_replace_question
+    xdotool windowfocus --sync "$ask" key alt+y
+  fi
+  wait_gone '^Open \(file to save to\)$' 10 || fail "the save dialog stayed"
+  wait_gone '^Setup of Save$' 10 || fail "the setup dialog stayed"
+  xdotool search --onlyvisible --name '^Bitloom WHAT' >/dev/null 2>&1 && fail "the save failed"
+  # The box that says what was saved where.
+  said=$(wait_window '^Bitloom$' 10) || fail "no box says what was saved"
+  sleep 0.3
+  shot win32_saved_box
   xdotool windowfocus --sync "$said" key Return
   wait_gone '^Bitloom$' 5 || fail "the saved box stayed"
-fi
-[ -f "$cas" ] || fail "no CAS file was written"
-import -window root "$out/win32_after_save.png" || fail "screenshot"
-close_window "^Bitloom - $name\$" " on the sample"
-
-(cd "$out" && wine "$cli" save "$(winpath "$sample")" reference.cas --files all >/dev/null) || fail "bitloom-cli.exe save"
+}
+save_once win32_save_dialog
+cas="$tapes/$proposal"
+[ -f "$cas" ] || fail "no CAS file was written under the proposed name $proposal"
 cmp "$cas" "$out/reference.cas" || fail "the saved CAS is not what bitloom-cli.exe saves"
-echo "PASS: $(stat -c %s "$cas") bytes saved; screenshots in $out"
+printf 'an older file' >"$cas"
+save_once win32_save_dialog_again '^Open \(file to save to\)$'
+cmp "$cas" "$out/reference.cas" || fail "the replaced CAS is not what bitloom-cli.exe saves"
+close_window "^Bitloom - $name\$" " on the sample"
+echo "PASS: $(stat -c %s "$cas") bytes saved as $proposal; screenshots in $out"
