@@ -40,6 +40,27 @@ cp "$sample" "$in/b$(printf '\xc3\xa4')nd.wav"  # a name beyond ASCII
   printf 'not a recording\n' > junk.wav
   : > empty.wav ) || fail "making the recordings"
 
+# one OUT ERR ARGS...: one run of the tool, what it prints in OUT and its
+# errors in ERR (the same file for both in one), then its status in ERR.
+# Wine on a busy machine now and then fails to start a program, which then
+# ends at once with status 1 and nothing printed (bitloom-cli always says
+# why it fails): such a run is made once more, and counted.
+one() {
+  local o=$1 e=$2 rc tries=0
+  shift 2
+  while :; do
+    if [ "$o" = "$e" ]; then "${run[@]}" "$@" >"$o" 2>&1; else "${run[@]}" "$@" >"$o" 2>"$e"; fi
+    rc=$?
+    if [ "$rc" -eq 1 ] && [ "${run[0]}" = wine ] && [ ! -s "$o" ] && [ ! -s "$e" ] && [ "$tries" -eq 0 ]; then
+      tries=1
+      echo "$*" >>"$out/restarted"
+      continue
+    fi
+    echo "rc=$rc" >>"$e"
+    return
+  done
+}
+
 # record RUNNER DIR: every output of one build, in DIR.
 record() {
   local dir=$1; shift
@@ -48,25 +69,24 @@ record() {
   cd "$in" || exit 1
   for w in *.wav; do
     b=${w%.wav}
-    "${run[@]}" scan "$w" >"$dir/$b.scan" 2>"$dir/$b.scan.err"; echo "rc=$?" >>"$dir/$b.scan.err"
-    "${run[@]}" scan --json "$w" >"$dir/$b.json" 2>"$dir/$b.json.err"; echo "rc=$?" >>"$dir/$b.json.err"
+    one "$dir/$b.scan" "$dir/$b.scan.err" scan "$w"
+    one "$dir/$b.json" "$dir/$b.json.err" scan --json "$w"
     n=$(grep -c "^file " "$out/linux/$b.scan" 2>/dev/null)
     for f in $(seq 1 $((n + 1))); do
-      "${run[@]}" show "$w" --file "$f" --tabs >"$dir/$b.f$f.tabs" 2>&1; echo "rc=$?" >>"$dir/$b.f$f.tabs"
+      one "$dir/$b.f$f.tabs" "$dir/$b.f$f.tabs" show "$w" --file "$f" --tabs
       for t in 0 1 2 3; do
-        "${run[@]}" show "$w" --file "$f" --tab "$t" >"$dir/$b.f$f.t$t" 2>&1; echo "rc=$?" >>"$dir/$b.f$f.t$t"
+        one "$dir/$b.f$f.t$t" "$dir/$b.f$f.t$t" show "$w" --file "$f" --tab "$t"
       done
-      "${run[@]}" show "$w" --file "$f" --cp1252 >"$dir/$b.f$f.cp1252" 2>&1; echo "rc=$?" >>"$dir/$b.f$f.cp1252"
+      one "$dir/$b.f$f.cp1252" "$dir/$b.f$f.cp1252" show "$w" --file "$f" --cp1252
     done
-    "${run[@]}" save "$w" "out-$b.cas" --files all >"$dir/$b.cas.log" 2>&1; echo "rc=$?" >>"$dir/$b.cas.log"
-    "${run[@]}" save "$w" "out-$b.wav" --files all --wav --pause 1 >"$dir/$b.wav.log" 2>&1
-    echo "rc=$?" >>"$dir/$b.wav.log"
+    one "$dir/$b.cas.log" "$dir/$b.cas.log" save "$w" "out-$b.cas" --files all
+    one "$dir/$b.wav.log" "$dir/$b.wav.log" save "$w" "out-$b.wav" --files all --wav --pause 1
     for f in "out-$b.cas" "out-$b.wav"; do [ -f "$f" ] && mv "$f" "$dir/"; done
   done
-  "${run[@]}" save sample.wav >"$dir/proposed.log" 2>&1; echo "rc=$?" >>"$dir/proposed.log"
+  one "$dir/proposed.log" "$dir/proposed.log" save sample.wav
   for f in *.cas; do [ -f "$f" ] && mv "$f" "$dir/proposed-$f"; done
-  "${run[@]}" scan missing.wav >"$dir/missing" 2>&1; echo "rc=$?" >>"$dir/missing"
-  "${run[@]}" show sample.wav --file x >"$dir/usage" 2>&1; echo "rc=$?" >>"$dir/usage"
+  one "$dir/missing" "$dir/missing" scan missing.wav
+  one "$dir/usage" "$dir/usage" show sample.wav --file x
   cd - >/dev/null || exit 1
 }
 
@@ -79,4 +99,5 @@ if ! diff -r "$out/linux" "$out/windows" >"$out/diff.txt"; then
   fail "the Windows build prints or writes otherwise (all in $out/diff.txt)"
 fi
 [ "$(find "$out/linux" -name '*.cas' -size +0 | wc -l)" -gt 10 ] || fail "too few CAS files were written"
+[ -f "$out/restarted" ] && echo "NOTE: Wine did not start $(wc -l <"$out/restarted") of the runs at first; each ran again"
 echo "PASS: $files outputs over $(ls "$in" | wc -l) recordings agree byte for byte ($(( $(date +%s) - start )) s)"

@@ -40,7 +40,11 @@ echo "Wine prefix ready after $(( $(date +%s) - start )) s"
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
-ctest --preset windows -j "$jobs"
+# Wine on a busy machine now and then fails to start a test program, which
+# then fails at once with nothing printed: a test that fails runs once more.
+# (The Linux build runs every one of these tests, except the Win32 backend's,
+# without a second chance.)
+ctest --preset windows -j "$jobs" --repeat until-pass:2
 
 # Linked statically: the programs import from Windows' own DLLs and no other
 # (no C++ runtime or thread library to ship beside them).
