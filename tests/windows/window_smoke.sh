@@ -7,10 +7,10 @@
 # bitloom-smoke.exe on the sample: a short script of toolkit calls
 # (BITLOOM_SMOKE_STEPS) steps through the files and tabs with a screenshot
 # after each step. Then bitloom-smoke.exe on the long listing (a 245-line
-# BASIC program): the content list scrolls with the wheel, Page Down and the
-# arrow keys, maximised the list and the strip take the room, a double-click
-# on a line moves the strip to its bytes, restored the window is its template
-# size again. Last bitloom.exe on a copy of the sample: the title names it;
+# BASIC program): the content list scrolls with the wheel, Page Down, the
+# arrow keys and its scroll bars, maximised the list and the strip take the
+# room, a double-click on a line moves the strip to its bytes, restored the
+# window is its template size again. Last bitloom.exe on a copy of the sample: the title names it;
 # maximised and restored, the strip is drawn as before; a CAS file is saved
 # through the real dialogs (the save setup dialog, then the system's save
 # dialog, whose proposed name in the recording's folder is taken as it is) by
@@ -193,35 +193,64 @@ sleep 0.5
 shot long_right
 region long_right "$list"
 differ long_pagedown long_right || fail "the arrow key did not scroll the list sideways"
-for _ in $(seq 30); do xdotool key Left; done  # back to the lines' start for the screenshots
+for _ in $(seq 30); do xdotool key Left; done  # back to the lines' start
+sleep 0.3
+# The scroll bars: a click low in the vertical one's trough moves the list
+# on; the horizontal one's takes it sideways and back.
+read -r lx ly lw lh <<<"$list"
+xdotool mousemove $(( lx + lw - 8 )) $(( ly + lh - 40 )) click 1
+sleep 0.5
+shot long_hbar_left
+region long_hbar_left "$list"
+xdotool mousemove $(( lx + lw - 44 )) $(( ly + lh - 8 )) click 1
+sleep 0.5
+shot long_hbar_right
+region long_hbar_right "$list"
+differ long_hbar_left long_hbar_right || fail "the horizontal scroll bar did not scroll the list"
+xdotool mousemove $(( lx + 24 )) $(( ly + lh - 8 )) click 1
+sleep 0.5
+shot long_hbar_back
+region long_hbar_back "$list"
+differ long_hbar_right long_hbar_back || fail "the horizontal scroll bar did not scroll the list back"
 go 2
 
-wait_state 3  # scrolled to the middle of the listing, at template size
-shot win32_long_listing_template_size
+wait_state 3
+[ "$(state 3 top)" -gt "$(state 2 top)" ] || fail "the vertical scroll bar did not move the list on"
+# A click high in its trough, above the thumb, takes the list back.
+xdotool mousemove $(( lx + lw - 8 )) $(( ly + 22 )) click 1
+sleep 0.5
 go 3
 
 wait_state 4
+[ "$(state 4 top)" -lt "$(state 3 top)" ] || fail "the vertical scroll bar did not move the list back"
+go 4
+
+wait_state 5  # scrolled to the middle of the listing, at template size
+shot win32_long_listing_template_size
+go 5
+
+wait_state 6
 xdotool windowfocus --sync "$win" key alt+space
 sleep 0.3
 xdotool key x
 sleep 1
-go 4
+go 6
 
-wait_state 5  # maximised on the Wine desktop
-read -r mw mh <<<"$(state 5 client)"
+wait_state 7  # maximised on the Wine desktop
+read -r mw mh <<<"$(state 7 client)"
 [ "$mw" -gt 1000 ] && [ "$mh" -gt 700 ] || fail "maximised, the window's client is only $mw x $mh"
 read -r _ _ lw lh <<<"$(state 0 list)"
-read -r lx2 ly2 lw2 lh2 <<<"$(state 5 list)"
+read -r lx2 ly2 lw2 lh2 <<<"$(state 7 list)"
 [ $(( lw2 - lw )) -eq $(( mw - tw )) ] && [ $(( lh2 - lh )) -eq $(( mh - th )) ] ||
   fail "the list did not take the extra room: $lw x $lh -> $lw2 x $lh2"
 read -r _ _ sw sh <<<"$(state 0 strip)"
-read -r _ _ sw2 sh2 <<<"$(state 5 strip)"
+read -r _ _ sw2 sh2 <<<"$(state 7 strip)"
 [ $(( sw2 - sw )) -eq $(( mw - tw )) ] && [ "$sh2" -eq "$sh" ] ||
   fail "the strip did not take the extra width: $sw x $sh -> $sw2 x $sh2"
 shot win32_long_listing_maximised
 # The file runs to the recording's end: the strip's last columns are drawn in
 # its colour, right up to the control's edge.
-strip=($(on_screen "$(state 5 strip)" "$mw" "$mh"))
+strip=($(on_screen "$(state 7 strip)" "$mw" "$mh"))
 colours=$(convert "$out/win32_long_listing_maximised.png" \
   -crop "6x$(( strip[3] - 8 ))+$(( strip[0] + strip[2] - 8 ))+$(( strip[1] + 4 ))" +repage \
   -format %c histogram:info:-)
@@ -230,27 +259,23 @@ grep -qi "#FFFF00" <<<"$colours" || fail "the strip's right edge shows no trace:
 read -r px py _ _ <<<"$(on_screen "$(( lx2 + 40 )) $(( ly2 + 6 )) 0 0" "$mw" "$mh")"
 xdotool mousemove "$px" "$py" click --repeat 2 --delay 80 1
 sleep 0.5
-go 5
+go 7
 
-wait_state 6
-if [ "$(state 6 top-line-sample)" = none ]; then
-  # Without the decoded bytes' sample positions a line has no place to go.
-  echo "NOTE: no sample positions kept for the decoded bytes: the line double-click is not checked"
-else
-  [ "$(state 6 zoom)" = "10:1" ] || fail "a double-click on a line did not zoom in: $(state 6 zoom)"
-  [ "$(state 6 focus)" = "$(state 6 top-line-sample)" ] ||
-    fail "the focus $(state 6 focus) is not the top line's first byte $(state 6 top-line-sample)"
-fi
+wait_state 8
+[ "$(state 8 top-line-sample)" != none ] || fail "the top line describes no byte with a place on the tape"
+[ "$(state 8 zoom)" = "10:1" ] || fail "a double-click on a line did not zoom in: $(state 8 zoom)"
+[ "$(state 8 focus)" = "$(state 8 top-line-sample)" ] ||
+  fail "the focus $(state 8 focus) is not the top line's first byte $(state 8 top-line-sample)"
 shot win32_long_line_jump
 xdotool windowfocus --sync "$win" key alt+space
 sleep 0.3
 xdotool key r
 sleep 0.8
-go 6
+go 8
 
-wait_state 7
-[ "$(state 7 client)" = "$tw $th" ] || fail "restored, the window's client is $(state 7 client), not $tw $th"
-go 7
+wait_state 9
+[ "$(state 9 client)" = "$tw $th" ] || fail "restored, the window's client is $(state 9 client), not $tw $th"
+go 9
 deadline=$(( $(now_ms) + 15000 ))
 until [ -f "$steps/done.txt" ]; do
   [ "$(now_ms)" -lt "$deadline" ] || fail "long listing: the script did not end"
