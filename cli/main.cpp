@@ -20,6 +20,7 @@
 #include "cli/cp1252.h"
 #include "decode/tape_file.h"
 #include "decode/tape_load.h"
+#include "rescue/rescue.h"
 #include "save/save_output.h"
 #include "wav/recording.h"
 
@@ -34,12 +35,14 @@ void PrintMessage(const UserMessage& m) { std::cerr << m.title << ": " << m.text
 struct Session {
   Recording rec;
   TapeFileList files;
+  bool rescue = false;  // decode with the rescue decoder
 };
 
 // 0 when at least one file was decoded, 1 when none was found, 2 when the
 // reader failed; the messages go to stderr in the order the window shows them.
 int Load(const std::string& path, Session& s) {
-  const TapeLoad load = LoadTapeFiles(path, s.rec, s.files);
+  const TapeLoad load =
+      s.rescue ? RescueTapeFiles(path, s.rec, s.files) : LoadTapeFiles(path, s.rec, s.files);
   if (load.readFailure) PrintMessage(*load.readFailure);
   if (!load.found) PrintMessage(NoTapeFileMessage(kNoHeaderDetected));
   if (load.readFailure) return 2;
@@ -73,8 +76,9 @@ std::string Hex(const LedgerBytes& bytes) {
   return out;
 }
 
-int Scan(const std::string& path, bool json) {
+int Scan(const std::string& path, bool json, bool rescue) {
   Session s;
+  s.rescue = rescue;
   const int status = Load(path, s);
   if (status == 2) return status;
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
@@ -103,6 +107,14 @@ int Scan(const std::string& path, bool json) {
            {"partialLastByte", f->partialLastByte},
            {"raw", Hex(f->raw)},
            {"framed", f->framed ? nlohmann::ordered_json(Hex(f->framed)) : nlohmann::ordered_json(nullptr)}});
+      if (rescue) {
+        // Only with --rescue, so that the exact decoder's output stays as it was.
+        nlohmann::ordered_json uncertain = nlohmann::ordered_json::array();
+        for (const UncertainByte& u : f->uncertain)
+          uncertain.push_back({{"offset", u.offset}, {"pos", u.pos}});
+        files.back()["uncertain"] = uncertain;
+        files.back()["decoder"] = DecoderLabel(f->decoder);
+      }
     } else {
       const std::uint32_t rate = s.rec.sampleRate;
       std::printf("%-8s %s %s %-3s header %u (%s) data %u (%s) end %u (%s) problem %u raw %u bytes\n",
@@ -142,8 +154,9 @@ std::optional<std::set<std::size_t>> ParseFileList(const std::string& text, std:
 }
 
 int Save(const std::string& path, std::string out, const std::string& filesText, bool wav,
-         std::optional<std::uint32_t> pause) {
+         std::optional<std::uint32_t> pause, bool rescue) {
   Session s;
+  s.rescue = rescue;
   const int status = Load(path, s);
   if (status != 0) return status;
   const std::size_t count = s.files.size();
@@ -185,8 +198,9 @@ int Save(const std::string& path, std::string out, const std::string& filesText,
 }
 
 int Show(const std::string& path, std::size_t fileNumber, const std::optional<std::string>& tab, bool cp1252,
-         bool tabsOnly) {
+         bool tabsOnly, bool rescue) {
   Session s;
+  s.rescue = rescue;
   const int status = Load(path, s);
   if (status != 0) return status;
   const std::size_t count = s.files.size();
@@ -246,6 +260,9 @@ int Run(int argc, char** argv) {
   CLI::App* scan = app.add_subcommand("scan", "List the tape files found in a recording");
   scan->add_option("FILE", path, "the WAV recording")->required();
   scan->add_flag("--json", json, "write one JSON object with every field of every file");
+  bool rescue = false;
+  const char* rescueHelp = "decode with the rescue decoder (for worn tapes; marks uncertain bytes)";
+  scan->add_flag("--rescue", rescue, rescueHelp);
 
   std::string out, filesText = "1";
   bool wav = false;
@@ -257,6 +274,7 @@ int Run(int argc, char** argv) {
   save->add_flag("--wav", wav, "write a clean WAV recording instead of a .cas file");
   save->add_option("--pause", pause, "seconds of silence between files in a WAV")
       ->check(CLI::Range(0u, 100000u));
+  save->add_flag("--rescue", rescue, rescueHelp);
 
   std::size_t fileNumber = 1;
   std::optional<std::string> tab;
@@ -267,6 +285,7 @@ int Run(int argc, char** argv) {
   show->add_option("--tab", tab, "the tab, by caption or by index from 0 (default: as selected)");
   show->add_flag("--cp1252", cp1252, "write the Windows-1252 bytes unchanged");
   show->add_flag("--tabs", tabsOnly, "print the tab captions and the three status texts");
+  show->add_flag("--rescue", rescue, rescueHelp);
 
   try {
     app.parse(argc, argv);
@@ -287,9 +306,9 @@ int Run(int argc, char** argv) {
   Ledger().SetReporter(
       [] { std::cerr << AllocLedger::kErrorTitle << ": " << AllocLedger::kErrorText << "\n"; });
   int status = 0;
-  if (scan->parsed()) status = Scan(path, json);
-  if (save->parsed()) status = Save(path, out, filesText, wav, pause);
-  if (show->parsed()) status = Show(path, fileNumber, tab, cp1252, tabsOnly);
+  if (scan->parsed()) status = Scan(path, json, rescue);
+  if (save->parsed()) status = Save(path, out, filesText, wav, pause, rescue);
+  if (show->parsed()) status = Show(path, fileNumber, tab, cp1252, tabsOnly, rescue);
   Ledger().CheckEmpty();
   return status;
 }

@@ -153,6 +153,8 @@ TapeContent FrameAndClassify(TapeFile& file) {
     case TapeSpeed::L2: ClassifyLevel2(file); break;
     default: ClassifyLevel1(file); break;
   }
+  // A rescued file with bytes read in doubt is bad unless its checks prove them.
+  if (!file.uncertain.empty() && !file.repairProven) file.ok = 0;
   return file.contentType;
 }
 

@@ -293,16 +293,28 @@ void AdviseHugePages(void* block, std::size_t bytes) {
 #endif
 }
 
-// Frames [from, to) read piece by piece into `piece` and converted into s.
+// One channel of src[0, frames) into out.
+void ConvertChannel(Layout l, const std::uint8_t* src, std::size_t frames, std::size_t channel,
+                    std::int16_t* out) {
+  l.stereo = false;
+  ConvertValues(l, src + channel * l.container, frames, out);
+}
+
+// Frames [from, to) read piece by piece into `piece` and converted into s,
+// and each channel into left and right when they are given.
 // Returns the end of the frames read: `to`, or less where the file ended early.
 std::size_t ConvertFrames(const ByteSource& source, std::uint64_t dataStart, const Layout& l,
                           std::size_t from, std::size_t to, std::uint8_t* piece, std::size_t pieceFrames,
-                          std::int16_t* s) {
+                          std::int16_t* s, std::int16_t* left, std::int16_t* right) {
   for (std::size_t at = from; at < to;) {
     const std::size_t want = std::min(pieceFrames, to - at);
     const std::size_t got = source.ReadAt(dataStart + std::uint64_t{at} * l.stride, piece, want * l.stride);
     const std::size_t frames = got / l.stride;
     ConvertValues(l, piece, frames, s + at);
+    if (left) {
+      ConvertChannel(l, piece, frames, 0, left + at);
+      ConvertChannel(l, piece, frames, 1, right + at);
+    }
     at += frames;
     if (frames < want) return at;
   }
@@ -321,6 +333,7 @@ UserMessage Message(std::string_view path, std::string_view text, const char* ti
 std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Recording& rec,
                                    const WavReadOptions& options) {
   rec.Release();
+  if (options.channels) options.channels->Release();
   const auto fail = [&](std::string_view text) {
     rec.Release();
     return std::optional<UserMessage>(Message(path, text, kTitleWhat));
@@ -392,9 +405,11 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
   std::uint64_t dataBytes = length == 0 ? left : std::min(length, left);
   dataBytes = std::min(dataBytes, kMaxDataBytes);
   const std::uint32_t count = static_cast<std::uint32_t>(dataBytes / blockAlign);
-  const std::uint64_t total = dataBytes + 4ull * count;
+  ChannelSamples* kept = layout.stereo ? options.channels : nullptr;
+  const std::uint64_t total = dataBytes + (kept ? 8ull : 4ull) * count;
   const auto refuse = [&] {
     rec.Release();
+    if (kept) kept->Release();
     return UserMessage{"Unable to allocate buffers (" + std::to_string(total) + " bytes)", kTitleSorry,
                        MessageIcon::Stop};
   };
@@ -423,7 +438,10 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
       if (!piece.Allocate(pieceBytes)) return refuse();
     }
     if (!rec.samples.Allocate(count)) return refuse();
+    if (kept && (!kept->left.Allocate(count) || !kept->right.Allocate(count))) return refuse();
     std::int16_t* s = rec.samples.writable();
+    std::int16_t* leftOut = kept ? kept->left.data() : nullptr;
+    std::int16_t* rightOut = kept ? kept->right.data() : nullptr;
     AdviseHugePages(s, std::size_t{count} * 2);
 
     // Pieces of frames in order; where a file ends early, the frames before
@@ -433,7 +451,8 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
     const auto run = [&](std::size_t w) {
       const std::size_t from = std::min<std::size_t>(count, w * share);
       const std::size_t to = std::min<std::size_t>(count, from + share);
-      reached[w] = ConvertFrames(source, dataStart, layout, from, to, pieces[w].data(), pieceFrames, s);
+      reached[w] = ConvertFrames(source, dataStart, layout, from, to, pieces[w].data(), pieceFrames, s,
+                                 leftOut, rightOut);
     };
     RunPieces(workers, run);
     done = count;
@@ -450,6 +469,10 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
   rec.sixteenBit = layout.sixteenBit;
   rec.sampleCount = static_cast<std::uint32_t>(done);
   rec.samples.set_size(done);
+  if (kept) {
+    kept->left.set_size(done);
+    kept->right.set_size(done);
+  }
   if (!rec.Summarise()) return refuse();
   return std::nullopt;
 }

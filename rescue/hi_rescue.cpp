@@ -1,0 +1,269 @@
+#include "rescue/hi_rescue.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+namespace bitloom {
+
+using enum TapeSpeed;
+namespace {
+
+// Hysteresis: a quarter of the recent half-cycle peaks, never below this.
+constexpr float kMinHysteresis = 350.0f;
+constexpr float kHysteresisRatio = 0.25f;
+// Half cycles of the leader, from a fast deck's short half to a slow deck's
+// long one.
+constexpr double kMinHalfSeconds = 0.00009;
+constexpr double kMaxHalfSeconds = 0.0008;
+constexpr int kLockPairs = 64;
+// A half this many long halves long is a pause; one longer than kDropSeconds
+// a dropout; one longer than kEndSeconds ends the file.
+constexpr double kPauseHalves = 2.6;
+constexpr double kDropSeconds = 0.003;
+constexpr double kEndSeconds = 0.065;
+
+}  // namespace
+
+CrossingFinder::CrossingFinder(const ConditionedSignal& sig, std::uint32_t from)
+    : y_(sig.values.data()), n_(sig.size()) {
+  Restart(from);
+}
+
+void CrossingFinder::Restart(std::uint32_t from) {
+  i_ = std::min(from, n_);
+  state_ = 0;
+  lastZero_ = i_;
+  halfPeak_ = 0;
+  peakEma_ = 0;
+}
+
+std::optional<Crossing> CrossingFinder::Next(std::uint32_t to) {
+  to = std::min(to, n_);
+  while (i_ < to) {
+    const std::uint32_t i = i_++;
+    const float v = y_[i];
+    if (i > 0) {
+      const float u = y_[i - 1];
+      if ((u < 0) != (v < 0)) lastZero_ = (i - 1) + static_cast<double>(u) / static_cast<double>(u - v);
+    }
+    const float a = std::fabs(v);
+    if (a > halfPeak_) halfPeak_ = a;
+    const float h = std::max(kMinHysteresis, kHysteresisRatio * peakEma_);
+    if (state_ <= 0 && v > h) {
+      const bool known = state_ != 0;
+      state_ = 1;
+      peakEma_ = peakEma_ == 0 ? halfPeak_ : 0.8f * peakEma_ + 0.2f * halfPeak_;
+      halfPeak_ = 0;
+      if (known) return Crossing{lastZero_, true};
+    } else if (state_ >= 0 && v < -h) {
+      const bool known = state_ != 0;
+      state_ = -1;
+      peakEma_ = peakEma_ == 0 ? halfPeak_ : 0.8f * peakEma_ + 0.2f * halfPeak_;
+      halfPeak_ = 0;
+      if (known) return Crossing{lastZero_, false};
+    }
+  }
+  return std::nullopt;
+}
+
+HiScanner::HiScanner(const ConditionedSignal& sig)
+    : sig_(sig),
+      finder_(sig, 0),
+      minHalf_(kMinHalfSeconds * sig.rate),
+      maxHalf_(kMaxHalfSeconds * sig.rate) {}
+
+void HiScanner::Reset(std::uint32_t from) {
+  finder_.Restart(from);
+  havePrev_ = false;
+  count_ = 0;
+  mean_ = 0;
+  run_[0] = run_[1] = 0;
+  lastPairClass_[0] = lastPairClass_[1] = -1;
+}
+
+std::optional<HiLock> HiScanner::Scan(std::uint32_t from, std::uint32_t to) {
+  if (from != expected_) Reset(from);
+  double sEma = 0, lEma = 0;
+  while (auto c = finder_.Next(to)) {
+    if (!havePrev_) {
+      prev_ = *c;
+      havePrev_ = true;
+      continue;
+    }
+    const double h = c->pos - prev_.pos;
+    const std::size_t k = count_ % 4;
+    halves_[k] = h;
+    starts_[k] = prev_;
+    prev_ = *c;
+    ++count_;
+    mean_ = mean_ == 0 ? h : mean_ + (h - mean_) / 8;
+    if (count_ < 2) continue;
+    const double h0 = halves_[(count_ + 2) % 4];  // the half before this one
+    const int parity = static_cast<int>(count_ & 1);
+    const bool inRange = h >= minHalf_ && h <= maxHalf_ && h0 >= minHalf_ && h0 <= maxHalf_;
+    const int c0 = h0 > mean_ ? 1 : 0;
+    const int c1 = h > mean_ ? 1 : 0;
+    int& run = run_[parity];
+    if (inRange && c0 == c1 && c0 != lastPairClass_[parity]) {
+      if (run == 0) runStart_[parity] = starts_[(count_ + 2) % 4].pos;
+      ++run;
+      (c0 ? lEma : sEma) = 0;  // recomputed at the lock from the halves below
+    } else {
+      run = 0;
+    }
+    lastPairClass_[parity] = inRange && c0 == c1 ? c0 : -1;
+    if (run >= kLockPairs) {
+      // The last four halves are a short pair and a long pair.
+      double s = 0, l = 0;
+      for (int j = 0; j < 4; ++j) {
+        if (halves_[j] > mean_) l += halves_[j];
+        else s += halves_[j];
+      }
+      s /= 2;
+      l /= 2;
+      if (l < 1.3 * s || s <= 0) {
+        run = 0;
+        continue;
+      }
+      HiLock lock{finder_, starts_[(count_ + 2) % 4].rising, *c, s, l, 0};
+      lock.headerPos = static_cast<std::uint32_t>(std::max(0.0, runStart_[parity])) + 1;
+      expected_ = 0xFFFFFFFF;
+      return lock;
+    }
+  }
+  (void)sEma;
+  (void)lEma;
+  expected_ = to;
+  return std::nullopt;
+}
+
+std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock, std::uint32_t& giveUpAt) {
+  const std::uint32_t n = sig.size();
+  CrossingFinder& f = lock.finder;
+  double shortHalf = lock.shortHalf, longHalf = lock.longHalf;
+  const double dropHalf = kDropSeconds * sig.rate;
+  const double endHalf = kEndSeconds * sig.rate;
+  const double glitch = 0.3;  // of a short half
+
+  // Crossings with glitches (two crossings closer than a fraction of a short
+  // half, from noise at a slow edge) taken out.
+  std::deque<Crossing> queue;
+  auto fill = [&](std::size_t want) {
+    while (queue.size() < want) {
+      auto c = f.Next(n);
+      if (!c) return;
+      queue.push_back(*c);
+    }
+  };
+  Crossing at = lock.last;
+  auto next = [&]() -> std::optional<Crossing> {
+    fill(2);
+    while (queue.size() >= 2 && queue[0].pos - at.pos > glitch * shortHalf &&
+           queue[1].pos - queue[0].pos < glitch * shortHalf) {
+      queue.pop_front();
+      queue.pop_front();
+      fill(2);
+    }
+    if (queue.empty()) return std::nullopt;
+    Crossing c = queue.front();
+    queue.pop_front();
+    return c;
+  };
+
+  SoftTrack track;
+  track.speed = HI;
+  track.headerPos = lock.headerPos;
+  // Like the exact decoder: 1 when bits are timed between falling crossings.
+  track.polarity = lock.startRising ? 0 : 1;
+  std::uint32_t reg = 0;
+  std::uint32_t alternationBreaks = 0;  // over the last 32 leader bits, as a shift register
+  std::uint32_t lastBit = 0;
+  bool synced = false;
+  std::size_t keep = 0;  // bits up to the last one read from a sound cycle
+
+  while (true) {
+    auto mid = next();
+    if (!mid) break;
+    auto end = next();
+    if (!end) break;
+    const double h1 = mid->pos - at.pos;
+    const double h2 = end->pos - mid->pos;
+    const Crossing start = at;
+    at = *end;
+    if (h1 > endHalf || h2 > endHalf) {
+      at = start;
+      break;
+    }
+    const double limit = kPauseHalves * longHalf;
+    const double halfThreshold = 0.5 * (shortHalf + longHalf);
+    const double spread = std::max(1e-6, longHalf - shortHalf);
+    auto push = [&](std::uint8_t v, std::uint8_t doubt, double pos) {
+      SoftBit b;
+      b.value = v;
+      b.doubt = doubt;
+      b.pos = static_cast<std::uint32_t>(std::clamp(pos, 0.0, static_cast<double>(n - 1))) + 1;
+      if (synced) {
+        track.bits.push_back(b);
+        if (doubt < 2) keep = track.bits.size();
+        return;
+      }
+      reg = ((reg << 1) | v) & 0xFFFF;
+      alternationBreaks = (alternationBreaks << 1) | (v == lastBit ? 1u : 0u);
+      lastBit = v;
+      if ((reg & 0xFF) == 0x7F && std::popcount(((reg >> 8) & 0xFF) ^ 0x55u) <= 2) synced = true;
+    };
+    if (h1 > dropHalf || h2 > dropHalf) {
+      // A dropout: as many bits as cycles of average length fit, unknown.
+      if (!synced) {
+        giveUpAt = static_cast<std::uint32_t>(std::clamp(end->pos, 0.0, static_cast<double>(n - 1))) + 1;
+        return std::nullopt;
+      }
+      const double total = h1 + h2;
+      const auto lost = std::max<long>(1, std::lround(total / (shortHalf + longHalf)));
+      for (long k = 1; k <= lost; ++k) {
+        push(0, 2, start.pos + total * static_cast<double>(k) / static_cast<double>(lost));
+      }
+      continue;
+    }
+    std::uint8_t v, doubt = 0;
+    if (h1 > limit || h2 > limit) {
+      // A pause inside the cycle: the other half tells the bit.
+      const double other = h1 > limit ? h2 : h1;
+      v = other < halfThreshold ? 1 : 0;
+      if (std::fabs(other - halfThreshold) < 0.3 * spread) doubt = 1;
+    } else {
+      const double sum = h1 + h2;
+      v = sum < 2 * halfThreshold ? 1 : 0;
+      if (std::fabs(sum - 2 * halfThreshold) < 0.35 * 2 * spread) doubt = 1;
+      if (doubt == 0) {
+        // Follow the speed by the lengths of sound cycles.
+        if (v) shortHalf += 0.08 * (0.5 * sum - shortHalf);
+        else longHalf += 0.08 * (0.5 * sum - longHalf);
+      }
+    }
+    const bool wasSynced = synced;
+    push(v, doubt, end->pos);
+    if (!wasSynced) {
+      if (synced) {
+        track.dataPos = 0;  // set by the first data bit
+      } else if (std::popcount(alternationBreaks) > 10) {
+        giveUpAt = static_cast<std::uint32_t>(std::clamp(end->pos, 0.0, static_cast<double>(n - 1))) + 1;
+        return std::nullopt;
+      }
+    }
+  }
+  if (!synced || track.bits.empty()) {
+    giveUpAt = static_cast<std::uint32_t>(std::clamp(at.pos, 0.0, static_cast<double>(n - 1))) + 1;
+    return std::nullopt;
+  }
+  if (keep < track.bits.size()) track.bits.resize(std::max<std::size_t>(keep, 1));
+  track.dataPos = track.bits.front().pos;
+  track.endPos = track.bits.back().pos;
+  return track;
+}
+
+}  // namespace bitloom

@@ -1,0 +1,75 @@
+#pragma once
+// High speed for the rescue decoder. Zero crossings of the conditioned signal
+// (with a hysteresis that follows the level) give half cycles; the leader is a
+// long run of half cycles in the pattern short short long long, which also
+// tells at which kind of crossing a bit begins, whatever the polarity. A bit
+// is the pair of halves from one such crossing to the next, judged against
+// the short and long lengths the decoder keeps following, so speed errors and
+// wow do not matter; a half far too long is a pause (the other half decides)
+// or a dropout (its bits are estimated and marked).
+
+#include <cstdint>
+#include <optional>
+
+#include "rescue/signal.h"
+#include "rescue/soft_bits.h"
+
+namespace bitloom {
+
+struct Crossing {
+  double pos = 0;  // sub-sample position of the zero crossing
+  bool rising = false;
+};
+
+// Zero crossings confirmed by the signal reaching a level on the other side.
+class CrossingFinder {
+ public:
+  CrossingFinder(const ConditionedSignal& sig, std::uint32_t from);
+  // The next crossing before sample `to`, or nullopt (at() then is `to`).
+  std::optional<Crossing> Next(std::uint32_t to);
+  std::uint32_t at() const { return i_; }
+  void Restart(std::uint32_t from);
+
+ private:
+  const std::int16_t* y_;
+  std::uint32_t n_;
+  std::uint32_t i_ = 0;
+  int state_ = 0;  // +1 above, -1 below, 0 not yet known
+  double lastZero_ = 0;
+  float halfPeak_ = 0;
+  float peakEma_ = 0;
+};
+
+struct HiLock {
+  CrossingFinder finder;  // positioned after the last leader crossing read
+  bool startRising = false;
+  Crossing last;  // the crossing a bit boundary was last taken at
+  double shortHalf = 0, longHalf = 0;
+  std::uint32_t headerPos = 0;
+};
+
+class HiScanner {
+ public:
+  explicit HiScanner(const ConditionedSignal& sig);
+  std::optional<HiLock> Scan(std::uint32_t from, std::uint32_t to);
+
+ private:
+  void Reset(std::uint32_t from);
+  const ConditionedSignal& sig_;
+  CrossingFinder finder_;
+  std::uint32_t expected_ = 0xFFFFFFFF;
+  double minHalf_, maxHalf_;
+  Crossing prev_{};
+  bool havePrev_ = false;
+  double halves_[4] = {};
+  Crossing starts_[4] = {};
+  std::uint64_t count_ = 0;
+  double mean_ = 0;
+  int run_[2] = {0, 0};
+  double runStart_[2] = {0, 0};
+  int lastPairClass_[2] = {-1, -1};
+};
+
+std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock, std::uint32_t& giveUpAt);
+
+}  // namespace bitloom

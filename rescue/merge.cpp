@@ -1,0 +1,148 @@
+#include "rescue/merge.h"
+
+#include <algorithm>
+
+#include "rescue/structure.h"
+
+namespace bitloom {
+
+using enum TapeSpeed;
+namespace {
+
+// The first bit position of each payload byte.
+std::vector<std::uint32_t> BytePositions(const RescuedFile& r) {
+  std::vector<std::uint32_t> pos;
+  const std::size_t group = r.track.speed == HI ? 9 : 8;
+  for (std::size_t k = 0; k < r.payload.size(); ++k) {
+    const std::size_t i = std::min(k * group, r.track.bits.empty() ? 0 : r.track.bits.size() - 1);
+    pos.push_back(r.track.bits.empty() ? 0 : r.track.bits[i].pos);
+  }
+  return pos;
+}
+
+// The doubt of bit j (0 = most significant) of payload byte k.
+unsigned BitDoubt(const RescuedFile& r, std::size_t k, int j) {
+  const std::size_t i =
+      r.track.speed == HI ? k * 9 + 1 + static_cast<std::size_t>(j) : k * 8 + static_cast<std::size_t>(j);
+  return i < r.track.bits.size() ? r.track.bits[i].doubt : 2u;
+}
+
+std::size_t Score(const RescuedFile& r) {
+  std::size_t s = 0;
+  for (std::size_t k = 0; k < r.payload.size(); ++k) s += r.proven[k] ? 2 : r.doubt[k] == 0 ? 1 : 0;
+  return s;
+}
+
+RescuedFile Merge(const std::vector<const RescuedFile*>& copies) {
+  const RescuedFile* ref = copies.front();
+  for (const RescuedFile* c : copies) {
+    if (Score(*c) > Score(*ref)) ref = c;
+  }
+  const TapeSpeed speed = ref->track.speed;
+  const std::size_t length = ref->payload.size();
+  std::vector<std::uint8_t> bytes(length), doubt(length, 2);
+  std::vector<bool> done(length, false);
+
+  // Whole checked spans (SYSTEM blocks) from a copy where they hold.
+  const std::vector<CheckedSpan> refSpans = Checks(speed, ref->payload);
+  for (const CheckedSpan& span : refSpans) {
+    for (const RescuedFile* c : copies) {
+      bool holds = false;
+      for (const CheckedSpan& s : Checks(speed, c->payload)) {
+        if (s.first == span.first && s.end == span.end && s.holds) holds = true;
+      }
+      if (!holds || span.end > length || span.end - span.first < 2) continue;
+      for (std::size_t k = span.first; k < span.end; ++k) {
+        bytes[k] = c->payload[k];
+        doubt[k] = 0;
+        done[k] = true;
+      }
+      break;
+    }
+  }
+  // The rest bit by bit: from the copies that read the bit most surely, by
+  // the majority among them; guessed bits (dropouts) never outvote read ones.
+  for (std::size_t k = 0; k < length; ++k) {
+    if (done[k]) continue;
+    unsigned value = 0, worst = 0;
+    for (int bit = 7; bit >= 0; --bit) {
+      unsigned best = 3;
+      int ones = 0, zeros = 0;
+      for (const RescuedFile* c : copies) {
+        if (k >= c->payload.size()) continue;
+        const unsigned d = BitDoubt(*c, k, 7 - bit);
+        const unsigned v = (c->payload[k] >> bit) & 1u;
+        if (d < best) {
+          best = d;
+          ones = zeros = 0;
+        }
+        if (d == best) (v ? ones : zeros) += 1;
+      }
+      value = value << 1 | (ones > zeros ? 1u : 0u);
+      // Sure copies that disagree leave the bit in doubt.
+      const unsigned doubtHere = best == 3 ? 2 : (ones && zeros ? std::max(best, 1u) : best);
+      worst = std::max(worst, doubtHere);
+    }
+    bytes[k] = static_cast<std::uint8_t>(value);
+    doubt[k] = static_cast<std::uint8_t>(worst);
+  }
+
+  RescuedFile m;
+  const RescuedFile* last = copies.back();
+  m.track.speed = speed;
+  m.track.polarity = ref->track.polarity;
+  m.track.hiLevel = ref->track.hiLevel;
+  m.track.cell = ref->track.cell;
+  m.track.leaderBits = ref->track.leaderBits;
+  m.track.headerPos = last->track.headerPos;
+  m.track.dataPos = last->track.dataPos;
+  m.track.endPos = last->track.endPos;
+  m.scanStart = last->scanStart;
+  m.track.bits = BitsForPayload(speed, bytes, doubt, BytePositions(*ref));
+  RepairAndCheck(m);
+  return m;
+}
+
+}  // namespace
+
+std::vector<RescuedFile> MergeCopies(std::vector<RescuedFile>& files) {
+  const std::size_t n = files.size();
+  std::vector<std::vector<std::uint8_t>> ids(n);
+  for (std::size_t i = 0; i < n; ++i) ids[i] = Identity(files[i].track.speed, files[i].payload);
+  // The copies of each file, and after which of them a merged file goes.
+  std::vector<bool> grouped(n, false);
+  std::vector<std::vector<std::size_t>> mergesAfter(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (grouped[i] || ids[i].empty()) continue;
+    std::vector<std::size_t> group{i};
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (grouped[j] || ids[j] != ids[i]) continue;
+      const std::size_t a = files[i].payload.size(), b = files[j].payload.size();
+      if ((a > b ? a - b : b - a) > kCopyLengthSlack) continue;
+      group.push_back(j);
+    }
+    if (group.size() < 2) continue;
+    for (std::size_t g : group) grouped[g] = true;
+    bool alike = true;
+    for (std::size_t g : group) {
+      if (files[g].payload != files[i].payload) alike = false;
+      for (std::uint8_t d : files[g].doubt) alike = alike && d == 0;
+    }
+    if (!alike) mergesAfter[group.back()] = group;
+  }
+  std::vector<RescuedFile> out;
+  std::vector<std::uint32_t> number(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    number[i] = static_cast<std::uint32_t>(out.size() + 1);
+    out.push_back(files[i]);
+    if (mergesAfter[i].empty()) continue;
+    std::vector<const RescuedFile*> copies;
+    for (std::size_t g : mergesAfter[i]) copies.push_back(&files[g]);
+    RescuedFile m = Merge(copies);
+    for (std::size_t g : mergesAfter[i]) m.mergedFrom.push_back(number[g]);
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+}  // namespace bitloom

@@ -1,0 +1,376 @@
+#include "rescue/pulse_rescue.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace bitloom {
+
+using enum TapeSpeed;
+namespace {
+
+// Envelope: the mean of |y| over about a quarter millisecond, a pulse's width.
+std::uint32_t EnvelopeWidth(std::uint32_t rate) { return std::max<std::uint32_t>(2, rate / 4000); }
+// A peak of the envelope counts from here (the signal's peaks sit near 8000).
+constexpr float kPeakThreshold = 1800.0f;
+// Leader pulse spacing, from a fast Level II deck to a slow Level I one.
+constexpr double kMinPeriodSeconds = 0.0011;
+constexpr double kMaxPeriodSeconds = 0.0062;
+constexpr std::uint32_t kLockCells = 24;
+// The file ends when no clock pulse has come for this long; shorter gaps are
+// dropouts the loop coasts through.
+constexpr double kEndSeconds = 0.065;
+// Loop gains: how much of a clock pulse's timing error moves the phase, and
+// the period.
+constexpr double kPhaseGain = 0.5;
+constexpr double kPeriodGain = 0.06;
+
+struct Peak {
+  double pos = 0;  // centre, sample index
+  float level = 0;
+};
+
+// Mean |y| (or, for sharp pulses among slower garbage, mean |y[i] - y[i-1]|
+// over a narrower window) over the window ending at each sample; the maximum
+// over window centres in [a, b].
+class Envelope {
+ public:
+  enum class Mode { Level, Slope };
+  Envelope(const std::int16_t* y, std::uint32_t n, std::uint32_t rate, Mode mode)
+      : y_(y),
+        n_(n),
+        w_(mode == Mode::Level ? EnvelopeWidth(rate) : std::max<std::uint32_t>(2, rate / 11000)),
+        slope_(mode == Mode::Slope) {}
+
+  int At(std::int64_t k) const {
+    if (!slope_) return std::abs(y_[k]);
+    return k > 0 ? std::abs(y_[k] - y_[k - 1]) : 0;
+  }
+
+  Peak Max(double a, double b) const {
+    const std::int64_t half = (w_ - 1) / 2;
+    std::int64_t lo = static_cast<std::int64_t>(std::ceil(a)) + half;
+    std::int64_t hi = static_cast<std::int64_t>(std::floor(b)) + half;
+    lo = std::max<std::int64_t>(lo, w_ - 1);
+    hi = std::min<std::int64_t>(hi, static_cast<std::int64_t>(n_) - 1);
+    Peak best;
+    if (hi < lo) return best;
+    std::int64_t sum = 0;
+    for (std::int64_t k = lo - w_ + 1; k <= lo; ++k) sum += At(k);
+    std::int64_t top = sum, at = lo;
+    for (std::int64_t i = lo + 1; i <= hi; ++i) {
+      sum += At(i) - At(i - w_);
+      if (sum > top) {
+        top = sum;
+        at = i;
+      }
+    }
+    best.pos = static_cast<double>(at - half);
+    best.level = static_cast<float>(top) / static_cast<float>(w_);
+    return best;
+  }
+
+ private:
+  const std::int16_t* y_;
+  std::uint32_t n_;
+  std::uint32_t w_;
+  bool slope_;
+};
+
+// How empty the data windows of the leader's last cells are under an
+// envelope (their mean height against the clock pulses'), and the clock
+// pulses' height.
+struct LeaderFit {
+  float zeroRatio = 1;
+  float clockLevel = 0;
+};
+
+LeaderFit FitLeader(const Envelope& env, const PulseLock& lock) {
+  constexpr int kCells = 20;
+  double t = lock.lastClock;
+  const double period = lock.period;
+  float clocks = 0, datas = 0;
+  int cells = 0;
+  for (int k = 0; k < kCells && t - period > 0; ++k) {
+    const Peak clock = env.Max(t - 0.15 * period, t + 0.15 * period);
+    const Peak before = env.Max(t - 1.15 * period, t - 0.85 * period);
+    const Peak data =
+        env.Max(before.pos + 0.4 * (clock.pos - before.pos), before.pos + 0.6 * (clock.pos - before.pos));
+    clocks += clock.level;
+    datas += data.level;
+    ++cells;
+    t = before.pos;
+  }
+  LeaderFit fit;
+  if (cells == 0 || clocks <= 0) return fit;
+  fit.clockLevel = clocks / static_cast<float>(cells);
+  fit.zeroRatio = datas / clocks;
+  return fit;
+}
+
+}  // namespace
+
+PulseScanner::PulseScanner(const ConditionedSignal& sig)
+    : y_(sig.values.data()),
+      n_(sig.size()),
+      width_(EnvelopeWidth(sig.rate)),
+      minPeriod_(kMinPeriodSeconds * sig.rate),
+      maxPeriod_(kMaxPeriodSeconds * sig.rate),
+      threshold_(kPeakThreshold * static_cast<float>(EnvelopeWidth(sig.rate))),
+      maxPeakLength_(std::max<std::uint32_t>(3, static_cast<std::uint32_t>(0.0006 * sig.rate))) {}
+
+void PulseScanner::Reset() {
+  at_ = 0;
+  sum_ = 0;
+  inPeak_ = false;
+  chainCount_ = 0;
+  historyCount_ = 0;
+}
+
+std::optional<PulseLock> PulseScanner::Scan(std::uint32_t from, std::uint32_t to) {
+  if (from != at_) {
+    // A new start: the envelope window refills from here.
+    Reset();
+    at_ = from;
+    for (std::uint32_t k = from >= width_ ? from - width_ : 0; k < from; ++k) sum_ += std::abs(y_[k]);
+    if (from < width_) sum_ = 0;
+  }
+  to = std::min(to, n_);
+  const std::int64_t thr = static_cast<std::int64_t>(threshold_);
+  const std::int64_t low = thr * 6 / 10;
+  const std::int64_t half = (width_ - 1) / 2;
+  for (std::uint32_t i = at_; i < to; ++i) {
+    sum_ += std::abs(y_[i]);
+    if (i >= width_) sum_ -= std::abs(y_[i - width_]);
+    if (!inPeak_) {
+      if (sum_ <= thr) continue;
+      inPeak_ = true;
+      peakStart_ = i;
+      peakAt_ = i;
+      peakLevel_ = sum_;
+      continue;
+    }
+    if (sum_ > peakLevel_) {
+      peakLevel_ = sum_;
+      peakAt_ = i;
+    }
+    if (sum_ < low || i - peakStart_ >= maxPeakLength_) {
+      inPeak_ = false;
+      const double centre = static_cast<double>(peakAt_) - static_cast<double>(half);
+      if (auto lock = OnPeak(centre, static_cast<float>(peakLevel_) / static_cast<float>(width_), i)) {
+        at_ = i + 1;
+        return lock;
+      }
+    }
+  }
+  at_ = to;
+  return std::nullopt;
+}
+
+std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, std::uint32_t at) {
+  // Extend the chains this pulse continues; drop the ones it proves wrong.
+  bool extended[kChains] = {};
+  for (int c = 0; c < chainCount_; ++c) {
+    Chain& ch = chains_[c];
+    const double d = p - ch.last;
+    if (std::fabs(d - ch.period) <= 0.22 * ch.period) {
+      ch.period = std::clamp(0.75 * ch.period + 0.25 * d, minPeriod_, maxPeriod_);
+      ch.last = p;
+      ++ch.count;
+      ch.level = 0.8f * ch.level + 0.2f * level;
+      extended[c] = true;
+    } else if (std::fabs(d - 2 * ch.period) <= 0.22 * ch.period && ch.misses < 3) {
+      ch.last = p;
+      ch.count += 2;
+      ++ch.misses;
+      extended[c] = true;
+    } else if (std::fabs(d - 0.5 * ch.period) <= 0.18 * ch.period && level > 0.45f * ch.level) {
+      ++ch.ones;  // a data pulse: not a leader of zeros
+    }
+  }
+  int kept = 0;
+  bool keptExtended[kChains] = {};
+  for (int c = 0; c < chainCount_; ++c) {
+    const Chain& ch = chains_[c];
+    if (ch.ones > 3 || p - ch.last > 2.6 * ch.period) continue;
+    keptExtended[kept] = extended[c];
+    chains_[kept++] = ch;
+  }
+  chainCount_ = kept;
+  for (int c = 0; c < chainCount_; ++c) {
+    const Chain& ch = chains_[c];
+    if (ch.count >= kLockCells) {
+      PulseLock lock;
+      lock.firstPos = static_cast<std::uint32_t>(std::max(0.0, ch.first));
+      lock.lastClock = ch.last;
+      lock.period = ch.period;
+      lock.cells = ch.count;
+      lock.clockLevel = ch.level;
+      lock.lockPos = at;
+      chainCount_ = 0;
+      historyCount_ = 0;
+      return lock;
+    }
+  }
+  // New chains from earlier pulses at a leader's spacing.
+  for (int h = 0; h < historyCount_; ++h) {
+    const double d = p - history_[h];
+    if (d < minPeriod_ || d > maxPeriod_) continue;
+    bool known = false;
+    for (int c = 0; c < chainCount_; ++c) {
+      if (keptExtended[c] && std::fabs(chains_[c].period - d) < 0.25 * d) known = true;
+    }
+    if (known) continue;
+    Chain ch;
+    ch.first = history_[h];
+    ch.last = p;
+    ch.period = d;
+    ch.count = 2;
+    ch.level = 0.5f * (level + historyLevel_[h]);
+    if (chainCount_ < kChains) {
+      chains_[chainCount_++] = ch;
+    } else {
+      // The shortest chain makes room.
+      int worst = 0;
+      for (int c = 1; c < chainCount_; ++c) {
+        if (chains_[c].count < chains_[worst].count) worst = c;
+      }
+      if (chains_[worst].count <= 2) chains_[worst] = ch;
+    }
+  }
+  if (historyCount_ == kHistory) {
+    std::move(history_ + 1, history_ + kHistory, history_);
+    std::move(historyLevel_ + 1, historyLevel_ + kHistory, historyLevel_);
+    --historyCount_;
+  }
+  history_[historyCount_] = p;
+  historyLevel_[historyCount_] = level;
+  ++historyCount_;
+  return std::nullopt;
+}
+
+std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const PulseLock& lock,
+                                          std::uint32_t& giveUpAt) {
+  const std::int16_t* y = sig.values.data();
+  const std::uint32_t n = sig.size();
+  // The envelope under which the leader's empty data windows look emptiest;
+  // the threshold halfway between them and a full data pulse.
+  const Envelope level(y, n, sig.rate, Envelope::Mode::Level);
+  const Envelope slope(y, n, sig.rate, Envelope::Mode::Slope);
+  const LeaderFit levelFit = FitLeader(level, lock);
+  const LeaderFit slopeFit = FitLeader(slope, lock);
+  const bool useSlope = slopeFit.zeroRatio + 0.05f < levelFit.zeroRatio;
+  const Envelope& env = useSlope ? slope : level;
+  const LeaderFit& fit = useSlope ? slopeFit : levelFit;
+  const float threshold = std::clamp(0.5f * (1.0f + fit.zeroRatio), 0.5f, 0.7f);
+  const float doubtBand = 0.2f * (1.0f - std::min(fit.zeroRatio, 0.6f));
+  const double minPeriod = kMinPeriodSeconds * sig.rate;
+  const double maxPeriod = kMaxPeriodSeconds * sig.rate;
+  const double endGap = kEndSeconds * sig.rate;
+
+  SoftTrack track;
+  track.headerPos = lock.firstPos + 1;
+  double t = lock.lastClock;
+  double period = lock.period;
+  float clockLevel = fit.clockLevel > 0 ? fit.clockLevel : lock.clockLevel;
+  float lastClockLevel = clockLevel;
+  bool lastStrong = true;
+  std::uint32_t leaderCells = lock.cells;  // zero cells so far, each lock pulse one
+  std::uint32_t reg = 0;
+  std::uint32_t recentOnes = 0;  // ones among the last 32 leader bits, as a shift register
+  bool synced = false;
+  double missingSince = -1;
+  double lastStrongClock = t;
+  double lastStrongPeriod = period;
+  std::size_t keepBits = 0;  // bits up to the cell of the last strong clock
+  std::size_t lastOpen = 0;  // the bit of the cell the last strong clock opened
+  int polarityVotes = 0;
+  int votes = 0;
+
+  while (true) {
+    const double tc = t + period;
+    const double w = (missingSince >= 0 ? 0.33 : 0.22) * period;
+    if (t + 0.75 * period >= n) break;
+    const Peak clock = env.Max(tc - w, tc + w);
+    const bool strong = clock.level > 0.35f * clockLevel;
+    const double next = strong ? clock.pos : tc;
+    const double span = next - t;
+    const Peak data = env.Max(t + 0.35 * span, t + 0.65 * span);
+    const float ref = strong && lastStrong ? 0.5f * (lastClockLevel + clock.level) : clockLevel;
+    const float r = ref > 0 ? data.level / ref : 0.0f;
+    SoftBit bit;
+    bit.value = r > threshold ? 1 : 0;
+    bit.doubt = !lastStrong ? 2 : (std::fabs(r - threshold) < doubtBand ? 1 : 0);
+    bit.pos = static_cast<std::uint32_t>(std::max(0.0, t)) + 1;
+
+    if (!synced) {
+      reg = ((reg << 1) | bit.value) & 0xFFFF;
+      recentOnes = (recentOnes << 1) | bit.value;
+      if (reg == 0x00A5) {
+        synced = true;
+        // The cells before the sync byte's eight were leader.
+        track.leaderBits = leaderCells >= 7 ? leaderCells - 7 : 0;
+        track.dataPos = static_cast<std::uint32_t>(std::max(0.0, next)) + 1;
+      } else {
+        ++leaderCells;
+        // Ones where the leader should be all zeros: no file here.
+        if (std::popcount(recentOnes) > 8) {
+          giveUpAt = static_cast<std::uint32_t>(std::min<double>(n - 1, std::max(0.0, next))) + 1;
+          return std::nullopt;
+        }
+      }
+    } else {
+      track.bits.push_back(bit);
+    }
+
+    if (strong) {
+      if (votes < 16) {
+        // Which way the pulse's first, larger edge goes in the signal.
+        const auto c = static_cast<std::int64_t>(clock.pos);
+        int up = 0, down = 0;
+        for (std::int64_t k = std::max<std::int64_t>(1, c - 6); k < std::min<std::int64_t>(n, c + 6); ++k) {
+          const int d = y[k] - y[k - 1];
+          up = std::max(up, d);
+          down = std::min(down, d);
+        }
+        polarityVotes += up > -down ? 1 : -1;
+        ++votes;
+      }
+      const double err = clock.pos - tc;
+      t = tc + kPhaseGain * err;
+      period = std::clamp(period + kPeriodGain * err, minPeriod, maxPeriod);
+      clockLevel = 0.85f * clockLevel + 0.15f * clock.level;
+      lastClockLevel = clock.level;
+      if (missingSince >= 0 && synced && lastOpen < track.bits.size()) {
+        // The cell before a dropout may have lost its data pulse to it.
+        track.bits[lastOpen].doubt = 2;
+      }
+      missingSince = -1;
+      lastOpen = track.bits.size();
+      lastStrongClock = t;
+      lastStrongPeriod = period;
+      keepBits = track.bits.size() + (synced ? 1 : 0);  // the cell this clock opens is present
+    } else {
+      t = tc;
+      if (missingSince < 0) missingSince = tc;
+      if (tc - missingSince > endGap) break;
+    }
+    lastStrong = strong;
+  }
+  if (!synced) {
+    giveUpAt = static_cast<std::uint32_t>(std::min<double>(n, std::max(0.0, t))) + 1;
+    return std::nullopt;
+  }
+  // The last cell opened by a strong clock pulse ends the file.
+  if (keepBits < track.bits.size()) track.bits.resize(keepBits);
+  track.speed = lastStrongPeriod > std::sqrt((sig.rate / 263.0) * (sig.rate / 500.0)) ? L1 : L2;
+  track.polarity = polarityVotes >= 0 ? 1 : 0;
+  track.cell = static_cast<std::uint32_t>(lastStrongPeriod + 0.5);
+  const double end = lastStrongClock + lastStrongPeriod;
+  track.endPos = static_cast<std::uint32_t>(std::clamp(end, 0.0, static_cast<double>(n - 1))) + 1;
+  return track;
+}
+
+}  // namespace bitloom

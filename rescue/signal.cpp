@@ -1,0 +1,201 @@
+#include "rescue/signal.h"
+
+#include <liquid/liquid.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace bitloom {
+namespace {
+
+// Rumble, DC and mains hum lie below this; the tape's energy lies above it.
+constexpr float kHighPassHz = 250.0f;
+// Hiss above this carries nothing of the tape.
+constexpr float kLowPassHz = 6000.0f;
+// The level follower: instant attack, a release of about 60 ms, and a floor a
+// fixed ratio below the loudest level of the last seconds, so silence is not
+// raised to full level.
+constexpr float kReleaseSeconds = 0.06f;
+constexpr float kLoudReleaseSeconds = 3.0f;
+constexpr float kFloorRatio = 1.0f / 30.0f;
+// The signal is conditioned in pieces of this many frames, each started this
+// many frames early so its filters and level have settled; pieces run in
+// parallel, and the result does not depend on how many threads there are.
+constexpr std::uint32_t kPieceFrames = 1u << 21;
+constexpr std::uint32_t kSettleSeconds = 1;
+
+struct Biquad {
+  float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  float z1 = 0, z2 = 0;
+  inline float Step(float x) {
+    const float y = b0 * x + z1;
+    z1 = b1 * x - a1 * y + z2;
+    z2 = b2 * x - a2 * y;
+    return y;
+  }
+};
+
+// Butterworth sections from the library's designer.
+std::vector<Biquad> Design(liquid_iirdes_bandtype type, unsigned order, float cutoff) {
+  const unsigned sections = (order + 1) / 2;
+  std::vector<float> b(3 * sections), a(3 * sections);
+  liquid_iirdes(LIQUID_IIRDES_BUTTER, type, LIQUID_IIRDES_SOS, order, cutoff, 0.0f, 1.0f, 60.0f, b.data(),
+                a.data());
+  std::vector<Biquad> out(sections);
+  for (unsigned k = 0; k < sections; ++k) {
+    out[k].b0 = b[3 * k];
+    out[k].b1 = b[3 * k + 1];
+    out[k].b2 = b[3 * k + 2];
+    out[k].a1 = a[3 * k + 1];
+    out[k].a2 = a[3 * k + 2];
+  }
+  return out;
+}
+
+struct Chain {
+  std::vector<Biquad> stages;
+  float release = 0, loudRelease = 0;
+  float env = 0, loud = 0;
+};
+
+Chain MakeChain(std::uint32_t rate) {
+  Chain c;
+  const float r = static_cast<float>(rate);
+  if (kHighPassHz / r < 0.45f) c.stages = Design(LIQUID_IIRDES_HIGHPASS, 4, kHighPassHz / r);
+  if (kLowPassHz / r < 0.42f) {
+    for (const Biquad& b : Design(LIQUID_IIRDES_LOWPASS, 2, kLowPassHz / r)) c.stages.push_back(b);
+  }
+  c.release = std::exp(-1.0f / (kReleaseSeconds * r));
+  c.loudRelease = std::exp(-1.0f / (kLoudReleaseSeconds * r));
+  return c;
+}
+
+template <typename Source>
+void RunPiece(Chain chain, const Source& src, std::uint32_t from, std::uint32_t begin, std::uint32_t end,
+              std::int16_t* out) {
+  constexpr std::uint32_t kBlock = 256;
+  float buf[kBlock];
+  for (std::uint32_t at = from; at < end; at += kBlock) {
+    const std::uint32_t n = std::min(kBlock, end - at);
+    for (std::uint32_t i = 0; i < n; ++i) buf[i] = src(at + i);
+    for (Biquad& b : chain.stages) {
+      Biquad s = b;
+      for (std::uint32_t i = 0; i < n; ++i) buf[i] = s.Step(buf[i]);
+      b = s;
+    }
+    float env = chain.env, loud = chain.loud;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const float a = std::fabs(buf[i]);
+      env = std::max(a, env * chain.release);
+      loud = std::max(env, loud * chain.loudRelease);
+      const float level = std::max({env, loud * kFloorRatio, 1.0f});
+      buf[i] = buf[i] * (kConditionedLevel / level);
+    }
+    chain.env = env;
+    chain.loud = loud;
+    if (at + n <= begin) continue;
+    for (std::uint32_t i = at < begin ? begin - at : 0; i < n; ++i) {
+      out[at + i] = static_cast<std::int16_t>(std::clamp(std::lrint(buf[i]), -32767L, 32767L));
+    }
+  }
+}
+
+template <typename Source>
+void RunAll(const Source& src, std::uint32_t count, std::uint32_t rate, std::int16_t* out) {
+  const Chain chain = MakeChain(rate);
+  const std::uint32_t settle = kSettleSeconds * rate;
+  const std::uint32_t pieces = (count + kPieceFrames - 1) / kPieceFrames;
+  const unsigned hw = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
+  const unsigned workers = std::min<unsigned>(hw, pieces);
+  auto work = [&](unsigned w) {
+    for (std::uint32_t p = w; p < pieces; p += workers) {
+      const std::uint32_t begin = p * kPieceFrames;
+      const std::uint32_t end = std::min(count, begin + kPieceFrames);
+      const std::uint32_t from = begin > settle ? begin - settle : 0;
+      RunPiece(chain, src, from, begin, end, out);
+    }
+  };
+  if (workers <= 1) {
+    work(0);
+    return;
+  }
+  std::vector<std::thread> threads;
+  for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, w);
+  work(0);
+  for (std::thread& t : threads) t.join();
+}
+
+}  // namespace
+
+ChannelMix ChooseMix(const std::int16_t* left, const std::int16_t* right, std::uint32_t count) {
+  constexpr int kMaxLag = 6;
+  constexpr std::uint32_t kBlock = 2048;
+  const std::uint32_t stride = std::max<std::uint32_t>(kBlock, count / 128);
+  double el = 0, er = 0;
+  double cross[2 * kMaxLag + 1] = {};
+  // First differences: DC and hum vanish and the tape's edges dominate.
+  for (std::uint32_t at = kMaxLag + 1; at + kBlock + kMaxLag < count; at += stride) {
+    for (std::uint32_t i = at; i < at + kBlock; ++i) {
+      const double l = left[i] - left[i - 1];
+      el += l * l;
+      const double r = right[i] - right[i - 1];
+      er += r * r;
+      for (int k = -kMaxLag; k <= kMaxLag; ++k) {
+        const double rk = right[i + k] - right[i + k - 1];
+        cross[k + kMaxLag] += l * rk;
+      }
+    }
+  }
+  ChannelMix mix;
+  if (er <= el * 1e-4) return mix;  // right dead: left alone
+  if (el <= er * 1e-4) {
+    mix.leftWeight = 0;
+    mix.rightWeight = 1;
+    return mix;
+  }
+  int best = 0;
+  for (int k = -kMaxLag; k <= kMaxLag; ++k) {
+    if (std::fabs(cross[k + kMaxLag]) > std::fabs(cross[best + kMaxLag])) best = k;
+  }
+  const double rho = cross[best + kMaxLag] / std::sqrt(el * er);
+  if (std::fabs(rho) >= 0.35) {
+    // The same tape on both: add them in step, the right scaled to the left.
+    mix.rightWeight = static_cast<float>((rho < 0 ? -1.0 : 1.0) * std::sqrt(el / er));
+    mix.rightLag = best;
+    return mix;
+  }
+  // Unlike signals: the one with more energy at the tape's frequencies.
+  if (er > el) {
+    mix.leftWeight = 0;
+    mix.rightWeight = 1;
+  }
+  return mix;
+}
+
+bool Condition(const Recording& rec, const ChannelSamples* channels, ConditionedSignal& out) {
+  const std::uint32_t n = rec.sampleCount;
+  out.rate = rec.sampleRate;
+  if (!out.values.Allocate(n)) return false;
+  out.values.set_size(n);
+  if (n == 0) return true;
+  if (channels && channels->stereo() && channels->left.size() == n && channels->right.size() == n) {
+    const ChannelMix mix = ChooseMix(channels->left.data(), channels->right.data(), n);
+    const std::int16_t* l = channels->left.data();
+    const std::int16_t* r = channels->right.data();
+    const std::int64_t last = static_cast<std::int64_t>(n) - 1;
+    auto src = [&](std::uint32_t i) {
+      const std::int64_t j = std::clamp<std::int64_t>(static_cast<std::int64_t>(i) + mix.rightLag, 0, last);
+      return mix.leftWeight * static_cast<float>(l[i]) + mix.rightWeight * static_cast<float>(r[j]);
+    };
+    RunAll(src, n, rec.sampleRate, out.values.data());
+  } else {
+    const std::int16_t* s = rec.samples.data();
+    auto src = [s](std::uint32_t i) { return static_cast<float>(s[i]); };
+    RunAll(src, n, rec.sampleRate, out.values.data());
+  }
+  return true;
+}
+
+}  // namespace bitloom

@@ -1,0 +1,62 @@
+#pragma once
+// From what a rescue decoder read to a tape file record: splitting files
+// recorded back to back, repairs the file's own checks can prove, and the
+// record with its uncertain bytes.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "decode/tape_file.h"
+#include "rescue/soft_bits.h"
+
+namespace bitloom {
+
+struct RescuedFile {
+  SoftTrack track;
+  std::uint32_t scanStart = 0;
+  // The bytes after the sync byte (HI: without the framing bits), the largest
+  // doubt of each byte's bits, and whether a check that holds vouches for it.
+  std::vector<std::uint8_t> payload;
+  std::vector<std::uint8_t> doubt;
+  std::vector<std::uint8_t> proven;
+  // For a merged file: the list numbers (from 1) of its copies.
+  std::vector<std::uint32_t> mergedFrom;
+};
+
+// A track holding a second leader and sync byte is cut there, each part its
+// own track; the first part ends where its structure ends, if it says.
+std::vector<SoftTrack> SplitBackToBack(SoftTrack track);
+
+// When the track's structure ends, every check up to there holds and more
+// than a few bytes follow, the track is cut at that end and the position
+// where the rest begins is returned (the scan goes on from there: a file of
+// another speed may follow without a pause).
+std::optional<std::uint32_t> CutAtProvenEnd(SoftTrack& track);
+
+// Sets the payload, repairs doubtful bits where exactly one choice makes a
+// failing checksum hold (and framing bits, which are known to be 0), and notes
+// which bytes the checks vouch for.
+void RepairAndCheck(RescuedFile& r);
+
+// High speed: the number of bits lost in each dropout is only estimated; it
+// is corrected so that the framing bits after the gap fall on zeros.
+void RealignAfterDropouts(SoftTrack& track);
+
+// The payload's bytes and doubts from the track's bits.
+void ComputePayload(RescuedFile& r);
+
+// Bits for a payload (a merged file), with each byte's doubt and position.
+std::vector<SoftBit> BitsForPayload(TapeSpeed speed, const std::vector<std::uint8_t>& payload,
+                                    const std::vector<std::uint8_t>& doubt,
+                                    const std::vector<std::uint32_t>& positions);
+
+// Fills a record as the exact decoder would (raw, positions, speed,
+// polarity), plus the uncertain bytes, the decoder tag and the proof. False
+// when raw cannot be allocated.
+bool FillRecord(const RescuedFile& r, std::uint32_t sampleCount, TapeFile& file);
+
+// The raw bytes of the record FillRecord makes.
+std::vector<std::uint8_t> RawOf(const SoftTrack& t);
+
+}  // namespace bitloom
