@@ -28,8 +28,8 @@ constexpr double kEndSeconds = 0.065;
 
 }  // namespace
 
-CrossingFinder::CrossingFinder(const ConditionedSignal& sig, std::uint32_t from)
-    : y_(sig.values.data()), n_(sig.size()) {
+CrossingFinder::CrossingFinder(const ConditionedSignal& sig, std::uint32_t from, Mode mode)
+    : y_(sig.values.data()), n_(sig.size()), mode_(mode) {
   Restart(from);
 }
 
@@ -39,10 +39,54 @@ void CrossingFinder::Restart(std::uint32_t from) {
   lastZero_ = i_;
   halfPeak_ = 0;
   peakEma_ = 0;
+  turnPos_ = i_;
+  turnValue_ = i_ < n_ ? y_[i_] : 0;
+  extremePos_ = i_;
+  extremeValue_ = turnValue_;
+  swingEma_ = 0;
+}
+
+std::optional<Crossing> CrossingFinder::NextSlicer(std::uint32_t to) {
+  // A turning point counts once the signal has come back from it by a fifth
+  // of the recent swings.
+  constexpr float kMinSwing = 250.0f;
+  while (i_ < to) {
+    const std::uint32_t i = i_++;
+    const float v = y_[i];
+    const bool rising = extremeValue_ >= turnValue_;  // heading for a maximum
+    if (rising ? v >= extremeValue_ : v <= extremeValue_) {
+      extremeValue_ = v;
+      extremePos_ = i;
+      continue;
+    }
+    const float back = std::fabs(v - extremeValue_);
+    if (back < std::max(kMinSwing, 0.07f * swingEma_)) continue;
+    // The extreme is a turning point: the crossing lies where the signal
+    // passed halfway from the last one to it.
+    const float swing = std::fabs(extremeValue_ - turnValue_);
+    swingEma_ = swingEma_ == 0 ? swing : 0.85f * swingEma_ + 0.15f * swing;
+    const float mid = 0.5f * (extremeValue_ + turnValue_);
+    double at = extremePos_;
+    for (std::uint32_t k = static_cast<std::uint32_t>(std::max(0.0, turnPos_)); k < extremePos_; ++k) {
+      const float a = y_[k], b = y_[k + 1];
+      if (rising ? (a < mid && b >= mid) : (a > mid && b <= mid)) {
+        at = k + static_cast<double>(mid - a) / static_cast<double>(b - a);
+        break;
+      }
+    }
+    const bool known = turnPos_ > 0 || turnValue_ != 0;
+    turnPos_ = extremePos_;
+    turnValue_ = extremeValue_;
+    extremeValue_ = v;
+    extremePos_ = i;
+    if (known) return Crossing{at, rising};
+  }
+  return std::nullopt;
 }
 
 std::optional<Crossing> CrossingFinder::Next(std::uint32_t to) {
   to = std::min(to, n_);
+  if (mode_ == Mode::Slicer) return NextSlicer(to);
   while (i_ < to) {
     const std::uint32_t i = i_++;
     const float v = y_[i];
@@ -70,13 +114,13 @@ std::optional<Crossing> CrossingFinder::Next(std::uint32_t to) {
   return std::nullopt;
 }
 
-HiScanner::HiScanner(const ConditionedSignal& sig)
+HiScanner::HiScanner(const ConditionedSignal& sig, CrossingFinder::Mode mode)
     : sig_(sig),
-      finder_(sig, 0),
+      finder_(sig, 0, mode),
       minHalf_(kMinHalfSeconds * sig.rate),
       maxHalf_(kMaxHalfSeconds * sig.rate) {}
 
-void HiScanner::Reset(std::uint32_t from) {
+void HiScanner::Restart(std::uint32_t from) {
   finder_.Restart(from);
   havePrev_ = false;
   count_ = 0;
@@ -85,8 +129,7 @@ void HiScanner::Reset(std::uint32_t from) {
   lastPairClass_[0] = lastPairClass_[1] = -1;
 }
 
-std::optional<HiLock> HiScanner::Scan(std::uint32_t from, std::uint32_t to) {
-  if (from != expected_) Reset(from);
+std::optional<HiLock> HiScanner::Scan(std::uint32_t to) {
   double sEma = 0, lEma = 0;
   while (auto c = finder_.Next(to)) {
     if (!havePrev_) {
@@ -131,13 +174,12 @@ std::optional<HiLock> HiScanner::Scan(std::uint32_t from, std::uint32_t to) {
       }
       HiLock lock{finder_, starts_[(count_ + 2) % 4].rising, *c, s, l, 0};
       lock.headerPos = static_cast<std::uint32_t>(std::max(0.0, runStart_[parity])) + 1;
-      expected_ = 0xFFFFFFFF;
+      run_[0] = run_[1] = 0;
       return lock;
     }
   }
   (void)sEma;
   (void)lEma;
-  expected_ = to;
   return std::nullopt;
 }
 

@@ -21,18 +21,30 @@ struct Crossing {
   bool rising = false;
 };
 
-// Zero crossings confirmed by the signal reaching a level on the other side.
+// Zero crossings confirmed by the signal reaching a level on the other side;
+// or, as a second reading for tapes whose short cycles a low-pass has left
+// without a zero crossing, the passings of the level halfway between each two
+// turning points of the signal (an adaptive slicer).
 class CrossingFinder {
  public:
-  CrossingFinder(const ConditionedSignal& sig, std::uint32_t from);
+  enum class Mode { Zero, Slicer };
+  CrossingFinder(const ConditionedSignal& sig, std::uint32_t from, Mode mode = Mode::Zero);
   // The next crossing before sample `to`, or nullopt (at() then is `to`).
   std::optional<Crossing> Next(std::uint32_t to);
   std::uint32_t at() const { return i_; }
   void Restart(std::uint32_t from);
 
  private:
+  std::optional<Crossing> NextSlicer(std::uint32_t to);
+  // Slicer: the last turning point and the extreme the signal is heading for.
+  double turnPos_ = 0;
+  float turnValue_ = 0;
+  std::uint32_t extremePos_ = 0;
+  float extremeValue_ = 0;
+  float swingEma_ = 0;
   const std::int16_t* y_;
   std::uint32_t n_;
+  Mode mode_;
   std::uint32_t i_ = 0;
   int state_ = 0;  // +1 above, -1 below, 0 not yet known
   double lastZero_ = 0;
@@ -50,14 +62,16 @@ struct HiLock {
 
 class HiScanner {
  public:
-  explicit HiScanner(const ConditionedSignal& sig);
-  std::optional<HiLock> Scan(std::uint32_t from, std::uint32_t to);
+  explicit HiScanner(const ConditionedSignal& sig, CrossingFinder::Mode mode = CrossingFinder::Mode::Zero);
+  // Starts the walk afresh at `from`.
+  void Restart(std::uint32_t from);
+  // Walks on up to `to`; a lock stops the walk at the crossing it was made on.
+  std::optional<HiLock> Scan(std::uint32_t to);
+  std::uint32_t at() const { return finder_.at(); }
 
  private:
-  void Reset(std::uint32_t from);
   const ConditionedSignal& sig_;
   CrossingFinder finder_;
-  std::uint32_t expected_ = 0xFFFFFFFF;
   double minHalf_, maxHalf_;
   Crossing prev_{};
   bool havePrev_ = false;

@@ -14,7 +14,7 @@ namespace {
 // Envelope: the mean of |y| over about a quarter millisecond, a pulse's width.
 std::uint32_t EnvelopeWidth(std::uint32_t rate) { return std::max<std::uint32_t>(2, rate / 4000); }
 // A peak of the envelope counts from here (the signal's peaks sit near 8000).
-constexpr float kPeakThreshold = 1800.0f;
+constexpr float kPeakThreshold = 2600.0f;
 // Leader pulse spacing, from a fast Level II deck to a slow Level I one.
 constexpr double kMinPeriodSeconds = 0.0011;
 constexpr double kMaxPeriodSeconds = 0.0062;
@@ -129,14 +129,16 @@ void PulseScanner::Reset() {
   historyCount_ = 0;
 }
 
-std::optional<PulseLock> PulseScanner::Scan(std::uint32_t from, std::uint32_t to) {
-  if (from != at_) {
-    // A new start: the envelope window refills from here.
-    Reset();
-    at_ = from;
-    for (std::uint32_t k = from >= width_ ? from - width_ : 0; k < from; ++k) sum_ += std::abs(y_[k]);
-    if (from < width_) sum_ = 0;
+void PulseScanner::Restart(std::uint32_t from) {
+  Reset();
+  at_ = std::min(from, n_);
+  // The envelope window refills from here.
+  if (at_ >= width_) {
+    for (std::uint32_t k = at_ - width_; k < at_; ++k) sum_ += std::abs(y_[k]);
   }
+}
+
+std::optional<PulseLock> PulseScanner::Scan(std::uint32_t to) {
   to = std::min(to, n_);
   const std::int64_t thr = static_cast<std::int64_t>(threshold_);
   const std::int64_t low = thr * 6 / 10;

@@ -25,9 +25,11 @@ struct PulseLock {
 class PulseScanner {
  public:
   explicit PulseScanner(const ConditionedSignal& sig);
-  // Walks [from, to) from where the last call stopped; a lock stops the walk.
-  std::optional<PulseLock> Scan(std::uint32_t from, std::uint32_t to);
-  void Reset();
+  // Starts the walk afresh at `from`.
+  void Restart(std::uint32_t from);
+  // Walks on up to `to`; a lock stops the walk just after the lock sample.
+  std::optional<PulseLock> Scan(std::uint32_t to);
+  std::uint32_t at() const { return at_; }
 
  private:
   struct Chain {
@@ -36,6 +38,7 @@ class PulseScanner {
     float level = 0;
   };
   std::optional<PulseLock> OnPeak(double pos, float level, std::uint32_t at);
+  void Reset();
 
   const std::int16_t* y_;
   std::uint32_t n_;

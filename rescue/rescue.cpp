@@ -26,27 +26,79 @@ struct Found {
   std::uint32_t next = 0;
 };
 
-Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, PulseScanner& pulse, HiScanner& hi) {
+// How badly a reading fails its own checks: failing checks first, then the
+// bits read in doubt; lower is better.
+std::size_t Faults(const SoftTrack& t) {
+  RescuedFile r;
+  r.track = t;
+  RepairAndCheck(r);
+  std::size_t failing = 0;
+  for (const CheckedSpan& span : Checks(t.speed, r.payload)) failing += span.holds ? 0 : 1;
+  if (KindOf(t.speed, r.payload) != PayloadKind::Other && !StructuralLength(t.speed, r.payload)) ++failing;
+  std::size_t doubtful = 0;
+  for (const SoftBit& b : r.track.bits) doubtful += b.doubt ? 1 : 0;
+  return failing * 100000 + doubtful;
+}
+
+struct Scanners {
+  PulseScanner pulse;
+  HiScanner hiZero;
+  HiScanner hiSlicer;
+  explicit Scanners(const ConditionedSignal& sig)
+      : pulse(sig), hiZero(sig, CrossingFinder::Mode::Zero), hiSlicer(sig, CrossingFinder::Mode::Slicer) {}
+};
+
+Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc) {
   const std::uint32_t n = sig.size();
   const std::uint32_t step = std::max<std::uint32_t>(64, sig.rate / kScanStepDivisor);
-  for (std::uint32_t b = from; b < n; b += step) {
-    const std::uint32_t e = std::min(n, b + step);
-    std::optional<PulseLock> pl = pulse.Scan(b, e);
-    std::optional<HiLock> hl = hi.Scan(b, e);
-    if (!pl && !hl) continue;
-    std::uint32_t giveUp = 0;
-    Found found;
-    const bool takeHi = hl && (!pl || hl->finder.at() <= pl->lockPos);
-    if (takeHi) {
-      const std::uint32_t lockAt = hl->finder.at();
-      found.track = DecodeHiTrack(sig, *hl, giveUp);
-      found.next = found.track ? found.track->endPos : std::max(giveUp, lockAt + 1);
-    } else {
-      found.track = DecodePulseTrack(sig, *pl, giveUp);
-      found.next = found.track ? found.track->endPos : std::max(giveUp, pl->lockPos + 1);
+  sc.pulse.Restart(from);
+  sc.hiZero.Restart(from);
+  sc.hiSlicer.Restart(from);
+  for (std::uint32_t e = std::min(n, from + step);; e = std::min(n, e + step)) {
+    std::optional<PulseLock> pl = sc.pulse.Scan(e);
+    std::optional<HiLock> hz = sc.hiZero.Scan(e);
+    std::optional<HiLock> hs = sc.hiSlicer.Scan(e);
+    const std::uint32_t hiAt = std::min(hz ? hz->finder.at() : n, hs ? hs->finder.at() : n);
+    if ((hz || hs) && (!pl || hiAt <= pl->lockPos)) {
+      // High speed: read with both kinds of crossing (the other one locked
+      // on the same leader, if it can) and keep the reading its checks like
+      // best.
+      const std::uint32_t header = (hz ? *hz : *hs).headerPos;
+      std::optional<SoftTrack> best;
+      std::uint32_t giveUp = hiAt + 1;
+      for (int mode = 0; mode < 2; ++mode) {
+        std::optional<HiLock>& lock = mode == 0 ? hz : hs;
+        if (!lock) {
+          HiScanner again(sig, mode == 0 ? CrossingFinder::Mode::Zero : CrossingFinder::Mode::Slicer);
+          again.Restart(header > from + sig.rate / 50 ? header - sig.rate / 50 : from);
+          lock = again.Scan(std::min(n, hiAt + sig.rate / 2));
+          if (!lock) continue;
+        }
+        std::uint32_t stop = 0;
+        std::optional<SoftTrack> t = DecodeHiTrack(sig, *lock, stop);
+        if (!t) {
+          giveUp = std::max(giveUp, stop);
+          continue;
+        }
+        if (!best || Faults(*t) < Faults(*best)) best = std::move(t);
+      }
+      if (best) {
+        const std::uint32_t next = std::max(best->endPos, from + 1);
+        return {std::move(best), next};
+      }
+      // Nothing here after all: both high-speed walks go on after it.
+      sc.hiZero.Restart(giveUp);
+      sc.hiSlicer.Restart(giveUp);
+    } else if (pl) {
+      std::uint32_t giveUp = 0;
+      std::optional<SoftTrack> t = DecodePulseTrack(sig, *pl, giveUp);
+      if (t) {
+        const std::uint32_t next = std::max(t->endPos, from + 1);
+        return {std::move(t), next};
+      }
+      sc.pulse.Restart(std::max(giveUp, pl->lockPos + 1));
     }
-    found.next = std::max(found.next, from + 1);
-    return found;
+    if (e >= n && !pl && !hz && !hs) break;
   }
   return {std::nullopt, n};
 }
@@ -57,12 +109,11 @@ void RescueAll(const Recording& rec, const ChannelSamples* channels, TapeFileLis
   ConditionedSignal sig;
   if (!Condition(rec, channels, sig)) return;
   const std::uint32_t n = sig.size();
-  PulseScanner pulse(sig);
-  HiScanner hi(sig);
+  Scanners scanners(sig);
   std::vector<RescuedFile> found;
   std::uint32_t pos = 0;
   while (pos < n) {
-    Found f = DecodeNext(sig, pos, pulse, hi);
+    Found f = DecodeNext(sig, pos, scanners);
     if (f.track) {
       std::vector<SoftTrack> parts = SplitBackToBack(std::move(*f.track));
       if (auto rest = CutAtProvenEnd(parts.back())) f.next = *rest;
