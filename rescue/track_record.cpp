@@ -179,13 +179,35 @@ void RealignAfterDropouts(SoftTrack& t) {
         best = shift;
       }
     }
-    if (best > 0) {
-      b.insert(b.begin() + static_cast<std::ptrdiff_t>(end), static_cast<std::size_t>(best), b[end - 1]);
-    } else if (best < 0) {
-      const auto remove = std::min<std::size_t>(static_cast<std::size_t>(-best), end - i - 1);
-      b.erase(b.begin() + static_cast<std::ptrdiff_t>(end - remove),
-              b.begin() + static_cast<std::ptrdiff_t>(end));
+    // The framing fixes the count only to a whole byte: among counts a byte
+    // apart, the one whose structure and checks hold best.
+    auto apply = [&](SoftTrack& u, int shift) {
+      auto& v = u.bits;
+      if (shift > 0) {
+        v.insert(v.begin() + static_cast<std::ptrdiff_t>(end), static_cast<std::size_t>(shift), v[end - 1]);
+      } else if (shift < 0) {
+        const auto remove = std::min<std::size_t>(static_cast<std::size_t>(-shift), end - i - 1);
+        v.erase(v.begin() + static_cast<std::ptrdiff_t>(end - remove),
+                v.begin() + static_cast<std::ptrdiff_t>(end));
+      }
+    };
+    int chosen = best;
+    std::size_t chosenFaults = static_cast<std::size_t>(-1);
+    for (int m : {0, -1, 1, -2, 2}) {
+      const int shift = best + m * static_cast<int>(kGroup);
+      if (static_cast<std::int64_t>(end - i) + shift < 1) continue;
+      SoftTrack u = t;
+      apply(u, shift);
+      const std::vector<std::uint8_t> p = PayloadBytes(u, u.bits.size());
+      std::size_t faults = StructuralLength(u.speed, p) ? 0 : 1;
+      for (const CheckedSpan& span : Checks(u.speed, p)) faults += span.holds ? 0 : 1;
+      // Another count only when it makes the whole file hold.
+      if (m == 0 || (faults == 0 && chosenFaults > 0)) {
+        chosenFaults = faults;
+        chosen = shift;
+      }
     }
+    apply(t, chosen);
     while (i < b.size() && b[i].doubt == 2) ++i;
   }
 }

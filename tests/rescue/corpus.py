@@ -38,7 +38,7 @@ def duration(path):
 def mix_noise(src, dst, kind, snr_db):
     # Noise scaled so that the signal's RMS over the file is snr_db above it.
     noise = dst + ".noise.wav"
-    run(["sox", "-n", "-r", "44100", "-b", "16", "-c", "1", noise, "synth", str(duration(src)), kind])
+    run(["sox", "-R", "-n", "-r", "44100", "-b", "16", "-c", "1", noise, "synth", str(duration(src)), kind])
     gain = rms(src) / rms(noise) / (10 ** (snr_db / 20))
     run(["sox", "-m", "-v", "1", src, "-v", str(gain), noise, "-b", "16", dst])
     os.remove(noise)
@@ -101,7 +101,7 @@ SYNTH = {
     "b2b": "two programs back to back",
 }
 QUICK_PROGRAMS = {"l2bas1", "l2sys1", "hibas1", "hisys1", "l1bas1", "l1sys1", "sample1", "sample2", "sample3"}
-QUICK_CONDITIONS = ["clean", "white9", "fast10", "wow", "invch", "inverted", "copies2", "gap", "ramp", "b2b"]
+QUICK_CONDITIONS = ["clean", "white9", "fast10", "wow", "invch", "dead", "inverted", "lp1000", "gap", "ramp", "b2b"]
 
 
 def payload_of(f):

@@ -1,0 +1,296 @@
+// The rescue decoder on small recordings built in code: the same bytes as the
+// exact decoder on clean tape, what it does with a dropout, the checks that
+// prove or refuse a repair, back-to-back files and merged copies.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "decode/demodulator.h"
+#include "decode/framing.h"
+#include "rescue/merge.h"
+#include "rescue/rescue.h"
+#include "rescue/signal.h"
+#include "rescue/structure.h"
+#include "rescue/track_record.h"
+#include "tests/decode/tape_signal.h"
+#include "tests/support/tape_bytes.h"
+#include "wav/byte_source.h"
+#include "wav/wav_reader.h"
+
+namespace bitloom {
+namespace {
+
+using enum TapeSpeed;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes SystemPayload() {
+  return test::SystemTape("RESCUE", {{0x7000, Bytes(40, 0x11)}, {0x7028, test::Text("HELLO, TAPE")}}, 0x7000,
+                          0);
+}
+
+Bytes BasicPayload() {
+  const Bytes program = test::Level2Program(
+      0x42E9, {{10, test::Text("\x93 RESCUE")}, {20, test::Text("\xB2 \"HI\"")}, {30, test::Text("\x80")}});
+  return test::Level2BasicTape('R', program, 0);
+}
+
+Bytes Level1Payload() {
+  const Bytes t = test::Level1Tape(0x4200, 0x4210, Bytes(16, 0x41), 0);
+  return Bytes(t.begin() + 1, t.end());  // without A5h
+}
+
+Bytes PayloadOf(const TapeFile& f) {
+  if (f.speed == HI) return Bytes(f.framed.begin(), f.framed.end());
+  std::size_t i = 0;
+  while (i < f.rawLength() && f.raw[i] == 0) ++i;
+  return Bytes(f.raw.begin() + static_cast<std::ptrdiff_t>(i) + 1, f.raw.end());
+}
+
+void Rescue(const test::RecordingBuilder& b, TapeFileList& files) {
+  Recording rec;
+  b.ToRecording(rec, false);
+  RescueAll(rec, nullptr, files);
+  for (TapeFile* f = files.head(); f; f = f->next.get()) FrameAndClassify(*f);
+}
+
+TEST(Rescue, CleanTapesComeBackAsTheExactDecoderReadsThem) {
+  test::RecordingBuilder b(test::kCleanRate);
+  test::PlayCleanL2(b, test::PulseImage(256, BasicPayload()));
+  b.Silence(test::kCleanRate);
+  test::PlayCleanHi(b, test::HiImage(test::FrameHiStream(SystemPayload())));
+  b.Silence(test::kCleanRate);
+  test::PlayCleanL1(b, test::PulseImage(64, Level1Payload()));
+  b.Silence(test::kCleanRate);
+  test::PlayCleanHi(b, test::HiImage(test::FrameHiStream(BasicPayload())), true);
+  Recording rec;
+  b.ToRecording(rec, false);
+  TapeFileList rules, rescued;
+  DemodulateAll(rec, rules);
+  RescueAll(rec, nullptr, rescued);
+  ASSERT_EQ(rules.size(), 4u);
+  ASSERT_EQ(rescued.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    TapeFile& a = *rules.Nth(i);
+    TapeFile& r = *rescued.Nth(i);
+    FrameAndClassify(a);
+    FrameAndClassify(r);
+    EXPECT_EQ(r.decoder, DecoderKind::Rescue);
+    EXPECT_EQ(a.decoder, DecoderKind::Rules);
+    EXPECT_EQ(r.speed, a.speed);
+    EXPECT_EQ(PayloadOf(r), PayloadOf(a));
+    EXPECT_EQ(r.polarity, a.polarity);
+    EXPECT_EQ(r.contentType, a.contentType);
+    EXPECT_EQ(r.ok, 1);
+    EXPECT_TRUE(r.uncertain.empty());
+    EXPECT_EQ(r.name, "file " + std::to_string(i + 1));
+    // Positions within a few samples of the exact decoder's (the leader's
+    // start is found a little differently at high speed).
+    EXPECT_NEAR(r.dataPos, a.dataPos, 4.0);
+    EXPECT_LE(r.headerPos, r.dataPos);
+    EXPECT_LE(r.endPos, rec.sampleCount);
+  }
+}
+
+TEST(Rescue, ADropoutIsCrossedAndItsBytesMarked) {
+  for (TapeSpeed speed : {L2, HI}) {
+    SCOPED_TRACE(SpeedLabel(speed));
+    const Bytes payload = BasicPayload();
+    test::RecordingBuilder b(test::kCleanRate);
+    if (speed == L2) test::PlayCleanL2(b, test::PulseImage(256, payload));
+    else test::PlayCleanHi(b, test::HiImage(test::FrameHiStream(payload)));
+    // 15 ms of nothing a third of the way into the data.
+    std::vector<std::int16_t> v = b.values();
+    const std::size_t at = v.size() - (v.size() - 0) / 12;
+    const std::size_t gap = test::kCleanRate * 15 / 1000;
+    std::fill(v.begin() + static_cast<std::ptrdiff_t>(at - gap), v.begin() + static_cast<std::ptrdiff_t>(at),
+              0);
+    test::RecordingBuilder damaged(test::kCleanRate);
+    damaged.Append(v);
+    TapeFileList files;
+    Rescue(damaged, files);
+    ASSERT_EQ(files.size(), 1u);
+    const TapeFile& f = *files.head();
+    ASSERT_FALSE(f.uncertain.empty());
+    EXPECT_EQ(f.ok, 0);  // a BASIC text byte cannot be proven
+    const Bytes got = PayloadOf(f);
+    ASSERT_GE(got.size(), payload.size());
+
+    // Every wrong byte is marked, and the bytes after the gap are read again.
+    const std::size_t lead = f.rawLength() - (speed == HI ? f.rawLength() - kHiStreamStart : got.size());
+    for (std::size_t k = 0; k < payload.size(); ++k) {
+      if (got[k] == payload[k]) continue;
+      bool marked = false;
+      for (const UncertainByte& u : f.uncertain) {
+        const std::size_t off = u.offset - lead;
+        if (speed == HI ? (off * 8 / 9 == k || (off * 8 + 7) / 9 == k) : off == k) marked = true;
+      }
+      EXPECT_TRUE(marked) << "byte " << k;
+    }
+    EXPECT_EQ(got[payload.size() - 1], payload.back());
+    for (const UncertainByte& u : f.uncertain) {
+      EXPECT_GE(u.pos, f.dataPos - 20);
+      EXPECT_LE(u.pos, f.endPos);
+    }
+  }
+}
+
+TEST(Rescue, FilesBackToBackAreSplitAtTheSecondLeader) {
+  test::RecordingBuilder b(test::kCleanRate);
+  Bytes both = test::PulseImage(256, SystemPayload());
+  const Bytes second = test::PulseImage(256, BasicPayload());
+  both.insert(both.end(), second.begin(), second.end());
+  test::PlayCleanL2(b, both);
+  TapeFileList files;
+  Rescue(b, files);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(PayloadOf(*files.Nth(0)), SystemPayload());
+  EXPECT_EQ(PayloadOf(*files.Nth(1)), BasicPayload());
+  EXPECT_EQ(files.Nth(1)->contentType, TapeContent::Basic);
+  EXPECT_LT(files.Nth(0)->endPos, files.Nth(1)->dataPos);
+}
+
+TEST(RescueStructure, LengthsAndChecks) {
+  const Bytes sys = SystemPayload();
+  EXPECT_EQ(StructuralLength(L2, sys), sys.size());
+  std::vector<CheckedSpan> spans = Checks(L2, sys);
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_TRUE(spans[0].holds && spans[1].holds);
+  Bytes bad = sys;
+  bad[12] ^= 0x04;  // inside the first block
+  spans = Checks(L2, bad);
+  EXPECT_FALSE(spans[0].holds);
+  EXPECT_TRUE(spans[1].holds);
+
+  const Bytes basic = BasicPayload();
+  EXPECT_EQ(StructuralLength(HI, basic), basic.size());
+  Bytes broken = basic;
+  broken[4] ^= 0x01;  // the first line's pointer
+  EXPECT_FALSE(StructuralLength(HI, broken).has_value());
+
+  const Bytes l1 = Level1Payload();
+  EXPECT_EQ(StructuralLength(L1, l1), l1.size());
+  Bytes l1bad = l1;
+  l1bad[6] ^= 0x10;
+  EXPECT_FALSE(Checks(L1, l1bad).front().holds);
+  EXPECT_EQ(KindOf(L1, Bytes{0x12, 0x34}), PayloadKind::Other);
+}
+
+RescuedFile FromPayload(TapeSpeed speed, const Bytes& payload) {
+  RescuedFile r;
+  r.track.speed = speed;
+  r.track.leaderBits = 2048;
+  r.track.bits = BitsForPayload(speed, payload, Bytes(payload.size(), 0),
+                                std::vector<std::uint32_t>(payload.size(), 100));
+  return r;
+}
+
+TEST(RescueRepair, OneDoubtfulBitThatMendsTheChecksumIsProven) {
+  for (TapeSpeed speed : {L2, HI}) {
+    SCOPED_TRACE(SpeedLabel(speed));
+    const Bytes sys = SystemPayload();
+    RescuedFile r = FromPayload(speed, sys);
+    const std::size_t bit = (speed == HI ? 20 * 9 + 1 : 20 * 8) + 3;  // a data byte of block 1
+    r.track.bits[bit].value ^= 1;
+    r.track.bits[bit].doubt = 1;
+    r.track.bits[bit + 9].doubt = 1;  // another doubtful bit that must stay
+    RepairAndCheck(r);
+    EXPECT_EQ(r.payload, sys);
+    TapeFile f;
+    ASSERT_TRUE(FillRecord(r, 100000, f));
+    EXPECT_FALSE(f.uncertain.empty());
+    EXPECT_TRUE(f.repairProven);
+    FrameAndClassify(f);
+    EXPECT_EQ(f.ok, 1);
+  }
+}
+
+TEST(RescueRepair, GuessedBytesAreNotRepairedAndLeaveTheFileBad) {
+  const Bytes sys = SystemPayload();
+  RescuedFile r = FromPayload(L2, sys);
+  for (std::size_t i = 20 * 8; i < 22 * 8; ++i) {
+    r.track.bits[i].value = 0;
+    r.track.bits[i].doubt = 2;
+  }
+  RepairAndCheck(r);
+  TapeFile f;
+  ASSERT_TRUE(FillRecord(r, 100000, f));
+  ASSERT_EQ(f.uncertain.size(), 2u);
+  const std::size_t lead = f.rawLength() - sys.size();
+  EXPECT_EQ(f.uncertain[0].offset, lead + 20);
+  EXPECT_FALSE(f.repairProven);
+  FrameAndClassify(f);
+  EXPECT_EQ(f.ok, 0);
+}
+
+TEST(RescueMerge, CopiesDamagedInDifferentPlacesMergeIntoTheWholeFile) {
+  const Bytes sys = SystemPayload();
+  std::vector<RescuedFile> files;
+  for (std::size_t damaged : {20u, 60u}) {
+    RescuedFile r = FromPayload(L2, sys);
+    for (std::size_t i = damaged * 8; i < damaged * 8 + 8; ++i) {
+      r.track.bits[i].value ^= 1;
+      r.track.bits[i].doubt = 2;
+    }
+    RepairAndCheck(r);
+    files.push_back(r);
+  }
+  files.push_back(FromPayload(L2, BasicPayload()));  // another file in between stays
+  RepairAndCheck(files.back());
+  std::swap(files[1], files[2]);
+  const std::vector<RescuedFile> out = MergeCopies(files);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[3].mergedFrom, (std::vector<std::uint32_t>{1, 3}));
+  EXPECT_EQ(out[3].payload, sys);
+  for (std::uint8_t d : out[3].doubt) EXPECT_EQ(d, 0);
+
+  // Copies alike and sure need no merge.
+  std::vector<RescuedFile> alike = {FromPayload(HI, sys), FromPayload(HI, sys)};
+  for (RescuedFile& r : alike) RepairAndCheck(r);
+  EXPECT_EQ(MergeCopies(alike).size(), 2u);
+}
+
+TEST(RescueChannels, TheMixFollowsTheChannelsThatCarryTheTape) {
+  test::RecordingBuilder b(test::kCleanRate);
+  test::PlayCleanHi(b, test::HiImage(test::FrameHiStream(SystemPayload())));
+  const std::vector<std::int16_t>& v = b.values();
+  const auto n = static_cast<std::uint32_t>(v.size());
+  std::vector<std::int16_t> silent(n, 0), inverted(n), late(n, 0);
+  for (std::size_t i = 0; i < n; ++i) inverted[i] = static_cast<std::int16_t>(-v[i]);
+  for (std::size_t i = 3; i < n; ++i) late[i] = v[i - 3];
+  ChannelMix m = ChooseMix(v.data(), silent.data(), n);
+  EXPECT_EQ(m.rightWeight, 0.0f);
+  m = ChooseMix(silent.data(), v.data(), n);
+  EXPECT_EQ(m.leftWeight, 0.0f);
+  m = ChooseMix(v.data(), inverted.data(), n);
+  EXPECT_LT(m.rightWeight, 0.0f);
+  m = ChooseMix(v.data(), late.data(), n);
+  EXPECT_GT(m.rightWeight, 0.0f);
+  EXPECT_EQ(m.rightLag, 3);
+}
+
+TEST(RescueChannels, TheReaderKeepsBothChannelsOnlyWhenAsked) {
+  test::RecordingBuilder b(test::kCleanRate);
+  b.Noise(500, 3000, 7);
+  for (unsigned channels : {1u, 2u}) {
+    const Bytes wav = b.ToWav(16, channels);
+    MemorySource plain(wav), kept(wav);
+    Recording a, c;
+    ChannelSamples both;
+    WavReadOptions options;
+    options.channels = &both;
+    ASSERT_FALSE(ReadWav(plain, "x.wav", a).has_value());
+    ASSERT_FALSE(ReadWav(kept, "x.wav", c, options).has_value());
+    EXPECT_TRUE(std::equal(a.samples.begin(), a.samples.end(), c.samples.begin(), c.samples.end()));
+    EXPECT_EQ(both.stereo(), channels == 2);
+    if (channels == 2) {
+      ASSERT_EQ(both.left.size(), 500u);
+      EXPECT_TRUE(std::equal(both.left.begin(), both.left.end(), b.values().begin()));
+      EXPECT_TRUE(std::equal(both.right.begin(), both.right.end(), b.values().begin()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bitloom
