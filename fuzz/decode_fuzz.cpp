@@ -16,6 +16,7 @@
 #include "decode/demodulator.h"
 #include "decode/framing.h"
 #include "decode/tape_file.h"
+#include "rescue/rescue.h"
 #include "wav/byte_source.h"
 #include "wav/recording.h"
 #include "wav/wav_reader.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr std::uint8_t kSampleMode = 0x01;
 constexpr std::uint8_t kSixteenBit = 0x02;
 constexpr std::uint8_t kSearchTwice = 0x04;
+constexpr std::uint8_t kRescue = 0x08;
 constexpr std::size_t kSampleHeader = 4;  // mode byte and a 24-bit rate
 // Rates of real recordings, used when the rate field holds no usable rate.
 constexpr std::uint32_t kCommonRates[] = {11025, 22050, 44100, 48000, 8000, 96000, 32000, 16000};
@@ -90,6 +92,37 @@ void CheckFramed(bitloom::TapeFile& f) {
   }
 }
 
+// The rescue decoder's records: every position inside the recording, the
+// searches in order, uncertain bytes inside raw and in order, and framing
+// as for any record.
+void CheckRescued(bitloom::TapeFileList& files, std::uint32_t sampleCount) {
+  std::uint32_t lastStart = 0;
+  for (bitloom::TapeFile* f = files.head(); f; f = f->next.get()) {
+    Require(f->decoder == bitloom::DecoderKind::Rescue);
+    Require(f->rawLength() > 0 && f->raw.data() != nullptr);
+    Require(f->scanStart >= lastStart);
+    lastStart = f->scanStart;
+    Require(f->scanStart < sampleCount);
+    Require(f->headerPos >= f->scanStart && f->headerPos <= sampleCount);
+    Require(f->dataPos > f->scanStart && f->dataPos <= sampleCount);
+    Require(f->endPos > f->scanStart && f->endPos <= sampleCount);
+    if (f->speed == bitloom::TapeSpeed::HI) {
+      Require(f->rawLength() >= 258);
+      Require(f->problemPos == 0 || (f->problemPos >= f->dataPos && f->problemPos <= f->endPos));
+    }
+    std::uint32_t lastOffset = 0;
+    for (const bitloom::UncertainByte& u : f->uncertain) {
+      Require(u.offset < f->rawLength());
+      Require(u.offset >= lastOffset);
+      lastOffset = u.offset;
+      Require(u.pos <= sampleCount);
+    }
+    Require(!f->repairProven || !f->uncertain.empty());
+    CheckFramed(*f);
+    if (!f->uncertain.empty() && !f->repairProven) Require(f->ok == 0);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -102,11 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t held = bitloom::Ledger().Count();
   {
     bitloom::Recording rec;
+    bitloom::ChannelSamples channels;
     if (data[0] & kSampleMode) {
       if (!SamplesToRecording(data, size, rec)) return 0;
     } else {
       bitloom::MemorySource source({data + 1, size - 1});
-      if (bitloom::ReadWav(source, "fuzz.wav", rec)) return 0;
+      bitloom::WavReadOptions options;
+      if (data[0] & kRescue) options.channels = &channels;
+      if (bitloom::ReadWav(source, "fuzz.wav", rec, options)) return 0;
     }
 
     bitloom::TapeFileList files;
@@ -142,6 +178,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     for (bitloom::TapeFile* f = files.head(); f; f = f->next.get()) CheckFramed(*f);
+
+    if (data[0] & kRescue) {
+      bitloom::TapeFileList rescued;
+      bitloom::RescueAll(rec, &channels, rescued);
+      CheckRescued(rescued, rec.sampleCount);
+    }
+    channels.Release();
   }
   Require(bitloom::Ledger().Count() == held);
   return 0;

@@ -115,8 +115,7 @@ std::optional<Crossing> CrossingFinder::Next(std::uint32_t to) {
 }
 
 HiScanner::HiScanner(const ConditionedSignal& sig, CrossingFinder::Mode mode)
-    : sig_(sig),
-      finder_(sig, 0, mode),
+    : finder_(sig, 0, mode),
       minHalf_(kMinHalfSeconds * sig.rate),
       maxHalf_(kMaxHalfSeconds * sig.rate) {}
 
@@ -130,7 +129,6 @@ void HiScanner::Restart(std::uint32_t from) {
 }
 
 std::optional<HiLock> HiScanner::Scan(std::uint32_t to) {
-  double sEma = 0, lEma = 0;
   while (auto c = finder_.Next(to)) {
     if (!havePrev_) {
       prev_ = *c;
@@ -154,7 +152,6 @@ std::optional<HiLock> HiScanner::Scan(std::uint32_t to) {
     if (inRange && c0 == c1 && c0 != lastPairClass_[parity]) {
       if (run == 0) runStart_[parity] = starts_[(count_ + 2) % 4].pos;
       ++run;
-      (c0 ? lEma : sEma) = 0;  // recomputed at the lock from the halves below
     } else {
       run = 0;
     }
@@ -178,8 +175,6 @@ std::optional<HiLock> HiScanner::Scan(std::uint32_t to) {
       return lock;
     }
   }
-  (void)sEma;
-  (void)lEma;
   return std::nullopt;
 }
 

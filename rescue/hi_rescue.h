@@ -70,7 +70,6 @@ class HiScanner {
   std::uint32_t at() const { return finder_.at(); }
 
  private:
-  const ConditionedSignal& sig_;
   CrossingFinder finder_;
   double minHalf_, maxHalf_;
   Crossing prev_{};

@@ -131,21 +131,24 @@ void RescueAll(const Recording& rec, const ChannelSamples* channels, TapeFileLis
   std::vector<RescuedFile> merged = MergeCopies(found);
   std::size_t number = 1;
   for (RescuedFile& r : merged) {
+    // A record is listed only with its bytes.
+    LedgerBytes raw;
+    const std::vector<std::uint8_t> bytes = RawOf(r.track);
+    if (!raw.AssignCopy(bytes.data(), bytes.size())) continue;
     TapeFile* file = files.AppendNew();
     if (!file) return;
-    if (!FillRecord(r, rec.sampleCount, *file)) {
-      // Keep the list sound: a record without bytes is not listed.
-      continue;
-    }
-    if (r.mergedFrom.empty()) {
-      file->SetName("file " + std::to_string(number));
-    } else {
-      std::string name = "file " + std::to_string(number) + " (merged";
+    FillRecord(r, rec.sampleCount, std::move(raw), *file);
+    std::string name = "file ";
+    name.append(std::to_string(number));
+    if (!r.mergedFrom.empty()) {
+      name.append(" (merged");
       for (std::size_t k = 0; k < r.mergedFrom.size(); ++k) {
-        name += (k ? "+" : " ") + std::to_string(r.mergedFrom[k]);
+        name.push_back(k ? '+' : ' ');
+        name.append(std::to_string(r.mergedFrom[k]));
       }
-      file->SetName(name + ")");
+      name.push_back(')');
     }
+    file->SetName(name);
     ++number;
   }
 }

@@ -318,11 +318,17 @@ std::vector<std::uint8_t> RawOf(const SoftTrack& t) {
 }
 
 bool FillRecord(const RescuedFile& r, std::uint32_t sampleCount, TapeFile& file) {
-  const SoftTrack& t = r.track;
-  const std::vector<std::uint8_t> raw = RawOf(t);
   LedgerBytes bytes;
+  const std::vector<std::uint8_t> raw = RawOf(r.track);
   if (!bytes.AssignCopy(raw.data(), raw.size())) return false;
-  file.raw = std::move(bytes);
+  FillRecord(r, sampleCount, std::move(bytes), file);
+  return true;
+}
+
+void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw, TapeFile& file) {
+  const SoftTrack& t = r.track;
+  const std::size_t rawSize = raw.size();
+  file.raw = std::move(raw);
   file.decoder = DecoderKind::Rescue;
   file.speed = t.speed;
   file.polarity = t.polarity;
@@ -338,7 +344,7 @@ bool FillRecord(const RescuedFile& r, std::uint32_t sampleCount, TapeFile& file)
   file.partialLastByte = !IsHi(t) && t.bits.size() % 8 ? 1 : 0;
   file.problemPos = 0;
 
-  const std::size_t lead = raw.size() - (t.bits.size() + 7) / 8;
+  const std::size_t lead = rawSize - (t.bits.size() + 7) / 8;
   // Which stream bits a proven byte or a framing bit covers.
   auto bitProven = [&](std::size_t i) {
     if (IsHi(t)) {
@@ -375,7 +381,6 @@ bool FillRecord(const RescuedFile& r, std::uint32_t sampleCount, TapeFile& file)
       }
     }
   }
-  return true;
 }
 
 }  // namespace bitloom

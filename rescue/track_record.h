@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/ledger_array.h"
 #include "decode/tape_file.h"
 #include "rescue/soft_bits.h"
 
@@ -55,6 +56,8 @@ std::vector<SoftBit> BitsForPayload(TapeSpeed speed, const std::vector<std::uint
 // polarity), plus the uncertain bytes, the decoder tag and the proof. False
 // when raw cannot be allocated.
 bool FillRecord(const RescuedFile& r, std::uint32_t sampleCount, TapeFile& file);
+// The same with raw already made (RawOf) and allocated.
+void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw, TapeFile& file);
 
 // The raw bytes of the record FillRecord makes.
 std::vector<std::uint8_t> RawOf(const SoftTrack& t);

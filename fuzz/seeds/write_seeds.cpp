@@ -138,8 +138,11 @@ void WriteWavSeeds(const std::string& folder, const std::vector<Tape>& tapes) {
 
 void WriteDecodeSeeds(const std::string& folder, const std::vector<Tape>& tapes) {
   const Bytes wavMode{0x04};
-  for (const Tape& t : tapes)
+  const Bytes rescueWavMode{0x04 | 0x08};  // the rescue decoder too
+  for (const Tape& t : tapes) {
     Write(folder, std::string("clean_") + t.name, wavMode, CleanWav(t.image, t.speed));
+    Write(folder, std::string("rescue_clean_") + t.name, rescueWavMode, CleanWav(t.image, t.speed));
+  }
   // The same tapes as sample streams at rates where the cells are a few samples long.
   for (const Tape& t : tapes) {
     const bool hi = t.speed == bitloom::TapeSpeed::HI;
@@ -156,7 +159,12 @@ void WriteDecodeSeeds(const std::string& folder, const std::vector<Tape>& tapes)
       b.Silence(rate / 4 + 8);  // the gap that ends a pulse file
       const std::string name = std::string(t.name) + "_" + std::to_string(rate);
       Write(folder, name + "_8", SampleHeader(rate, false), Samples8(b));
-      if (rate == 22050) Write(folder, name + "_16", SampleHeader(rate, true), Samples16(b));
+      if (rate == 22050) {
+        Write(folder, name + "_16", SampleHeader(rate, true), Samples16(b));
+        Bytes rescue = SampleHeader(rate, true);
+        rescue[0] |= 0x08;
+        Write(folder, name + "_rescue_16", rescue, Samples16(b));
+      }
     }
   }
 }
