@@ -115,9 +115,7 @@ std::optional<Crossing> CrossingFinder::Next(std::uint32_t to) {
 }
 
 HiScanner::HiScanner(const ConditionedSignal& sig, CrossingFinder::Mode mode)
-    : finder_(sig, 0, mode),
-      minHalf_(kMinHalfSeconds * sig.rate),
-      maxHalf_(kMaxHalfSeconds * sig.rate) {}
+    : finder_(sig, 0, mode), minHalf_(kMinHalfSeconds * sig.rate), maxHalf_(kMaxHalfSeconds * sig.rate) {}
 
 void HiScanner::Restart(std::uint32_t from) {
   finder_.Restart(from);

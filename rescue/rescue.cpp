@@ -105,7 +105,7 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
 
 }  // namespace
 
-void RescueAll(const Recording& rec, const ChannelSamples* channels, TapeFileList& files) {
+void RescueAll(const Recording& rec, ChannelSamples* channels, TapeFileList& files) {
   ConditionedSignal sig;
   if (!Condition(rec, channels, sig)) return;
   const std::uint32_t n = sig.size();

@@ -17,8 +17,9 @@ namespace bitloom {
 
 // Appends every file found to `files` (named; framing is the caller's), in the
 // order of the recording, merged files after the last of their copies.
-// `channels` may be null or hold the two channels of a stereo recording.
-void RescueAll(const Recording& rec, const ChannelSamples* channels, TapeFileList& files);
+// `channels` may be null or hold the two channels of a stereo recording
+// (used up by the decoder).
+void RescueAll(const Recording& rec, ChannelSamples* channels, TapeFileList& files);
 
 // The load sequence with the rescue decoder in place of the exact one: the
 // reader (keeping both channels of a stereo recording for the decoder), the

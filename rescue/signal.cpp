@@ -3,6 +3,9 @@
 #include <liquid/liquid.h>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -76,46 +79,64 @@ template <typename Source>
 void RunPiece(Chain chain, const Source& src, std::uint32_t from, std::uint32_t begin, std::uint32_t end,
               std::int16_t* out) {
   constexpr std::uint32_t kBlock = 256;
-  float buf[kBlock];
+  // Every stage in one pass, so that their recurrences overlap in the
+  // processor; a missing stage passes the signal through.
+  Biquad s[3];
+  for (std::size_t k = 0; k < chain.stages.size() && k < 3; ++k) s[k] = chain.stages[k];
+  float env = chain.env, loud = chain.loud;
+  float buf[kBlock], level[kBlock];
   for (std::uint32_t at = from; at < end; at += kBlock) {
     const std::uint32_t n = std::min(kBlock, end - at);
-    for (std::uint32_t i = 0; i < n; ++i) buf[i] = src(at + i);
-    for (Biquad& b : chain.stages) {
-      Biquad s = b;
-      for (std::uint32_t i = 0; i < n; ++i) buf[i] = s.Step(buf[i]);
-      b = s;
-    }
-    float env = chain.env, loud = chain.loud;
     for (std::uint32_t i = 0; i < n; ++i) {
-      const float a = std::fabs(buf[i]);
-      env = std::max(a, env * chain.release);
+      const float x = s[2].Step(s[1].Step(s[0].Step(src(at + i))));
+      env = std::max(std::fabs(x), env * chain.release);
       loud = std::max(env, loud * chain.loudRelease);
-      const float level = std::max({env, loud * kFloorRatio, 1.0f});
-      buf[i] = buf[i] * (kConditionedLevel / level);
+      buf[i] = x;
+      level[i] = std::max(std::max(env, loud * kFloorRatio), 1.0f);
     }
-    chain.env = env;
-    chain.loud = loud;
     if (at + n <= begin) continue;
+    // |x| never exceeds its level, so the result stays within the level.
     for (std::uint32_t i = at < begin ? begin - at : 0; i < n; ++i) {
-      out[at + i] = static_cast<std::int16_t>(std::clamp(std::lrint(buf[i]), -32767L, 32767L));
+      out[at + i] = static_cast<std::int16_t>(buf[i] * (kConditionedLevel / level[i]));
     }
   }
 }
 
+// With src null, out is conditioned in place: each piece's settling stretch
+// (the end of the piece before) is kept aside before any piece is written.
 template <typename Source>
-void RunAll(const Source& src, std::uint32_t count, std::uint32_t rate, std::int16_t* out) {
+void RunAll(const Source* src, std::uint32_t count, std::uint32_t rate, std::int16_t* out) {
   const Chain chain = MakeChain(rate);
   const std::uint32_t settle = kSettleSeconds * rate;
   const std::uint32_t pieces = (count + kPieceFrames - 1) / kPieceFrames;
+  std::vector<std::vector<std::int16_t>> before(src ? 0 : pieces);
+  for (std::uint32_t p = 1; p < before.size(); ++p) {
+    const std::uint32_t begin = p * kPieceFrames;
+    before[p].assign(out + (begin > settle ? begin - settle : 0), out + begin);
+  }
   const unsigned hw = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
   const unsigned workers = std::min<unsigned>(hw, pieces);
   auto work = [&](unsigned w) {
+#if defined(__SSE2__)
+    // Decaying filter states must not fall into slow denormal arithmetic.
+    const unsigned csr = _mm_getcsr();
+    _mm_setcsr(csr | 0x8040);  // flush to zero, denormals are zero
+#endif
     for (std::uint32_t p = w; p < pieces; p += workers) {
       const std::uint32_t begin = p * kPieceFrames;
       const std::uint32_t end = std::min(count, begin + kPieceFrames);
       const std::uint32_t from = begin > settle ? begin - settle : 0;
-      RunPiece(chain, src, from, begin, end, out);
+      if (src) {
+        RunPiece(chain, *src, from, begin, end, out);
+      } else {
+        const std::int16_t* kept = before[p].data();
+        auto own = [&](std::uint32_t i) { return static_cast<float>(i < begin ? kept[i - from] : out[i]); };
+        RunPiece(chain, own, from, begin, end, out);
+      }
     }
+#if defined(__SSE2__)
+    _mm_setcsr(csr);
+#endif
   };
   if (workers <= 1) {
     work(0);
@@ -174,27 +195,36 @@ ChannelMix ChooseMix(const std::int16_t* left, const std::int16_t* right, std::u
   return mix;
 }
 
-bool Condition(const Recording& rec, const ChannelSamples* channels, ConditionedSignal& out) {
+bool Condition(const Recording& rec, ChannelSamples* channels, ConditionedSignal& out) {
   const std::uint32_t n = rec.sampleCount;
   out.rate = rec.sampleRate;
+  out.values.Release();
+  using NoSource = float (*)(std::uint32_t);
+  if (channels && channels->stereo() && channels->left.size() == n && channels->right.size() == n) {
+    // The mix goes into the left channel's array and the right one is let go
+    // at once, so a stereo recording costs no more than its two channels.
+    const ChannelMix mix = ChooseMix(channels->left.data(), channels->right.data(), n);
+    std::int16_t* l = channels->left.data();
+    const std::int16_t* r = channels->right.data();
+    const std::int64_t last = static_cast<std::int64_t>(n) - 1;
+    const float scale = mix.leftWeight != 0 && mix.rightWeight != 0 ? 0.5f : 1.0f;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::int64_t j = std::clamp<std::int64_t>(static_cast<std::int64_t>(i) + mix.rightLag, 0, last);
+      const float v =
+          scale * (mix.leftWeight * static_cast<float>(l[i]) + mix.rightWeight * static_cast<float>(r[j]));
+      l[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+    }
+    channels->right.Release();
+    out.values = std::move(channels->left);
+    if (n) RunAll<NoSource>(nullptr, n, rec.sampleRate, out.values.data());
+    return true;
+  }
   if (!out.values.Allocate(n)) return false;
   out.values.set_size(n);
   if (n == 0) return true;
-  if (channels && channels->stereo() && channels->left.size() == n && channels->right.size() == n) {
-    const ChannelMix mix = ChooseMix(channels->left.data(), channels->right.data(), n);
-    const std::int16_t* l = channels->left.data();
-    const std::int16_t* r = channels->right.data();
-    const std::int64_t last = static_cast<std::int64_t>(n) - 1;
-    auto src = [&](std::uint32_t i) {
-      const std::int64_t j = std::clamp<std::int64_t>(static_cast<std::int64_t>(i) + mix.rightLag, 0, last);
-      return mix.leftWeight * static_cast<float>(l[i]) + mix.rightWeight * static_cast<float>(r[j]);
-    };
-    RunAll(src, n, rec.sampleRate, out.values.data());
-  } else {
-    const std::int16_t* s = rec.samples.data();
-    auto src = [s](std::uint32_t i) { return static_cast<float>(s[i]); };
-    RunAll(src, n, rec.sampleRate, out.values.data());
-  }
+  const std::int16_t* s = rec.samples.data();
+  auto src = [s](std::uint32_t i) { return static_cast<float>(s[i]); };
+  RunAll(&src, n, rec.sampleRate, out.values.data());
   return true;
 }
 

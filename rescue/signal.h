@@ -30,7 +30,8 @@ struct ChannelMix {
 ChannelMix ChooseMix(const std::int16_t* left, const std::int16_t* right, std::uint32_t count);
 
 // Fills out from the merged samples, or from the channels when the recording
-// is stereo and they were kept. False when the array cannot be allocated.
-bool Condition(const Recording& rec, const ChannelSamples* channels, ConditionedSignal& out);
+// is stereo and they were kept (their arrays are used up then). False when
+// the array cannot be allocated.
+bool Condition(const Recording& rec, ChannelSamples* channels, ConditionedSignal& out);
 
 }  // namespace bitloom
