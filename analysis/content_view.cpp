@@ -6,6 +6,7 @@
 #include "analysis/level1_code.h"
 #include "analysis/level1_dump.h"
 #include "analysis/level2_basic.h"
+#include "analysis/line_text.h"
 #include "analysis/system_tape.h"
 #include "decode/framing.h"
 
@@ -46,6 +47,14 @@ void DumpBinary(TapeFile& file, ListContext& context) {
 }
 
 }  // namespace
+
+std::string UncertainBytesLine(const TapeFile& file) {
+  const std::size_t n = file.uncertain.size();
+  const UncertainByte& first = file.uncertain.front();
+  return Format("%zu uncertain byte%s, the first at %04Xh in the raw bytes (sample %Xh)%s", n,
+                n == 1 ? "" : "s", first.offset, first.pos,
+                file.repairProven ? ", all proven by the checks" : "");
+}
 
 std::vector<std::string> ViewTabCaptions(const TapeFile* file) {
   if (!file) return {"---"};
@@ -132,6 +141,12 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
         default: break;
       }
       break;
+  }
+  // A rescued file's analysis ends by saying which bytes were read in doubt.
+  if (tab == kAnalysis && !file->uncertain.empty() &&
+      (file->contentType == TapeContent::Basic || file->contentType == TapeContent::System ||
+       file->contentType == TapeContent::Level1Dump)) {
+    context.list.AddLine(UncertainBytesLine(*file));
   }
 }
 

@@ -10,6 +10,10 @@
 
 namespace bitloom {
 
+// The line that ends a rescued file's analysis when it has uncertain bytes:
+// how many, where the first lies, and whether the checks prove them.
+std::string UncertainBytesLine(const TapeFile& file);
+
 // Captions in tab order; a single "---" with no file.
 std::vector<std::string> ViewTabCaptions(const TapeFile* file);
 // 1 ("Analysis") for BASIC, SYSTEM and Level I dump files, else 0.

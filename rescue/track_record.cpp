@@ -275,6 +275,11 @@ void RepairAndCheck(RescuedFile& r) {
   ComputePayload(r);
   for (const CheckedSpan& span : Checks(t.speed, r.payload)) {
     if (!span.holds) continue;
+    // An 8-bit sum cannot vouch for a whole byte that was only guessed.
+    bool guessed = false;
+    for (std::size_t k = span.first; k < span.end && k < r.doubt.size(); ++k)
+      guessed = guessed || r.doubt[k] == 2;
+    if (guessed) continue;
     for (std::size_t k = span.first; k < span.end && k < r.proven.size(); ++k) r.proven[k] = 1;
   }
 }

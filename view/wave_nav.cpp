@@ -86,6 +86,8 @@ std::optional<std::uint32_t> JumpFocus(JumpButton button, bool loaded, const Tap
       if (file->dataPos != 0) return file->dataPos;
       return std::nullopt;
     case JumpButton::ProblemArea:
+      // A rescued file's problem area is its first uncertain byte.
+      if (!file->uncertain.empty()) return file->uncertain.front().pos;
       if (file->problemPos != 0) return file->problemPos;
       return std::nullopt;
     case JumpButton::DataEnd: return file->endPos;

@@ -56,7 +56,7 @@ void CTapeDlg::BuildViewTabs() {
       GetStaticText(status).SetText("");
   } else {
     GetStaticText(ids::kStatusSpeed).SetText(texts.speed);
-    GetButton(ids::kGotoProblem).Enable(f->problemPos != 0);
+    GetButton(ids::kGotoProblem).Enable(f->problemPos != 0 || !f->uncertain.empty());
     GetButton(ids::kGotoData).Enable(f->dataPos != 0);
     GetStaticText(ids::kStatusKind).SetText(texts.content);
   }

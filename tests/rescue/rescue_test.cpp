@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "analysis/content_view.h"
+#include "analysis/list_sink.h"
 #include "decode/demodulator.h"
 #include "decode/framing.h"
 #include "rescue/merge.h"
@@ -15,6 +17,7 @@
 #include "rescue/track_record.h"
 #include "tests/decode/tape_signal.h"
 #include "tests/support/tape_bytes.h"
+#include "view/wave_nav.h"
 #include "wav/byte_source.h"
 #include "wav/wav_reader.h"
 
@@ -290,6 +293,44 @@ TEST(RescueChannels, TheReaderKeepsBothChannelsOnlyWhenAsked) {
       EXPECT_TRUE(std::equal(both.right.begin(), both.right.end(), b.values().begin()));
     }
   }
+}
+
+}  // namespace
+}  // namespace bitloom
+
+namespace bitloom {
+namespace {
+
+TEST(RescueViews, TheAnalysisEndsWithTheUncertainBytesAndTheProblemButtonFindsTheFirst) {
+  TapeFile f;
+  const Bytes raw = test::PulseImage(4, BasicPayload());
+  test::FillTapeFile(f, TapeSpeed::L2, TapeContent::Basic, raw);
+  f.decoder = DecoderKind::Rescue;
+  f.headerPos = 10;
+  f.dataPos = 400;
+  f.endPos = 9000;
+  VectorListSink sink;
+  ListContext context{sink, 1, 9};
+  ShowFileContent(&f, DefaultViewTab(&f), context);
+  const std::size_t plain = sink.lines.size();
+  EXPECT_EQ(JumpFocus(JumpButton::ProblemArea, true, &f), std::nullopt);
+
+  f.uncertain = {{0x0B, 0x1234}, {0x0C, 0x1300}};
+  sink.Clear();
+  ShowFileContent(&f, DefaultViewTab(&f), context);
+  ASSERT_EQ(sink.lines.size(), plain + 1);
+  EXPECT_EQ(sink.lines.back(), "2 uncertain bytes, the first at 000Bh in the raw bytes (sample 1234h)");
+  EXPECT_EQ(JumpFocus(JumpButton::ProblemArea, true, &f), 0x1234u);
+  f.repairProven = true;
+  sink.Clear();
+  ShowFileContent(&f, DefaultViewTab(&f), context);
+  EXPECT_EQ(
+      sink.lines.back(),
+      "2 uncertain bytes, the first at 000Bh in the raw bytes (sample 1234h), all proven by the checks");
+  // The hex dump tab says nothing of it.
+  sink.Clear();
+  ShowFileContent(&f, 0, context);
+  EXPECT_EQ(sink.lines.back().find("uncertain"), std::string::npos);
 }
 
 }  // namespace
