@@ -1,5 +1,5 @@
-// bitloom [FILE.wav]: the window program. The one place that chooses the
-// backend: Win32 on Windows, wxWidgets elsewhere.
+// bitloom [--rescue] [FILE.wav]: the window program. The one place that
+// chooses the backend: Win32 on Windows, wxWidgets elsewhere.
 
 #include "window/tape_app.h"
 
@@ -15,14 +15,16 @@ int wmain(int argc, wchar_t** wargv) {
   const std::vector<std::string> args = bitloom::Utf8Arguments(argc, wargv);
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
-  bitloom::CTapeApp app(bitloom::CommandLineFromArguments(argc, argv.data()));
+  bitloom::CTapeApp app(bitloom::CommandLineFromArguments(argc, argv.data()),
+                        bitloom::RescueFlagInArguments(argc, argv.data()));
   return bitloom::ui::win32::RunApplication([&app] { app.InitInstance(); });
 }
 #else
 #include "ui/wx/wx_backend.h"
 
 int main(int argc, char** argv) {
-  bitloom::CTapeApp app(bitloom::CommandLineFromArguments(argc, argv));
+  bitloom::CTapeApp app(bitloom::CommandLineFromArguments(argc, argv),
+                        bitloom::RescueFlagInArguments(argc, argv));
   return bitloom::ui::wx::RunApplication(argc, argv, [&app] { app.InitInstance(); });
 }
 #endif

@@ -19,6 +19,8 @@ inline constexpr int kRenameDialog = 131;
 // The system menu's About entry. System commands carry flags in their low four
 // bits, so the entry is compared with those bits cleared.
 inline constexpr unsigned kAboutCommand = 0x0010;
+// The system menu's check item that switches to the rescue decoder.
+inline constexpr unsigned kRescueCommand = 0x0020;
 inline constexpr unsigned kSysCommandMask = 0xFFF0;
 
 // Posted once at start-up when a file is named on the command line

@@ -114,6 +114,9 @@ bool Dialog::HasSystemMenu() const { return peer_ && peer_->HasSystemMenu(); }
 void Dialog::AppendSystemMenuItem(unsigned command, std::string_view text) {
   peer_->AppendSystemMenuItem(command, text);
 }
+void Dialog::CheckSystemMenuItem(unsigned command, bool checked) {
+  peer_->CheckSystemMenuItem(command, checked);
+}
 void Dialog::PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
   if (peer_) peer_->Post(message, wParam, lParam);
 }

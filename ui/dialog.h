@@ -52,6 +52,8 @@ class DialogPeer {
   virtual bool HasSystemMenu() const = 0;
   // An empty text appends a separator.
   virtual void AppendSystemMenuItem(unsigned command, std::string_view text) = 0;
+  // Makes an appended item a check item, checked or not.
+  virtual void CheckSystemMenuItem(unsigned command, bool checked) = 0;
   // Delivered later, from the message loop, to the dialog's DispatchMessage.
   virtual void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
   // Runs until EndModal; returns its result at once when EndModal came first.
@@ -95,6 +97,7 @@ class Dialog {
   void SetIcon(const IconResource& icon);
   bool HasSystemMenu() const;
   void AppendSystemMenuItem(unsigned command, std::string_view text);
+  void CheckSystemMenuItem(unsigned command, bool checked);
   void PostMessage(unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
   void GotoControl(int id);
   Size ClientSize() const;

@@ -3,6 +3,7 @@
 #include "base/alloc_ledger.h"
 #include "decode/tape_load.h"
 #include "res/resources.h"
+#include "rescue/rescue.h"
 #include "ui/services.h"
 #include "view/wave_nav.h"
 #include "view/zoom.h"
@@ -16,6 +17,7 @@ namespace ids = res::tape;
 namespace {
 
 constexpr const char* kNoFileViaOpen = "No TRS-80 tape header detected\nfragments are not supported";
+constexpr const char* kRescueMenuText = "Rescue decoding";
 
 }  // namespace
 
@@ -30,6 +32,10 @@ bool CTapeDlg::OnInitDialog() {
   if (HasSystemMenu() && *aboutEntry != '\0') {
     AppendSystemMenuItem(0, "");
     AppendSystemMenuItem(res::kAboutCommand, aboutEntry);
+  }
+  if (HasSystemMenu()) {
+    AppendSystemMenuItem(res::kRescueCommand, kRescueMenuText);
+    CheckSystemMenuItem(res::kRescueCommand, rescue_);
   }
   SetIcon(*appIcon_);
 
@@ -75,6 +81,13 @@ void CTapeDlg::OnSysCommand(unsigned command, std::intptr_t param) {
   if ((command & res::kSysCommandMask) == res::kAboutCommand) {
     CAboutDlg about(this);
     about.RunModal();
+    return;
+  }
+  if ((command & res::kSysCommandMask) == res::kRescueCommand) {
+    rescue_ = !rescue_;
+    CheckSystemMenuItem(res::kRescueCommand, rescue_);
+    // The recording shown is read again with the other decoder.
+    if (!rec_.wavPath.empty()) LoadSequence(kNoHeaderDetected, false);
     return;
   }
   ui::Dialog::OnSysCommand(command, param);
@@ -158,7 +171,8 @@ void CTapeDlg::LoadSequence(const char* noFileMessage, bool setTitle) {
   // The shown file goes with its list: the first drawing below must not
   // highlight a released record.
   fileList_.currentFile = nullptr;
-  const TapeLoad load = LoadTapeFiles(rec_.wavPath, rec_.recording, fileList_.files);
+  const TapeLoad load = rescue_ ? RescueTapeFiles(rec_.wavPath, rec_.recording, fileList_.files)
+                                : LoadTapeFiles(rec_.wavPath, rec_.recording, fileList_.files);
   if (load.readFailure) {
     ui::ShowMessage(*load.readFailure, this);
     rec_.wavPath.clear();

@@ -32,6 +32,12 @@ class CTapeDlg : public ui::Dialog {
   bool DestroyWindow() override;
   void OnSysCommand(unsigned command, std::intptr_t param) override;
 
+  // Loads decode with the rescue decoder ("Rescue decoding" on the system
+  // menu; `bitloom --rescue FILE.wav` starts with it on). Set before the
+  // window runs, or by the menu, which reloads the recording.
+  void SetRescueDecoding(bool on) { rescue_ = on; }
+  bool rescueDecoding() const { return rescue_; }
+
   // Handler of the message posted at start-up when a file was named on the
   // command line.
   void OnOpenCommandLine();
@@ -85,6 +91,8 @@ class CTapeDlg : public ui::Dialog {
  private:
   // Tests put decoded files in place that a recording would take long to make.
   friend struct test::TapeDlgAccess;
+
+  bool rescue_ = false;
 
   struct RecordingState {
     Recording recording;  // samples, rate, extremes; empty when nothing is loaded

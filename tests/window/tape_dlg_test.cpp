@@ -84,10 +84,15 @@ TEST_F(TapeDlgTest, StartsWithTheEmptyViewAndPostsOnlyWhenAFileIsNamed) {
     EXPECT_EQ(window.currentFile(), nullptr);
 
     const auto& menu = hb->SystemMenu(window);
-    ASSERT_EQ(menu.size(), 2u);
+    ASSERT_EQ(menu.size(), 3u);
     EXPECT_EQ(menu[0].text, "");
     EXPECT_EQ(menu[1].command, res::kAboutCommand);
     EXPECT_EQ(menu[1].text, "&About Bitloom...");
+    EXPECT_FALSE(menu[1].checkable);
+    EXPECT_EQ(menu[2].command, res::kRescueCommand);
+    EXPECT_EQ(menu[2].text, "Rescue decoding");
+    EXPECT_TRUE(menu[2].checkable);
+    EXPECT_FALSE(menu[2].checked);
 
     // The 21 tooltips, in order, each on its own control.
     const auto expected = res::TapeDialogToolTips();
@@ -134,6 +139,42 @@ TEST_F(TapeDlgTest, AboutBoxOpensFromTheSystemMenuAndLeavesTheWindowAsItWas) {
   EXPECT_EQ(Snapshot(*hb, window), before);
   EXPECT_TRUE(window.IsWindow());
   window.DestroyWindow();
+}
+
+TEST_F(WindowTest, RescueDecodingReloadsTheRecordingWithTheOtherDecoder) {
+  // Off before anything is loaded: only the check changes.
+  hb->ChooseSystemMenu(*dlg, res::kRescueCommand);
+  EXPECT_TRUE(dlg->rescueDecoding());
+  EXPECT_TRUE(hb->SystemMenu(*dlg)[2].checked);
+  EXPECT_TRUE(dlg->files().empty());
+  hb->ChooseSystemMenu(*dlg, res::kRescueCommand);
+  EXPECT_FALSE(dlg->rescueDecoding());
+
+  Drop(WriteSample());
+  ASSERT_EQ(dlg->files().size(), 3u);
+  EXPECT_EQ(dlg->files().head()->decoder, DecoderKind::Rules);
+  const std::string path = dlg->wavPath();
+  hb->ChooseSystemMenu(*dlg, res::kRescueCommand);
+  EXPECT_TRUE(hb->SystemMenu(*dlg)[2].checked);
+  EXPECT_EQ(dlg->wavPath(), path);
+  ASSERT_EQ(dlg->files().size(), 3u);
+  for (const TapeFile* f = dlg->files().head(); f; f = f->next.get()) {
+    EXPECT_EQ(f->decoder, DecoderKind::Rescue);
+    EXPECT_EQ(f->ok, 1);
+  }
+  EXPECT_EQ(dlg->currentFile(), dlg->files().head());
+  EXPECT_EQ(hb->Control(*dlg, ids::kFileSelector).items.size(), 3u);
+  hb->ChooseSystemMenu(*dlg, res::kRescueCommand);
+  EXPECT_EQ(dlg->files().head()->decoder, DecoderKind::Rules);
+}
+
+TEST(TapeApp, ARescueFlagFirstStartsTheWindowWithTheRescueDecoder) {
+  const char* plain[] = {"bitloom", "tape one.wav"};
+  const char* rescue[] = {"bitloom", "--rescue", "tape one.wav"};
+  EXPECT_FALSE(RescueFlagInArguments(2, plain));
+  EXPECT_EQ(CommandLineFromArguments(2, plain), "\"tape one.wav\"");
+  EXPECT_TRUE(RescueFlagInArguments(3, rescue));
+  EXPECT_EQ(CommandLineFromArguments(3, rescue), "\"tape one.wav\"");
 }
 
 TEST_F(TapeDlgTest, CloseEscapeAndTheCloseBoxEndTheRunAndLeaveTheLedgerEmpty) {

@@ -150,6 +150,14 @@ class HeadlessBackend::Window : public DialogPeer {
   void AppendSystemMenuItem(unsigned command, std::string_view text) override {
     systemMenu_.push_back({command, std::string(text)});
   }
+  void CheckSystemMenuItem(unsigned command, bool checked) override {
+    for (SystemMenuItem& item : systemMenu_) {
+      if (item.command == command && !item.text.empty()) {
+        item.checkable = true;
+        item.checked = checked;
+      }
+    }
+  }
   void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
     const PostRecord record{&dialog_, message, wParam, lParam};
     backend_.posted.push_back(record);

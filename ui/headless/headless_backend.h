@@ -63,6 +63,8 @@ struct PostRecord {
 struct SystemMenuItem {
   unsigned command = 0;
   std::string text;  // empty: separator
+  bool checkable = false;
+  bool checked = false;
 };
 
 class HeadlessBackend : public Backend {

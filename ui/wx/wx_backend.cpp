@@ -170,6 +170,14 @@ class WxDialogPeer : public DialogPeer {
   void AppendSystemMenuItem(unsigned command, std::string_view text) override {
     systemMenu_.push_back({command, std::string(text)});
   }
+  void CheckSystemMenuItem(unsigned command, bool checked) override {
+    for (MenuItem& item : systemMenu_) {
+      if (item.command == command && !item.text.empty()) {
+        item.checkable = true;
+        item.checked = checked;
+      }
+    }
+  }
   void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
     std::shared_ptr<bool> alive = alive_;
     Dialog* dialog = &dialog_;
@@ -196,8 +204,10 @@ class WxDialogPeer : public DialogPeer {
 
  private:
   struct MenuItem {
-    unsigned command;
+    unsigned command = 0;
     std::string text;
+    bool checkable = false;
+    bool checked = false;
   };
 
   // Every control at its template place, moved and grown by the window's
@@ -260,7 +270,13 @@ class WxDialogPeer : public DialogPeer {
       if (systemMenu_[i].text.empty()) {
         if (i != 0) menu.AppendSeparator();
       } else {
-        menu.Append(wxID_HIGHEST + 1 + static_cast<int>(i), FromText(systemMenu_[i].text));
+        const int id = wxID_HIGHEST + 1 + static_cast<int>(i);
+        if (systemMenu_[i].checkable) {
+          menu.AppendCheckItem(id, FromText(systemMenu_[i].text));
+          menu.Check(id, systemMenu_[i].checked);
+        } else {
+          menu.Append(id, FromText(systemMenu_[i].text));
+        }
       }
     }
     const int chosen = window_->GetPopupMenuSelectionFromUser(menu);
