@@ -28,6 +28,7 @@ enum WaveColour : std::uint8_t {
   kWaveDeltaBright = 14,  // cyan
   kWaveZeroLine = 15,     // white: zero line and millisecond ticks
   kWaveMarker = 9,        // red: focus marker
+  kWaveUncertain = 13,    // magenta: under bytes the rescue decoder read in doubt
 };
 
 // In palette order: black, dark red, dark green, olive, navy, purple, teal,

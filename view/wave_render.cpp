@@ -8,6 +8,10 @@
 namespace bitloom {
 namespace {
 
+// Rows of the marks under uncertain bytes, just above the focus marker's foot.
+constexpr std::uint16_t kUncertainRowLow = 4;
+constexpr std::uint16_t kUncertainRowHigh = 6;
+
 constexpr int kMiddleColumn = kWaveWidth / 2;  // where the focus sits when it can
 constexpr std::uint16_t kTickRow = 41;         // just above the zero line of the fixed scales
 constexpr double kMinTickSpacing = 5;          // pixels per millisecond below which ticks would smear
@@ -48,6 +52,23 @@ WaveScale VerticalScale(const Recording& rec, bool levels, bool filter) {
   if (rec.sixteenBit && (rec.deltaMax > 255 || rec.deltaMin < -256)) return WaveScale{819.2, -32768};
   if (rec.deltaMax > 127 || rec.deltaMin < -128) return WaveScale{6.4, -256};
   return WaveScale{3.2, -128};
+}
+
+std::vector<HighlightSpan> UncertainSpans(const TapeFile& file, std::uint32_t sampleRate) {
+  // A byte lasts eight bit cells (high speed: about nine average cycles).
+  const std::uint32_t byteLength = file.speed == TapeSpeed::L1   ? 8 * sampleRate / 263
+                                   : file.speed == TapeSpeed::L2 ? 8 * sampleRate / 500
+                                                                 : 9 * sampleRate / 1800;
+  std::vector<HighlightSpan> spans;
+  for (const UncertainByte& u : file.uncertain) {
+    const std::uint32_t last = u.pos + std::max<std::uint32_t>(1, byteLength) - 1;
+    if (!spans.empty() && u.pos <= spans.back().last + 1) {
+      spans.back().last = std::max(spans.back().last, last);
+    } else {
+      spans.push_back({u.pos, last});
+    }
+  }
+  return spans;
 }
 
 WaveImage RenderWave(const WaveRenderInput& state) {
@@ -103,6 +124,12 @@ WaveImage RenderWave(const WaveRenderInput& state) {
     join.Step(rowLo, rowHi);
     PlotColumn(canvas, AsPlotCoord(x), AsPlotCoord(rowLo), AsPlotCoord(rowHi), inFile ? bright : dim,
                out.messages);
+    for (const HighlightSpan& u : state.uncertain) {
+      if (begin <= u.last && end - 1 >= u.first) {
+        PlotColumn(canvas, AsPlotCoord(x), kUncertainRowLow, kUncertainRowHigh, kWaveUncertain, out.messages);
+        break;
+      }
+    }
   }
 
   const int zeroRow = static_cast<int>(-scale.bottom / scale.scale);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/user_message.h"
+#include "decode/tape_file.h"
 #include "view/wave_canvas.h"
 #include "wav/recording.h"
 
@@ -23,6 +24,8 @@ struct HighlightSpan {
 struct WaveRenderInput {
   const Recording* recording = nullptr;  // null: nothing loaded, nothing is drawn
   std::optional<HighlightSpan> highlight;
+  // Spans of uncertain bytes, marked along the bottom of the strip.
+  std::vector<HighlightSpan> uncertain;
   std::uint32_t focusSample = 0;
   std::uint32_t focusBoxValue = 0;  // the number the focus box shows now
   int zoomIndex = 0;                // selection of the zoom list; 0 is "All"
@@ -45,6 +48,10 @@ struct WaveScale {
   double bottom = 0;
   int Row(int v) const { return static_cast<int>((v - bottom) / scale); }
 };
+
+// The stretches of recording that hold a rescued file's uncertain bytes,
+// neighbouring bytes joined, in order.
+std::vector<HighlightSpan> UncertainSpans(const TapeFile& file, std::uint32_t sampleRate);
 
 WaveScale VerticalScale(const Recording& rec, bool levels, bool filter);
 

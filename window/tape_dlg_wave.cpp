@@ -47,7 +47,10 @@ void CTapeDlg::RenderWave() {
 
   WaveRenderInput state;
   state.recording = &rec_.recording;
-  if (const TapeFile* f = fileList_.currentFile) state.highlight = HighlightSpan{f->headerPos, f->endPos};
+  if (const TapeFile* f = fileList_.currentFile) {
+    state.highlight = HighlightSpan{f->headerPos, f->endPos};
+    state.uncertain = UncertainSpans(*f, rec_.recording.sampleRate);
+  }
   state.focusSample = wave_.focusSample;
   state.focusBoxValue = focusBox.Unsigned();
   state.zoomIndex = zoom.Selection();

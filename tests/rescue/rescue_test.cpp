@@ -18,6 +18,7 @@
 #include "tests/decode/tape_signal.h"
 #include "tests/support/tape_bytes.h"
 #include "view/wave_nav.h"
+#include "view/wave_render.h"
 #include "wav/byte_source.h"
 #include "wav/wav_reader.h"
 
@@ -331,6 +332,40 @@ TEST(RescueViews, TheAnalysisEndsWithTheUncertainBytesAndTheProblemButtonFindsTh
   sink.Clear();
   ShowFileContent(&f, 0, context);
   EXPECT_EQ(sink.lines.back().find("uncertain"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bitloom
+
+namespace bitloom {
+namespace {
+
+TEST(RescueViews, TheStripMarksTheSpansOfUncertainBytes) {
+  TapeFile f;
+  f.speed = TapeSpeed::L2;
+  // 44100 Hz: a Level II byte is 705 samples; two neighbours join, one stands apart.
+  f.uncertain = {{10, 10000}, {11, 10705}, {40, 30000}};
+  const std::vector<HighlightSpan> spans = UncertainSpans(f, 44100);
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans[0].first, 10000u);
+  EXPECT_EQ(spans[0].last, 10705u + 704);
+  EXPECT_EQ(spans[1].first, 30000u);
+
+  test::RecordingBuilder b(44100);
+  b.Noise(45000, 2000, 3);
+  Recording rec;
+  b.ToRecording(rec);
+  WaveRenderInput in;
+  in.recording = &rec;
+  in.uncertain = spans;  // "All": 100 samples a column
+  const WaveImage image = RenderWave(in);
+  ASSERT_TRUE(image.drawn);
+  for (int x = 0; x < kWaveWidth; ++x) {
+    const std::uint32_t first = static_cast<std::uint32_t>(x * 100), last = first + 99;
+    const bool under = (first <= spans[0].last && last >= spans[0].first) ||
+                       (first <= spans[1].last && last >= spans[1].first);
+    EXPECT_EQ(image.canvas.Pixel(x, 5) == kWaveUncertain, under) << x;
+  }
 }
 
 }  // namespace
