@@ -75,29 +75,62 @@ Chain MakeChain(std::uint32_t rate) {
   return c;
 }
 
+// Four stretches of a piece are filtered side by side, one in each lane of
+// a vector, so that the filters' recurrences do not hold each other up.
+constexpr std::uint32_t kLanes = 4;
+using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+constexpr std::size_t kStages = 3;
+
+// Conditions [begin, end) of out from src. Each lane starts early by the
+// settling length (the first at `from`, the others within the piece, so a
+// piece reads only its own samples and what src gives before begin).
 template <typename Source>
-void RunPiece(Chain chain, const Source& src, std::uint32_t from, std::uint32_t begin, std::uint32_t end,
-              std::int16_t* out) {
-  constexpr std::uint32_t kBlock = 256;
-  // Every stage in one pass, so that their recurrences overlap in the
-  // processor; a missing stage passes the signal through.
-  Biquad s[3];
-  for (std::size_t k = 0; k < chain.stages.size() && k < 3; ++k) s[k] = chain.stages[k];
-  float env = chain.env, loud = chain.loud;
-  float buf[kBlock], level[kBlock];
-  for (std::uint32_t at = from; at < end; at += kBlock) {
-    const std::uint32_t n = std::min(kBlock, end - at);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const float x = s[2].Step(s[1].Step(s[0].Step(src(at + i))));
-      env = std::max(std::fabs(x), env * chain.release);
-      loud = std::max(env, loud * chain.loudRelease);
-      buf[i] = x;
-      level[i] = std::max(std::max(env, loud * kFloorRatio), 1.0f);
+void RunPiece(const Chain& chain, const Source& src, std::uint32_t from, std::uint32_t begin,
+              std::uint32_t end, std::uint32_t settle, std::int16_t* out) {
+  const std::uint32_t part = (end - begin + kLanes - 1) / kLanes;
+  std::uint32_t start[kLanes], first[kLanes], stop[kLanes];
+  std::uint32_t steps = 0;
+  for (std::uint32_t l = 0; l < kLanes; ++l) {
+    first[l] = std::min(end, begin + l * part);
+    stop[l] = std::min(end, first[l] + part);
+    start[l] = l == 0 ? from : std::max(begin, first[l] > settle ? first[l] - settle : 0);
+    steps = std::max(steps, stop[l] - start[l]);
+  }
+  // A missing stage passes the signal through.
+  Lanes b0[kStages], b1[kStages], b2[kStages], a1[kStages], a2[kStages], z1[kStages] = {}, z2[kStages] = {};
+  for (std::size_t k = 0; k < kStages; ++k) {
+    const Biquad q = k < chain.stages.size() ? chain.stages[k] : Biquad{};
+    b0[k] = Lanes{} + q.b0, b1[k] = Lanes{} + q.b1, b2[k] = Lanes{} + q.b2;
+    a1[k] = Lanes{} + q.a1, a2[k] = Lanes{} + q.a2;
+  }
+  const Lanes release = Lanes{} + chain.release, loudRelease = Lanes{} + chain.loudRelease;
+  const Lanes floorRatio = Lanes{} + kFloorRatio, one = Lanes{} + 1.0f, target = Lanes{} + kConditionedLevel;
+  Lanes env = {}, loud = {};
+  for (std::uint32_t t = 0; t < steps; ++t) {
+    Lanes x;
+    for (std::uint32_t l = 0; l < kLanes; ++l) {
+      const std::uint32_t at = start[l] + t;
+      x[l] = at < stop[l] ? src(at) : 0.0f;
     }
-    if (at + n <= begin) continue;
-    // |x| never exceeds its level, so the result stays within the level.
-    for (std::uint32_t i = at < begin ? begin - at : 0; i < n; ++i) {
-      out[at + i] = static_cast<std::int16_t>(buf[i] * (kConditionedLevel / level[i]));
+    for (std::size_t k = 0; k < kStages; ++k) {
+      const Lanes y = b0[k] * x + z1[k];
+      z1[k] = b1[k] * x - a1[k] * y + z2[k];
+      z2[k] = b2[k] * x - a2[k] * y;
+      x = y;
+    }
+    const Lanes mag = x < 0 ? -x : x;
+    const Lanes decayed = env * release;
+    env = mag > decayed ? mag : decayed;
+    const Lanes loudDecayed = loud * loudRelease;
+    loud = env > loudDecayed ? env : loudDecayed;
+    const Lanes quiet = loud * floorRatio;
+    Lanes level = env > quiet ? env : quiet;
+    level = level > one ? level : one;
+    // |x| never exceeds its level, so the result stays within the target.
+    const Lanes v = x * (target / level);
+    for (std::uint32_t l = 0; l < kLanes; ++l) {
+      const std::uint32_t at = start[l] + t;
+      if (at >= first[l] && at < stop[l]) out[at] = static_cast<std::int16_t>(v[l]);
     }
   }
 }
@@ -127,11 +160,11 @@ void RunAll(const Source* src, std::uint32_t count, std::uint32_t rate, std::int
       const std::uint32_t end = std::min(count, begin + kPieceFrames);
       const std::uint32_t from = begin > settle ? begin - settle : 0;
       if (src) {
-        RunPiece(chain, *src, from, begin, end, out);
+        RunPiece(chain, *src, from, begin, end, settle, out);
       } else {
         const std::int16_t* kept = before[p].data();
         auto own = [&](std::uint32_t i) { return static_cast<float>(i < begin ? kept[i - from] : out[i]); };
-        RunPiece(chain, own, from, begin, end, out);
+        RunPiece(chain, own, from, begin, end, settle, out);
       }
     }
 #if defined(__SSE2__)
