@@ -1,8 +1,6 @@
 #include "rescue/rescue.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "decode/framing.h"

@@ -1,12 +1,12 @@
 #include "rescue/structure.h"
 
+#include "decode/tape_format.h"
+
 namespace bitloom {
 
 using enum TapeSpeed;
 namespace {
 
-constexpr std::uint8_t kBasicHeader = 0xD3;
-constexpr std::uint8_t kSystemHeader = 0x55;
 constexpr std::uint8_t kBlockMarker = 0x3C;
 constexpr std::uint8_t kEndMarker = 0x78;
 constexpr std::size_t kSystemName = 6;
@@ -93,7 +93,7 @@ PayloadKind KindOf(TapeSpeed speed, std::span<const std::uint8_t> p) {
   if (speed == L1) {
     if (p.size() >= 4) {
       const unsigned start = p[0] << 8 | p[1];
-      if (start == 0x4200 || start == 0x41FE) return PayloadKind::Level1;
+      if (start == kLevel1BasicStart || start == kLevel1CodeStart) return PayloadKind::Level1;
     }
     return PayloadKind::Other;
   }

@@ -1,8 +1,6 @@
 #include "rescue/track_record.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 #include "decode/framing.h"
