@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "bench/long_recording.h"
 #include "decode/demodulator.h"
 #include "decode/framing.h"
 #include "decode/tape_file.h"
-#include "bench/long_recording.h"
 #include "wav/recording.h"
 #include "wav/wav_reader.h"
 
