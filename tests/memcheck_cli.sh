@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs bitloom-cli scan, show and save on the bundled sample recording under
+# Runs bitloom-cli scan, show and save (with either decoder) on the bundled sample recording under
 # valgrind's memcheck, failing on any memory error or leak. Configures and
 # builds bitloom-cli and the sample in BUILD_DIR first (the "memcheck" preset:
 # no sanitizers, as memcheck wants a plain build). Needs valgrind.
@@ -48,4 +48,8 @@ run show-disassembly show "$sample" --file 2 --tab Disassembly
 run save-cas save "$sample" "$out_dir/out.cas" --files all
 run save-wav save "$sample" "$out_dir/out.wav" --files all --wav --pause 1
 run scan-saved scan "$out_dir/out.wav"
+# The rescue decoder, on the sample and on its clean WAV (threads included).
+run rescue-scan scan --json --rescue "$sample"
+run rescue-show show "$sample" --file 1 --rescue
+run rescue-save save "$sample" "$out_dir/rescue.cas" --files all --rescue
 exit "$status"
