@@ -43,21 +43,60 @@ RescuedFile Merge(const std::vector<const RescuedFile*>& copies) {
   std::vector<std::uint8_t> bytes(length), doubt(length, 2);
   std::vector<bool> done(length, false);
 
-  // Whole checked spans (SYSTEM blocks) from a copy where they hold.
+  // Copies by how well they read, best first: ties between sure bits go to
+  // the better copy.
+  std::vector<const RescuedFile*> ranked = copies;
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const RescuedFile* a, const RescuedFile* b) { return Score(*a) > Score(*b); });
+  // A copy that has lost its place (a long run of bytes unlike the best
+  // copy's) is not trusted from there on: its bits count as guessed.
+  constexpr std::size_t kLostRun = 8;
+  std::vector<std::size_t> trustedUpTo(copies.size(), length);
+  for (std::size_t c = 0; c < copies.size(); ++c) {
+    if (copies[c] == ranked.front()) continue;
+    std::size_t run = 0;
+    for (std::size_t k = 0; k < length && k < copies[c]->payload.size(); ++k) {
+      run = copies[c]->payload[k] != ranked.front()->payload[k] ? run + 1 : 0;
+      if (run == kLostRun) {
+        trustedUpTo[c] = k + 1 - kLostRun;
+        break;
+      }
+    }
+  }
+  auto trusted = [&](const RescuedFile* r, std::size_t k) {
+    for (std::size_t c = 0; c < copies.size(); ++c) {
+      if (copies[c] == r) return k < trustedUpTo[c];
+    }
+    return true;
+  };
+  // Whole checked spans (SYSTEM blocks) from the copy where they hold with
+  // the fewest doubtful bytes and none guessed.
   const std::vector<CheckedSpan> refSpans = Checks(speed, ref->payload);
   for (const CheckedSpan& span : refSpans) {
-    for (const RescuedFile* c : copies) {
+    if (span.end > length || span.end - span.first < 2) continue;
+    const RescuedFile* from = nullptr;
+    std::size_t fewest = 0;
+    for (const RescuedFile* c : ranked) {
       bool holds = false;
       for (const CheckedSpan& s : Checks(speed, c->payload)) {
         if (s.first == span.first && s.end == span.end && s.holds) holds = true;
       }
-      if (!holds || span.end > length || span.end - span.first < 2) continue;
+      if (!holds) continue;
+      std::size_t doubtful = 0;
+      bool guessed = false;
       for (std::size_t k = span.first; k < span.end; ++k) {
-        bytes[k] = c->payload[k];
-        doubt[k] = 0;
-        done[k] = true;
+        doubtful += c->doubt[k] ? 1 : 0;
+        guessed = guessed || c->doubt[k] == 2;
       }
-      break;
+      if (guessed || (from && doubtful >= fewest)) continue;
+      from = c;
+      fewest = doubtful;
+    }
+    if (!from) continue;
+    for (std::size_t k = span.first; k < span.end; ++k) {
+      bytes[k] = from->payload[k];
+      doubt[k] = from->doubt[k];
+      done[k] = true;
     }
   }
   // The rest bit by bit: from the copies that read the bit most surely, by
@@ -66,19 +105,20 @@ RescuedFile Merge(const std::vector<const RescuedFile*>& copies) {
     if (done[k]) continue;
     unsigned value = 0, worst = 0;
     for (int bit = 7; bit >= 0; --bit) {
-      unsigned best = 3;
+      unsigned best = 3, firstValue = 0;
       int ones = 0, zeros = 0;
-      for (const RescuedFile* c : copies) {
+      for (const RescuedFile* c : ranked) {
         if (k >= c->payload.size()) continue;
-        const unsigned d = BitDoubt(*c, k, 7 - bit);
+        const unsigned d = trusted(c, k) ? BitDoubt(*c, k, 7 - bit) : 2u;
         const unsigned v = (c->payload[k] >> bit) & 1u;
         if (d < best) {
           best = d;
           ones = zeros = 0;
+          firstValue = v;
         }
         if (d == best) (v ? ones : zeros) += 1;
       }
-      value = value << 1 | (ones > zeros ? 1u : 0u);
+      value = value << 1 | (ones != zeros ? (ones > zeros ? 1u : 0u) : firstValue);
       // Sure copies that disagree leave the bit in doubt.
       const unsigned doubtHere = best == 3 ? 2 : (ones && zeros ? std::max(best, 1u) : best);
       worst = std::max(worst, doubtHere);

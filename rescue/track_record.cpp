@@ -189,19 +189,25 @@ void RealignAfterDropouts(SoftTrack& t) {
                 v.begin() + static_cast<std::ptrdiff_t>(end));
       }
     };
+    // How much of the file its checks vouch for with a count: the bytes of
+    // holding checks, and all of it when the structure reaches its end.
+    auto covered = [&](const SoftTrack& u) {
+      const std::vector<std::uint8_t> p = PayloadBytes(u, u.bits.size());
+      std::size_t bytes = StructuralLength(u.speed, p) ? p.size() : 0;
+      for (const CheckedSpan& span : Checks(u.speed, p)) bytes += span.holds ? span.end - span.first : 0;
+      return bytes;
+    };
+    constexpr std::size_t kMargin = 16;  // bytes another count must win by
     int chosen = best;
-    std::size_t chosenFaults = static_cast<std::size_t>(-1);
+    std::size_t chosenCover = 0;
     for (int m : {0, -1, 1, -2, 2}) {
       const int shift = best + m * static_cast<int>(kGroup);
       if (static_cast<std::int64_t>(end - i) + shift < 1) continue;
       SoftTrack u = t;
       apply(u, shift);
-      const std::vector<std::uint8_t> p = PayloadBytes(u, u.bits.size());
-      std::size_t faults = StructuralLength(u.speed, p) ? 0 : 1;
-      for (const CheckedSpan& span : Checks(u.speed, p)) faults += span.holds ? 0 : 1;
-      // Another count only when it makes the whole file hold.
-      if (m == 0 || (faults == 0 && chosenFaults > 0)) {
-        chosenFaults = faults;
+      const std::size_t cover = covered(u);
+      if (m == 0 || cover >= chosenCover + kMargin) {
+        chosenCover = cover;
         chosen = shift;
       }
     }
