@@ -427,5 +427,94 @@ TEST_F(CliTest, BadInputGivesAClearMessage) {
   EXPECT_EQ(ReadFile(out), std::string(tapes[0].raw.begin(), tapes[0].raw.end()));
 }
 
+// The sample with 15 ms of silence in the middle of file 1's data: a dropout
+// the exact decoder stumbles over and the rescue decoder marks.
+fs::path SampleWithDropout(const fs::path& dir) {
+  std::string bytes = ReadFile(BITLOOM_SAMPLE);
+  constexpr std::size_t kHeader = 46;  // the clean-WAV writer's header, 8-bit mono
+  constexpr std::size_t kAt = 115000, kLength = 22050 * 15 / 1000;
+  std::fill(bytes.begin() + kHeader + kAt, bytes.begin() + kHeader + kAt + kLength, '\x80');
+  const fs::path p = dir / "dropout.wav";
+  std::ofstream(p, std::ios::binary) << bytes;
+  return p;
+}
+
+TEST_F(CliTest, RescueDecodesWithItsOwnDecoderAndTellsTheUncertainBytes) {
+  const fs::path damaged = SampleWithDropout(dir_);
+  const auto tapes = SampleTapes();
+
+  // The exact decoder's JSON has neither field, on clean and on worn tape.
+  for (const std::string& wav : {std::string(BITLOOM_SAMPLE), damaged.string()}) {
+    const Result r = RunCli({"scan", wav, "--json"}, dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto scanned = nlohmann::json::parse(r.out);
+    for (const auto& f : scanned["files"]) {
+      EXPECT_FALSE(f.contains("uncertain"));
+      EXPECT_FALSE(f.contains("decoder"));
+    }
+  }
+
+  // Clean tape: the same bytes as the rules, nothing uncertain.
+  Result r = RunCli({"scan", BITLOOM_SAMPLE, "--json", "--rescue"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto json = nlohmann::json::parse(r.out);
+  ASSERT_EQ(json["files"].size(), tapes.size());
+  for (std::size_t i = 0; i < tapes.size(); ++i) {
+    const auto& f = json["files"][i];
+    EXPECT_EQ(f["raw"], Hex(tapes[i].raw)) << i;
+    EXPECT_EQ(f["decoder"], "rescue");
+    EXPECT_EQ(f["uncertain"], nlohmann::json::array());
+    EXPECT_EQ(f["ok"], true);
+  }
+
+  // The dropout: file 1 is bad, its uncertain bytes inside raw and inside its
+  // data on the tape, in order; the files after it are untouched.
+  r = RunCli({"scan", damaged.string(), "--json", "--rescue"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  json = nlohmann::json::parse(r.out);
+  ASSERT_EQ(json["files"].size(), tapes.size());
+  const auto& first = json["files"][0];
+  EXPECT_EQ(first["ok"], false);
+  ASSERT_FALSE(first["uncertain"].empty());
+  std::uint32_t lastOffset = 0;
+  for (const auto& u : first["uncertain"]) {
+    const auto offset = u["offset"].get<std::uint32_t>(), pos = u["pos"].get<std::uint32_t>();
+    EXPECT_LT(offset, first["raw"].get<std::string>().size() / 2);
+    EXPECT_GE(offset, lastOffset);
+    lastOffset = offset;
+    EXPECT_GE(pos, first["dataPos"].get<std::uint32_t>());
+    EXPECT_LE(pos, first["endPos"].get<std::uint32_t>());
+  }
+  for (std::size_t i = 1; i < tapes.size(); ++i) EXPECT_EQ(json["files"][i]["raw"], Hex(tapes[i].raw)) << i;
+
+  // The text scan, show and save read the same rescued records.
+  r = RunCli({"scan", damaged.string(), "--rescue"}, dir_);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')).substr(0, 18), "file 1   L2 BAS Ba") << r.out;
+  r = RunCli({"show", damaged.string(), "--rescue", "--tab", "Analysis"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::size_t lastLine = r.out.rfind('\n', r.out.size() - 2) + 1;
+  const std::size_t count = first["uncertain"].size();
+  EXPECT_EQ(r.out.substr(lastLine, r.out.find(' ', lastLine) - lastLine), std::to_string(count)) << r.out;
+  EXPECT_NE(r.out.find(" uncertain byte", lastLine), std::string::npos) << r.out;
+  r = RunCli({"show", damaged.string(), "--rescue", "--tabs"}, dir_);
+  EXPECT_EQ(r.out, "Binary\nAnalysis\nBasic\nBad L2 BAS\n");
+  r = RunCli({"save", damaged.string(), "rescued.cas", "--files", "all", "--rescue"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string expected;
+  for (const auto& f : json["files"]) expected += f["raw"].get<std::string>();
+  std::vector<std::uint8_t> cas;
+  for (char c : ReadFile(dir_ / "rescued.cas")) cas.push_back(static_cast<std::uint8_t>(c));
+  EXPECT_EQ(Hex(cas), expected);
+
+  // What cannot be read is refused as without it.
+  const fs::path notWav = Write("notes.txt", {'h', 'i', '!', '!', '!', '!', '!', '!', '!'});
+  for (const char* sub : {"scan", "show", "save"}) {
+    const Result plain = RunCli({sub, notWav.string()}, dir_);
+    const Result rescued = RunCli({sub, notWav.string(), "--rescue"}, dir_);
+    EXPECT_EQ(rescued.status, plain.status) << sub;
+    EXPECT_EQ(rescued.err, plain.err) << sub;
+  }
+}
+
 }  // namespace
 }  // namespace bitloom
