@@ -19,6 +19,8 @@
 #include "decode/framing.h"
 #include "decode/tape_format.h"
 #include "samples/sample_tapes.h"
+#include "save/clean_wav.h"
+#include "save/output_sink.h"
 #include "wav/recording.h"
 #include "wav/wav_reader.h"
 
@@ -115,6 +117,25 @@ void Play(Synth& s, TapeSpeed speed, const Bytes& raw, const Options& o = {}) {
     if (speed == HI && i == bitloom::kHiStreamStart - 1 && o.gapAfterSync) s.Quiet(o.gapAfterSync);
   }
   if (o.margins) s.Quiet(10);
+}
+
+// The clean-WAV writer's own recording of one file; the synthesiser above
+// plays the same signal, so that its variants differ only where they mean to.
+bool WriteCleanWav(const std::string& path, TapeSpeed speed, const Bytes& raw, const Samples& synth) {
+  bitloom::MemorySink sink;
+  bitloom::CleanWavWriter writer(sink);
+  writer.BeginWav();
+  writer.AddTapeFile(raw.data(), static_cast<std::uint32_t>(raw.size()), speed);
+  writer.FinishWav();
+  if (writer.failed() || sink.failed()) return false;
+  const Bytes& wav = sink.bytes();
+  if (wav.size() != bitloom::kCleanWavHeaderBytes + synth.size()) return false;
+  for (std::size_t i = 0; i < synth.size(); ++i) {
+    if (wav[bitloom::kCleanWavHeaderBytes + i] != static_cast<std::uint8_t>(synth[i] + 128)) return false;
+  }
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+  return static_cast<bool>(f);
 }
 
 // ---- programs ----
@@ -259,7 +280,11 @@ int WritePrograms(const std::string& dir) {
   for (const Program& p : programs) {
     Synth s;
     Play(s, p.speed, RawOf(p));
-    if (!WriteWav(dir + "/" + p.name + ".wav", s.out, kCleanRate, 1, 8)) return 1;
+    if (!WriteCleanWav(dir + "/" + p.name + ".wav", p.speed, RawOf(p), s.out)) {
+      std::fprintf(stderr, "%s: the clean-WAV writer's recording differs from the synthesiser's\n",
+                   p.name.c_str());
+      return 1;
+    }
     entry(p.name + ".wav", "", {&p});
     if (p.speed == L1) {
       Synth r;
