@@ -5,6 +5,7 @@
 // move forward, and a second search of the same recording must find the same
 // files.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -109,6 +110,13 @@ void CheckRescued(bitloom::TapeFileList& files, std::uint32_t sampleCount) {
     if (f->speed == bitloom::TapeSpeed::HI) {
       Require(f->rawLength() >= 258);
       Require(f->problemPos == 0 || (f->problemPos >= f->dataPos && f->problemPos <= f->endPos));
+    }
+    // Each byte on the record's own stretch of tape, in order.
+    Require(f->bytePositions.size() == f->rawLength());
+    std::uint32_t lastByte = f->headerPos;
+    for (std::uint32_t p : f->bytePositions) {
+      Require(p >= lastByte && p <= std::max(f->headerPos, f->endPos));
+      lastByte = p;
     }
     std::uint32_t lastOffset = 0;
     for (const bitloom::UncertainByte& u : f->uncertain) {

@@ -137,8 +137,12 @@ RescuedFile Merge(const std::vector<const RescuedFile*>& copies) {
   m.track.headerPos = last->track.headerPos;
   m.track.dataPos = last->track.dataPos;
   m.track.endPos = last->track.endPos;
+  m.track.syncEnd = last->track.syncEnd;
+  m.track.syncStart = last->track.syncStart;
+  m.track.leaderByte = last->track.leaderByte;
   m.scanStart = last->scanStart;
-  m.track.bits = BitsForPayload(speed, bytes, doubt, BytePositions(*ref));
+  // The merged record lies where its last copy does, and so do its bytes.
+  m.track.bits = BitsForPayload(speed, bytes, doubt, BytePositions(*last));
   RepairAndCheck(m);
   return m;
 }

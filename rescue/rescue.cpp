@@ -129,13 +129,15 @@ void RescueAll(const Recording& rec, ChannelSamples* channels, TapeFileList& fil
   std::vector<RescuedFile> merged = MergeCopies(found);
   std::size_t number = 1;
   for (RescuedFile& r : merged) {
-    // A record is listed only with its bytes.
+    // A record is listed only with its bytes and their positions.
     LedgerBytes raw;
+    LedgerArray<std::uint32_t> positions;
     const std::vector<std::uint8_t> bytes = RawOf(r.track);
-    if (!raw.AssignCopy(bytes.data(), bytes.size())) continue;
+    const std::vector<std::uint32_t> at = BytePositionsOf(r.track, bytes.size());
+    if (!raw.AssignCopy(bytes.data(), bytes.size()) || !positions.AssignCopy(at.data(), at.size())) continue;
     TapeFile* file = files.AppendNew();
     if (!file) return;
-    FillRecord(r, rec.sampleCount, std::move(raw), *file);
+    FillRecord(r, rec.sampleCount, std::move(raw), std::move(positions), *file);
     std::string name = "file ";
     name.append(std::to_string(number));
     if (!r.mergedFrom.empty()) {

@@ -118,6 +118,9 @@ std::vector<SoftTrack> SplitBackToBack(SoftTrack track) {
     rest.headerPos = track.bits[cut].pos;
     rest.leaderBits = static_cast<std::uint32_t>(sync - cut);
     rest.dataPos = rest.bits.front().pos;
+    rest.syncEnd = track.bits[sync + 7].pos;
+    rest.syncStart = sync ? track.bits[sync - 1].pos : track.headerPos;
+    rest.leaderByte = sync >= 9 ? rest.syncStart - track.bits[sync - 9].pos : 0;
     rest.endPos = track.endPos;
     out.push_back(std::move(first));
     track = std::move(rest);
@@ -326,18 +329,62 @@ std::vector<std::uint8_t> RawOf(const SoftTrack& t) {
   return raw;
 }
 
+std::vector<std::uint32_t> BytePositionsOf(const SoftTrack& t, std::size_t rawSize) {
+  std::vector<std::uint32_t> at(rawSize, t.headerPos);
+  const std::size_t dataBytes = (t.bits.size() + 7) / 8;
+  if (rawSize < dataBytes + 1) return at;
+  const std::size_t lead = rawSize - dataBytes;  // the leader and the sync byte
+  // A high-speed bit's position is where its cycle ended, so a byte begins
+  // where the bit before it ended.
+  for (std::size_t j = 0; j < dataBytes; ++j) {
+    at[lead + j] = !IsHi(t)    ? t.bits[j * 8].pos
+                   : j         ? t.bits[j * 8 - 1].pos
+                   : t.syncEnd ? t.syncEnd
+                               : t.bits[0].pos;
+  }
+  // A byte's length as the bits after the sync byte ran, or as the cells of
+  // the leader when there are too few of them.
+  std::uint64_t byteLength = IsHi(t) ? 0 : 8ull * t.cell;
+  if (t.bits.size() > 8) {
+    const std::size_t last = (t.bits.size() - 1) / 8 * 8;
+    byteLength = (t.bits[last].pos - t.bits[0].pos) / (last / 8);
+  }
+  // The sync byte lies a byte before the first bit after it (at high speed
+  // where its first cycle began), the leader's bytes as far apart back from
+  // it as a byte (as the leader byte before it) lasted; none before the
+  // leader began.
+  std::size_t spaced = lead;
+  std::uint32_t after = dataBytes ? at[lead] : t.dataPos;
+  if (IsHi(t) && t.syncStart && lead > 0) {
+    spaced = lead - 1;
+    after = at[spaced] = std::clamp(t.syncStart, t.headerPos, std::max(t.headerPos, after));
+    if (t.leaderByte) byteLength = t.leaderByte;
+  }
+  for (std::size_t k = 0; k < spaced; ++k) {
+    const std::uint64_t back = (spaced - k) * byteLength;
+    at[k] =
+        back >= after - std::min(after, t.headerPos) ? t.headerPos : static_cast<std::uint32_t>(after - back);
+  }
+  return at;
+}
+
 bool FillRecord(const RescuedFile& r, std::uint32_t sampleCount, TapeFile& file) {
   LedgerBytes bytes;
   const std::vector<std::uint8_t> raw = RawOf(r.track);
   if (!bytes.AssignCopy(raw.data(), raw.size())) return false;
-  FillRecord(r, sampleCount, std::move(bytes), file);
+  LedgerArray<std::uint32_t> positions;
+  const std::vector<std::uint32_t> at = BytePositionsOf(r.track, raw.size());
+  if (!positions.AssignCopy(at.data(), at.size())) return false;
+  FillRecord(r, sampleCount, std::move(bytes), std::move(positions), file);
   return true;
 }
 
-void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw, TapeFile& file) {
+void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw,
+                LedgerArray<std::uint32_t> positions, TapeFile& file) {
   const SoftTrack& t = r.track;
   const std::size_t rawSize = raw.size();
   file.raw = std::move(raw);
+  file.bytePositions = std::move(positions);
   file.decoder = DecoderKind::Rescue;
   file.speed = t.speed;
   file.polarity = t.polarity;
@@ -352,6 +399,13 @@ void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw
   file.endPos = clampPos(t.endPos);
   file.partialLastByte = !IsHi(t) && t.bits.size() % 8 ? 1 : 0;
   file.problemPos = 0;
+  // Every byte on the record's own stretch of tape, in order.
+  std::uint32_t previous = file.headerPos;
+  std::uint32_t* at = file.bytePositions.data();
+  for (std::size_t k = 0; k < file.bytePositions.size(); ++k) {
+    at[k] = std::clamp(at[k], previous, std::max(previous, file.endPos));
+    previous = at[k];
+  }
 
   const std::size_t lead = rawSize - (t.bits.size() + 7) / 8;
   // Which stream bits a proven byte or a framing bit covers.
@@ -374,7 +428,9 @@ void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw
       if (!bitProven(i)) proven = false;
     }
     if (unsure) {
-      file.uncertain.push_back({static_cast<std::uint32_t>(lead + j), clampPos(t.bits[j * 8].pos)});
+      const std::uint32_t begins =
+          lead + j < file.bytePositions.size() ? file.bytePositions[lead + j] : t.bits[j * 8].pos;
+      file.uncertain.push_back({static_cast<std::uint32_t>(lead + j), clampPos(begins)});
     }
   }
   file.repairProven = !file.uncertain.empty() && proven;

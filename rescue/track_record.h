@@ -52,14 +52,21 @@ std::vector<SoftBit> BitsForPayload(TapeSpeed speed, const std::vector<std::uint
                                     const std::vector<std::uint8_t>& doubt,
                                     const std::vector<std::uint32_t>& positions);
 
-// Fills a record as the exact decoder would (raw, positions, speed,
-// polarity), plus the uncertain bytes, the decoder tag and the proof. False
-// when raw cannot be allocated.
+// Fills a record as the exact decoder would (raw, positions, each byte's
+// position, speed, polarity), plus the uncertain bytes, the decoder tag and
+// the proof. False when raw or the byte positions cannot be allocated.
 bool FillRecord(const RescuedFile& r, std::uint32_t sampleCount, TapeFile& file);
-// The same with raw already made (RawOf) and allocated.
-void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw, TapeFile& file);
+// The same with raw (RawOf) and its byte positions (BytePositionsOf) already
+// made and allocated.
+void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw,
+                LedgerArray<std::uint32_t> positions, TapeFile& file);
 
 // The raw bytes of the record FillRecord makes.
 std::vector<std::uint8_t> RawOf(const SoftTrack& t);
+// Where each of those rawSize bytes starts: a data byte where its first bit
+// does; the sync byte and the leader's bytes a byte's length apart back from
+// the first, never before the leader's start. FillRecord keeps them in order
+// within the record's own positions.
+std::vector<std::uint32_t> BytePositionsOf(const SoftTrack& t, std::size_t rawSize);
 
 }  // namespace bitloom

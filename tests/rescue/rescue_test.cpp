@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "analysis/content_view.h"
 #include "analysis/list_sink.h"
 #include "decode/demodulator.h"
 #include "decode/framing.h"
+#include "decode/tape_format.h"
 #include "rescue/merge.h"
 #include "rescue/rescue.h"
 #include "rescue/signal.h"
@@ -94,6 +96,21 @@ TEST(Rescue, CleanTapesComeBackAsTheExactDecoderReadsThem) {
     EXPECT_NEAR(r.dataPos, a.dataPos, 4.0);
     EXPECT_LE(r.headerPos, r.dataPos);
     EXPECT_LE(r.endPos, rec.sampleCount);
+    // The sync byte and each byte after it where the exact decoder places
+    // it, counted from the last (the two hear leaders of different lengths,
+    // whose bytes are only spaced back by estimate).
+    ASSERT_EQ(r.bytePositions.size(), r.rawLength());
+    ASSERT_EQ(a.bytePositions.size(), a.rawLength());
+    std::size_t sync = 0;
+    while (sync < a.rawLength() && a.raw[sync] == (a.speed == HI ? kHiLeaderByte : 0)) ++sync;
+    ASSERT_LT(sync, a.rawLength());
+    const std::size_t tail = a.rawLength() - sync;
+    ASSERT_LE(tail, r.rawLength());
+    for (std::size_t k = 1; k <= tail; ++k) {
+      EXPECT_NEAR(r.bytePositions[r.rawLength() - k], a.bytePositions[a.rawLength() - k], 4.0) << k;
+    }
+    EXPECT_TRUE(std::is_sorted(r.bytePositions.begin(), r.bytePositions.end()));
+    EXPECT_GE(r.bytePositions[0], r.headerPos);
   }
 }
 
@@ -181,12 +198,19 @@ TEST(RescueStructure, LengthsAndChecks) {
   EXPECT_EQ(KindOf(L1, Bytes{0x12, 0x34}), PayloadKind::Other);
 }
 
-RescuedFile FromPayload(TapeSpeed speed, const Bytes& payload) {
+// A track read from a payload, its bytes 40 samples apart from `at` on.
+RescuedFile FromPayload(TapeSpeed speed, const Bytes& payload, std::uint32_t at = 100) {
   RescuedFile r;
   r.track.speed = speed;
   r.track.leaderBits = 2048;
-  r.track.bits = BitsForPayload(speed, payload, Bytes(payload.size(), 0),
-                                std::vector<std::uint32_t>(payload.size(), 100));
+  std::vector<std::uint32_t> positions;
+  for (std::size_t k = 0; k < payload.size(); ++k)
+    positions.push_back(at + 40 * static_cast<std::uint32_t>(k));
+  r.track.bits = BitsForPayload(speed, payload, Bytes(payload.size(), 0), positions);
+  r.track.headerPos = at - std::min<std::uint32_t>(at, 2000);
+  r.track.dataPos = at;
+  r.track.endPos = at + 40 * static_cast<std::uint32_t>(payload.size());
+  r.scanStart = r.track.headerPos;
   return r;
 }
 
@@ -232,7 +256,7 @@ TEST(RescueMerge, CopiesDamagedInDifferentPlacesMergeIntoTheWholeFile) {
   const Bytes sys = SystemPayload();
   std::vector<RescuedFile> files;
   for (std::size_t damaged : {20u, 60u}) {
-    RescuedFile r = FromPayload(L2, sys);
+    RescuedFile r = FromPayload(L2, sys, damaged == 20 ? 3000 : 60000);
     for (std::size_t i = damaged * 8; i < damaged * 8 + 8; ++i) {
       r.track.bits[i].value ^= 1;
       r.track.bits[i].doubt = 2;
@@ -240,7 +264,7 @@ TEST(RescueMerge, CopiesDamagedInDifferentPlacesMergeIntoTheWholeFile) {
     RepairAndCheck(r);
     files.push_back(r);
   }
-  files.push_back(FromPayload(L2, BasicPayload()));  // another file in between stays
+  files.push_back(FromPayload(L2, BasicPayload(), 30000));  // another file in between stays
   RepairAndCheck(files.back());
   std::swap(files[1], files[2]);
   const std::vector<RescuedFile> out = MergeCopies(files);
@@ -248,6 +272,16 @@ TEST(RescueMerge, CopiesDamagedInDifferentPlacesMergeIntoTheWholeFile) {
   EXPECT_EQ(out[3].mergedFrom, (std::vector<std::uint32_t>{1, 3}));
   EXPECT_EQ(out[3].payload, sys);
   for (std::uint8_t d : out[3].doubt) EXPECT_EQ(d, 0);
+  // The merged record lies where its last copy does, every byte of it too.
+  TapeFile merged;
+  ASSERT_TRUE(FillRecord(out[3], 100000, merged));
+  EXPECT_EQ(merged.headerPos, files[2].track.headerPos);
+  ASSERT_EQ(merged.bytePositions.size(), merged.rawLength());
+  for (std::uint32_t p : merged.bytePositions) {
+    EXPECT_GE(p, merged.headerPos);
+    EXPECT_LE(p, merged.endPos);
+  }
+  EXPECT_EQ(merged.bytePositions[merged.rawLength() - 1], 60000 + 40 * (sys.size() - 1));
 
   // Copies alike and sure need no merge.
   std::vector<RescuedFile> alike = {FromPayload(HI, sys), FromPayload(HI, sys)};
