@@ -143,14 +143,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t held = bitloom::Ledger().Count();
   {
     bitloom::Recording rec;
-    bitloom::ChannelSamples channels;
+    bitloom::MemorySource frameSource({data + 1, size - 1});
+    bitloom::WavFrames frames;
+    bool haveFrames = false;
     if (data[0] & kSampleMode) {
       if (!SamplesToRecording(data, size, rec)) return 0;
     } else {
       bitloom::MemorySource source({data + 1, size - 1});
-      bitloom::WavReadOptions options;
-      if (data[0] & kRescue) options.channels = &channels;
-      if (bitloom::ReadWav(source, "fuzz.wav", rec, options)) return 0;
+      if (bitloom::ReadWav(source, "fuzz.wav", rec)) return 0;
+      // The rescue decoder reads a WAV's frames where they lie, as a load of the file does.
+      haveFrames = !bitloom::OpenWavFrames(frameSource, "fuzz.wav", frames);
+      Require(haveFrames && frames.count() == rec.sampleCount);
     }
 
     bitloom::TapeFileList files;
@@ -189,10 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (data[0] & kRescue) {
       bitloom::TapeFileList rescued;
-      bitloom::RescueAll(rec, &channels, rescued);
+      bitloom::RescueAll(rec, haveFrames ? &frames : nullptr, rescued);
       CheckRescued(rescued, rec.sampleCount);
     }
-    channels.Release();
   }
   Require(bitloom::Ledger().Count() == held);
   return 0;

@@ -10,6 +10,7 @@
 #include "rescue/signal.h"
 #include "rescue/structure.h"
 #include "rescue/track_record.h"
+#include "wav/byte_source.h"
 
 namespace bitloom {
 
@@ -101,11 +102,8 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
   return {std::nullopt, n};
 }
 
-}  // namespace
-
-void RescueAll(const Recording& rec, ChannelSamples* channels, TapeFileList& files) {
-  ConditionedSignal sig;
-  if (!Condition(rec, channels, sig)) return;
+// Decodes the conditioned signal (released once read) into files.
+void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& files) {
   const std::uint32_t n = sig.size();
   Scanners scanners(sig);
   std::vector<RescuedFile> found;
@@ -137,7 +135,7 @@ void RescueAll(const Recording& rec, ChannelSamples* channels, TapeFileList& fil
     if (!raw.AssignCopy(bytes.data(), bytes.size()) || !positions.AssignCopy(at.data(), at.size())) continue;
     TapeFile* file = files.AppendNew();
     if (!file) return;
-    FillRecord(r, rec.sampleCount, std::move(raw), std::move(positions), *file);
+    FillRecord(r, sampleCount, std::move(raw), std::move(positions), *file);
     std::string name = "file ";
     name.append(std::to_string(number));
     if (!r.mergedFrom.empty()) {
@@ -153,16 +151,34 @@ void RescueAll(const Recording& rec, ChannelSamples* channels, TapeFileList& fil
   }
 }
 
+}  // namespace
+
+void RescueAll(const Recording& rec, const WavFrames* frames, TapeFileList& files) {
+  ConditionedSignal sig;
+  if (!(frames ? Condition(*frames, sig) : Condition(rec, sig))) return;
+  DecodeAll(sig, rec.sampleCount, files);
+}
+
 TapeLoad RescueTapeFiles(const std::string& path, Recording& rec, TapeFileList& files) {
   TapeLoad load;
   if (!files.empty()) files.Clear();
   rec.Release();
-  ChannelSamples channels;
-  WavReadOptions options;
-  options.channels = &channels;
-  if ((load.readFailure = LoadWav(path, rec, options))) return load;
-  RescueAll(rec, &channels, files);
-  channels.Release();
+  {
+    // The tape is read from the file's frames before the recording is
+    // loaded, so the conditioned signal and the samples are never held at
+    // once. What cannot be read here fails again below, with the reader's
+    // own message.
+    FileSource file;
+    WavFrames frames;
+    ConditionedSignal sig;
+    if (file.Open(path) && !OpenWavFrames(file, path, frames) && Condition(frames, sig)) {
+      DecodeAll(sig, frames.count(), files);
+    }
+  }
+  if ((load.readFailure = LoadWav(path, rec))) {
+    files.Clear();
+    return load;
+  }
   for (TapeFile* f = files.head(); f; f = f->next.get()) FrameAndClassify(*f);
   load.found = !files.empty();
   return load;

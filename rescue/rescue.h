@@ -16,14 +16,14 @@
 namespace bitloom {
 
 // Appends every file found to `files` (named; framing is the caller's), in the
-// order of the recording, merged files after the last of their copies.
-// `channels` may be null or hold the two channels of a stereo recording
-// (used up by the decoder).
-void RescueAll(const Recording& rec, ChannelSamples* channels, TapeFileList& files);
+// order of the recording, merged files after the last of their copies. The
+// signal is read from `frames` when given (the two channels of a stereo
+// recording weighed apart), else from the recording's merged samples.
+void RescueAll(const Recording& rec, const WavFrames* frames, TapeFileList& files);
 
 // The load sequence with the rescue decoder in place of the exact one: the
-// reader (keeping both channels of a stereo recording for the decoder), the
-// rescue decoder, framing and classification, and the names.
+// rescue decoder over the file's frames, then the reader, framing and
+// classification. Read failures are the reader's.
 TapeLoad RescueTapeFiles(const std::string& path, Recording& rec, TapeFileList& files);
 
 }  // namespace bitloom

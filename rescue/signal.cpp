@@ -135,18 +135,14 @@ void RunPiece(const Chain& chain, const Source& src, std::uint32_t from, std::ui
   }
 }
 
-// With src null, out is conditioned in place: each piece's settling stretch
-// (the end of the piece before) is kept aside before any piece is written.
-template <typename Source>
-void RunAll(const Source* src, std::uint32_t count, std::uint32_t rate, std::int16_t* out) {
+// Conditions frames [0, count) into out, a piece at a time on up to six
+// threads; fill(first, n, values) gives the frames to condition, and is
+// called from the threads at once.
+template <typename Fill>
+void RunAll(const Fill& fill, std::uint32_t count, std::uint32_t rate, std::int16_t* out) {
   const Chain chain = MakeChain(rate);
   const std::uint32_t settle = kSettleSeconds * rate;
   const std::uint32_t pieces = (count + kPieceFrames - 1) / kPieceFrames;
-  std::vector<std::vector<std::int16_t>> before(src ? 0 : pieces);
-  for (std::uint32_t p = 1; p < before.size(); ++p) {
-    const std::uint32_t begin = p * kPieceFrames;
-    before[p].assign(out + (begin > settle ? begin - settle : 0), out + begin);
-  }
   const unsigned hw = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
   const unsigned workers = std::min<unsigned>(hw, pieces);
   auto work = [&](unsigned w) {
@@ -155,17 +151,16 @@ void RunAll(const Source* src, std::uint32_t count, std::uint32_t rate, std::int
     const unsigned csr = _mm_getcsr();
     _mm_setcsr(csr | 0x8040);  // flush to zero, denormals are zero
 #endif
+    std::vector<std::int16_t> piece;
     for (std::uint32_t p = w; p < pieces; p += workers) {
       const std::uint32_t begin = p * kPieceFrames;
       const std::uint32_t end = std::min(count, begin + kPieceFrames);
       const std::uint32_t from = begin > settle ? begin - settle : 0;
-      if (src) {
-        RunPiece(chain, *src, from, begin, end, settle, out);
-      } else {
-        const std::int16_t* kept = before[p].data();
-        auto own = [&](std::uint32_t i) { return static_cast<float>(i < begin ? kept[i - from] : out[i]); };
-        RunPiece(chain, own, from, begin, end, settle, out);
-      }
+      piece.resize(end - from);
+      fill(from, end - from, piece.data());
+      const std::int16_t* values = piece.data();
+      auto src = [values, from](std::uint32_t i) { return static_cast<float>(values[i - from]); };
+      RunPiece(chain, src, from, begin, end, settle, out);
     }
 #if defined(__SSE2__)
     _mm_setcsr(csr);
@@ -181,24 +176,32 @@ void RunAll(const Source* src, std::uint32_t count, std::uint32_t rate, std::int
   for (std::thread& t : threads) t.join();
 }
 
-}  // namespace
+constexpr int kMaxLag = 6;
+constexpr std::uint32_t kMixBlock = 2048;
 
-ChannelMix ChooseMix(const std::int16_t* left, const std::int16_t* right, std::uint32_t count) {
-  constexpr int kMaxLag = 6;
-  constexpr std::uint32_t kBlock = 2048;
-  const std::uint32_t stride = std::max<std::uint32_t>(kBlock, count / 128);
+// The mix from blocks spread over the recording; read(first, n, left, right)
+// gives the two channels of frames [first, first + n).
+template <typename ReadBlock>
+ChannelMix MixFromBlocks(std::uint32_t count, const ReadBlock& read) {
+  const std::uint32_t stride = std::max<std::uint32_t>(kMixBlock, count / 128);
+  const std::uint32_t span = kMixBlock + 2 * kMaxLag + 1;
+  std::vector<std::int16_t> left(span), right(span);
   double el = 0, er = 0;
   double cross[2 * kMaxLag + 1] = {};
   // First differences: DC and hum vanish and the tape's edges dominate.
-  for (std::uint32_t at = kMaxLag + 1; at + kBlock + kMaxLag < count; at += stride) {
-    for (std::uint32_t i = at; i < at + kBlock; ++i) {
-      const double l = left[i] - left[i - 1];
-      el += l * l;
-      const double r = right[i] - right[i - 1];
-      er += r * r;
+  for (std::uint32_t at = kMaxLag + 1; at + kMixBlock + kMaxLag < count; at += stride) {
+    const std::uint32_t first = at - kMaxLag - 1;
+    read(first, span, left.data(), right.data());
+    const std::int16_t* l = left.data() - first;
+    const std::int16_t* r = right.data() - first;
+    for (std::uint32_t i = at; i < at + kMixBlock; ++i) {
+      const double dl = l[i] - l[i - 1];
+      el += dl * dl;
+      const double dr = r[i] - r[i - 1];
+      er += dr * dr;
       for (int k = -kMaxLag; k <= kMaxLag; ++k) {
-        const double rk = right[i + k] - right[i + k - 1];
-        cross[k + kMaxLag] += l * rk;
+        const double rk = r[i + k] - r[i + k - 1];
+        cross[k + kMaxLag] += dl * rk;
       }
     }
   }
@@ -228,37 +231,74 @@ ChannelMix ChooseMix(const std::int16_t* left, const std::int16_t* right, std::u
   return mix;
 }
 
-bool Condition(const Recording& rec, ChannelSamples* channels, ConditionedSignal& out) {
-  const std::uint32_t n = rec.sampleCount;
-  out.rate = rec.sampleRate;
+template <typename Fill>
+bool ConditionBy(std::uint32_t count, std::uint32_t rate, const Fill& fill, ConditionedSignal& out) {
+  out.rate = rate;
   out.values.Release();
-  using NoSource = float (*)(std::uint32_t);
-  if (channels && channels->stereo() && channels->left.size() == n && channels->right.size() == n) {
-    // The mix goes into the left channel's array and the right one is let go
-    // at once, so a stereo recording costs no more than its two channels.
-    const ChannelMix mix = ChooseMix(channels->left.data(), channels->right.data(), n);
-    std::int16_t* l = channels->left.data();
-    const std::int16_t* r = channels->right.data();
-    const std::int64_t last = static_cast<std::int64_t>(n) - 1;
-    const float scale = mix.leftWeight != 0 && mix.rightWeight != 0 ? 0.5f : 1.0f;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const std::int64_t j = std::clamp<std::int64_t>(static_cast<std::int64_t>(i) + mix.rightLag, 0, last);
-      const float v =
-          scale * (mix.leftWeight * static_cast<float>(l[i]) + mix.rightWeight * static_cast<float>(r[j]));
-      l[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0f, 32767.0f));
-    }
-    channels->right.Release();
-    out.values = std::move(channels->left);
-    if (n) RunAll<NoSource>(nullptr, n, rec.sampleRate, out.values.data());
-    return true;
-  }
-  if (!out.values.Allocate(n)) return false;
-  out.values.set_size(n);
-  if (n == 0) return true;
-  const std::int16_t* s = rec.samples.data();
-  auto src = [s](std::uint32_t i) { return static_cast<float>(s[i]); };
-  RunAll(&src, n, rec.sampleRate, out.values.data());
+  if (!out.values.Allocate(count)) return false;
+  out.values.set_size(count);
+  if (count) RunAll(fill, count, rate, out.values.data());
   return true;
+}
+
+}  // namespace
+
+ChannelMix ChooseMix(const std::int16_t* left, const std::int16_t* right, std::uint32_t count) {
+  return MixFromBlocks(count, [&](std::uint32_t first, std::uint32_t n, std::int16_t* l, std::int16_t* r) {
+    std::copy(left + first, left + first + n, l);
+    std::copy(right + first, right + first + n, r);
+  });
+}
+
+bool Condition(const Recording& rec, ConditionedSignal& out) {
+  const std::int16_t* s = rec.samples.data();
+  const auto fill = [s](std::uint32_t first, std::uint32_t n, std::int16_t* values) {
+    std::copy(s + first, s + first + n, values);
+  };
+  return ConditionBy(rec.sampleCount, rec.sampleRate, fill, out);
+}
+
+bool Condition(const WavFrames& frames, ConditionedSignal& out) {
+  const std::uint32_t n = frames.count();
+  // A frame the source no longer holds reads as silence.
+  const auto read = [&frames](std::uint32_t first, std::uint32_t count, int channel, std::int16_t* values) {
+    const std::size_t got = frames.Read(first, count, channel, values);
+    std::fill(values + got, values + count, std::int16_t{0});
+  };
+  if (!frames.stereo()) {
+    return ConditionBy(
+        n, frames.sampleRate(),
+        [&](std::uint32_t first, std::uint32_t count, std::int16_t* v) { read(first, count, -1, v); }, out);
+  }
+  const ChannelMix mix =
+      MixFromBlocks(n, [&](std::uint32_t first, std::uint32_t count, std::int16_t* l, std::int16_t* r) {
+        read(first, count, 0, l);
+        read(first, count, 1, r);
+      });
+  if (mix.rightWeight == 0 || mix.leftWeight == 0) {
+    const int channel = mix.rightWeight == 0 ? 0 : 1;
+    return ConditionBy(
+        n, frames.sampleRate(),
+        [&](std::uint32_t first, std::uint32_t count, std::int16_t* v) { read(first, count, channel, v); },
+        out);
+  }
+  // Both channels, the right one in step with the left: its frames are read
+  // from where the lag puts them, the recording's ends held at its first and
+  // last frame.
+  const auto both = [&](std::uint32_t first, std::uint32_t count, std::int16_t* v) {
+    read(first, count, 0, v);
+    const std::int64_t last = static_cast<std::int64_t>(n) - 1;
+    const auto at = [&](std::int64_t i) { return std::clamp<std::int64_t>(i + mix.rightLag, 0, last); };
+    const std::int64_t lo = at(first), hi = at(std::int64_t{first} + count - 1);
+    std::vector<std::int16_t> right(static_cast<std::size_t>(hi - lo + 1));
+    read(static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(right.size()), 1, right.data());
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const float r = static_cast<float>(right[static_cast<std::size_t>(at(std::int64_t{first} + i) - lo)]);
+      const float m = 0.5f * (mix.leftWeight * static_cast<float>(v[i]) + mix.rightWeight * r);
+      v[i] = static_cast<std::int16_t>(std::clamp(m, -32768.0f, 32767.0f));
+    }
+  };
+  return ConditionBy(n, frames.sampleRate(), both, out);
 }
 
 }  // namespace bitloom

@@ -29,9 +29,11 @@ struct ChannelMix {
 };
 ChannelMix ChooseMix(const std::int16_t* left, const std::int16_t* right, std::uint32_t count);
 
-// Fills out from the merged samples, or from the channels when the recording
-// is stereo and they were kept (their arrays are used up then). False when
-// the array cannot be allocated.
-bool Condition(const Recording& rec, ChannelSamples* channels, ConditionedSignal& out);
+// Fills out from the recording's merged samples. False when the array cannot
+// be allocated.
+bool Condition(const Recording& rec, ConditionedSignal& out);
+// The same from the frames where they lie; the two channels of a stereo
+// recording picked or combined by ChooseMix over stretches read from them.
+bool Condition(const WavFrames& frames, ConditionedSignal& out);
 
 }  // namespace bitloom

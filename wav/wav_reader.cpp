@@ -293,28 +293,16 @@ void AdviseHugePages(void* block, std::size_t bytes) {
 #endif
 }
 
-// One channel of src[0, frames) into out.
-void ConvertChannel(Layout l, const std::uint8_t* src, std::size_t frames, std::size_t channel,
-                    std::int16_t* out) {
-  l.stereo = false;
-  ConvertValues(l, src + channel * l.container, frames, out);
-}
-
-// Frames [from, to) read piece by piece into `piece` and converted into s,
-// and each channel into left and right when they are given.
+// Frames [from, to) read piece by piece into `piece` and converted into s.
 // Returns the end of the frames read: `to`, or less where the file ended early.
 std::size_t ConvertFrames(const ByteSource& source, std::uint64_t dataStart, const Layout& l,
                           std::size_t from, std::size_t to, std::uint8_t* piece, std::size_t pieceFrames,
-                          std::int16_t* s, std::int16_t* left, std::int16_t* right) {
+                          std::int16_t* s) {
   for (std::size_t at = from; at < to;) {
     const std::size_t want = std::min(pieceFrames, to - at);
     const std::size_t got = source.ReadAt(dataStart + std::uint64_t{at} * l.stride, piece, want * l.stride);
     const std::size_t frames = got / l.stride;
     ConvertValues(l, piece, frames, s + at);
-    if (left) {
-      ConvertChannel(l, piece, frames, 0, left + at);
-      ConvertChannel(l, piece, frames, 1, right + at);
-    }
     at += frames;
     if (frames < want) return at;
   }
@@ -328,14 +316,19 @@ UserMessage Message(std::string_view path, std::string_view text, const char* ti
   return {std::move(s), title, MessageIcon::Stop};
 }
 
-}  // namespace
+// Where the frames lie and how they are coded, as the header says.
+struct Header {
+  Layout layout;
+  std::uint32_t sampleRate = 0;
+  std::uint64_t dataStart = 0;
+  std::uint64_t dataBytes = 0;
+  std::uint32_t count = 0;
+};
 
-std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Recording& rec,
-                                   const WavReadOptions& options) {
-  rec.Release();
-  if (options.channels) options.channels->Release();
+// The header's checks, in the order of the file; the message of the first
+// that fails.
+std::optional<UserMessage> ReadHeader(ByteSource& source, std::string_view path, Header& h) {
   const auto fail = [&](std::string_view text) {
-    rec.Release();
     return std::optional<UserMessage>(Message(path, text, kTitleWhat));
   };
   Cursor c(source);
@@ -404,12 +397,33 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
   const std::uint64_t left = source.Size() - dataStart;
   std::uint64_t dataBytes = length == 0 ? left : std::min(length, left);
   dataBytes = std::min(dataBytes, kMaxDataBytes);
-  const std::uint32_t count = static_cast<std::uint32_t>(dataBytes / blockAlign);
-  ChannelSamples* kept = layout.stereo ? options.channels : nullptr;
-  const std::uint64_t total = dataBytes + (kept ? 8ull : 4ull) * count;
+  h.layout = layout;
+  h.sampleRate = sampleRate;
+  h.dataStart = dataStart;
+  h.dataBytes = dataBytes;
+  h.count = static_cast<std::uint32_t>(dataBytes / blockAlign);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Recording& rec,
+                                   const WavReadOptions& options) {
+  rec.Release();
+  Header h;
+  if (auto failure = ReadHeader(source, path, h)) {
+    rec.Release();
+    return failure;
+  }
+  const Layout& layout = h.layout;
+  const std::uint32_t sampleRate = h.sampleRate;
+  const std::uint64_t dataStart = h.dataStart;
+  const std::uint64_t dataBytes = h.dataBytes;
+  const std::uint16_t blockAlign = static_cast<std::uint16_t>(layout.stride);
+  const std::uint32_t count = h.count;
+  const std::uint64_t total = dataBytes + 4ull * count;
   const auto refuse = [&] {
     rec.Release();
-    if (kept) kept->Release();
     return UserMessage{"Unable to allocate buffers (" + std::to_string(total) + " bytes)", kTitleSorry,
                        MessageIcon::Stop};
   };
@@ -438,10 +452,7 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
       if (!piece.Allocate(pieceBytes)) return refuse();
     }
     if (!rec.samples.Allocate(count)) return refuse();
-    if (kept && (!kept->left.Allocate(count) || !kept->right.Allocate(count))) return refuse();
     std::int16_t* s = rec.samples.writable();
-    std::int16_t* leftOut = kept ? kept->left.data() : nullptr;
-    std::int16_t* rightOut = kept ? kept->right.data() : nullptr;
     AdviseHugePages(s, std::size_t{count} * 2);
 
     // Pieces of frames in order; where a file ends early, the frames before
@@ -451,8 +462,7 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
     const auto run = [&](std::size_t w) {
       const std::size_t from = std::min<std::size_t>(count, w * share);
       const std::size_t to = std::min<std::size_t>(count, from + share);
-      reached[w] = ConvertFrames(source, dataStart, layout, from, to, pieces[w].data(), pieceFrames, s,
-                                 leftOut, rightOut);
+      reached[w] = ConvertFrames(source, dataStart, layout, from, to, pieces[w].data(), pieceFrames, s);
     };
     RunPieces(workers, run);
     done = count;
@@ -469,12 +479,55 @@ std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view path, Re
   rec.sixteenBit = layout.sixteenBit;
   rec.sampleCount = static_cast<std::uint32_t>(done);
   rec.samples.set_size(done);
-  if (kept) {
-    kept->left.set_size(done);
-    kept->right.set_size(done);
-  }
   if (!rec.Summarise()) return refuse();
   return std::nullopt;
+}
+
+std::optional<UserMessage> OpenWavFrames(ByteSource& source, std::string_view path, WavFrames& frames) {
+  frames = WavFrames{};
+  Header h;
+  if (auto failure = ReadHeader(source, path, h)) return failure;
+  frames.source_ = &source;
+  frames.dataStart_ = h.dataStart;
+  frames.sampleRate_ = h.sampleRate;
+  frames.count_ = h.count;
+  frames.coding_ = static_cast<std::uint8_t>(h.layout.coding);
+  frames.container_ = h.layout.container;
+  frames.stride_ = h.layout.stride;
+  frames.stereo_ = h.layout.stereo;
+  frames.sixteenBit_ = h.layout.sixteenBit;
+  return std::nullopt;
+}
+
+std::size_t WavFrames::Read(std::size_t first, std::size_t n, int channel, std::int16_t* out) const {
+  if (!source_ || first >= count_) return 0;
+  n = std::min<std::size_t>(n, count_ - first);
+  Layout l;
+  l.coding = static_cast<Coding>(coding_);
+  l.container = container_;
+  l.stride = stride_;
+  l.stereo = stereo_;
+  l.sixteenBit = sixteenBit_;
+  // A channel alone is read as a mono frame that starts at its sample.
+  std::size_t offset = 0;
+  if (channel >= 0 && stereo_) {
+    l.stereo = false;
+    offset = static_cast<std::size_t>(std::min(channel, 1)) * container_;
+  }
+  const std::size_t pieceFrames = std::max<std::size_t>(1, kPieceBytes / stride_);
+  std::vector<std::uint8_t> piece(std::min(n, pieceFrames) * stride_);
+  std::size_t done = 0;
+  while (done < n) {
+    const std::size_t want = std::min(pieceFrames, n - done);
+    const std::size_t got =
+        source_->ReadAt(dataStart_ + std::uint64_t{first + done} * stride_, piece.data(), want * stride_);
+    // The last frame read whole holds the chosen channel whole too.
+    const std::size_t frames = got / stride_;
+    ConvertValues(l, piece.data() + offset, frames, out + done);
+    done += frames;
+    if (frames < want) break;
+  }
+  return done;
 }
 
 std::optional<UserMessage> LoadWav(const std::string& path, Recording& rec, const WavReadOptions& options) {

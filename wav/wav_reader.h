@@ -21,30 +21,48 @@ namespace bitloom {
 // Rates above this cannot be a cassette recording the decoders time correctly.
 inline constexpr std::uint32_t kMaxWavSampleRate = 262143;
 
-// The first two channels of a stereo recording, each as its own signed
-// values, for a decoder that weighs the channels itself.
-struct ChannelSamples {
-  LedgerArray<std::int16_t> left;
-  LedgerArray<std::int16_t> right;
-  bool stereo() const { return static_cast<bool>(right); }
-  void Release() {
-    left.Release();
-    right.Release();
-  }
-};
-
 struct WavReadOptions {
   // A load whose data and two 16-bit arrays of its frames (the figure the
   // allocation message names) would exceed this is refused like a failed
   // allocation.
   std::uint64_t allocationLimit = std::numeric_limits<std::uint64_t>::max();
-  // When set, a stereo recording also keeps both channels here (left and
-  // right stay empty for mono). Counted in the allocation limit.
-  ChannelSamples* channels = nullptr;
 };
 
 std::optional<UserMessage> ReadWav(ByteSource& source, std::string_view pathForMessages, Recording& rec,
                                    const WavReadOptions& options = {});
+
+// A recording's frames where they lie in its source, read a stretch at a
+// time, as the merged values a load holds or one channel alone: for a decoder
+// that weighs the channels itself without holding the whole recording twice.
+class WavFrames {
+ public:
+  std::uint32_t sampleRate() const { return sampleRate_; }
+  std::uint32_t count() const { return count_; }
+  bool stereo() const { return stereo_; }
+  bool sixteenBit() const { return sixteenBit_; }
+  // Frames [first, first + n) into out: the merged values (channel < 0) or
+  // channel 0 or 1 of a stereo recording (of a mono one, its values). The
+  // count read; fewer where the source ends early. Safe from several threads.
+  std::size_t Read(std::size_t first, std::size_t n, int channel, std::int16_t* out) const;
+
+ private:
+  friend std::optional<UserMessage> OpenWavFrames(ByteSource&, std::string_view, WavFrames&);
+  const ByteSource* source_ = nullptr;
+  std::uint64_t dataStart_ = 0;
+  std::uint32_t sampleRate_ = 0;
+  std::uint32_t count_ = 0;
+  std::uint8_t coding_ = 0;
+  std::size_t container_ = 1;
+  std::size_t stride_ = 1;
+  bool stereo_ = false;
+  bool sixteenBit_ = false;
+};
+
+// Reads only the header: where the frames lie and how they are coded. Fails
+// with the message ReadWav gives for the same header. The source must outlive
+// the frames.
+std::optional<UserMessage> OpenWavFrames(ByteSource& source, std::string_view pathForMessages,
+                                         WavFrames& frames);
 
 std::optional<UserMessage> LoadWav(const std::string& path, Recording& rec,
                                    const WavReadOptions& options = {});

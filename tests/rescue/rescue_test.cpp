@@ -308,25 +308,82 @@ TEST(RescueChannels, TheMixFollowsTheChannelsThatCarryTheTape) {
   EXPECT_EQ(m.rightLag, 3);
 }
 
-TEST(RescueChannels, TheReaderKeepsBothChannelsOnlyWhenAsked) {
+// The frames read where they lie are the load's merged values, or each
+// channel alone; at every layout and from any frame on.
+TEST(RescueChannels, FramesReadWhereTheyLieAreTheLoadsOrEachChannel) {
   test::RecordingBuilder b(test::kCleanRate);
-  b.Noise(500, 3000, 7);
-  for (unsigned channels : {1u, 2u}) {
-    const Bytes wav = b.ToWav(16, channels);
-    MemorySource plain(wav), kept(wav);
-    Recording a, c;
-    ChannelSamples both;
-    WavReadOptions options;
-    options.channels = &both;
-    ASSERT_FALSE(ReadWav(plain, "x.wav", a).has_value());
-    ASSERT_FALSE(ReadWav(kept, "x.wav", c, options).has_value());
-    EXPECT_TRUE(std::equal(a.samples.begin(), a.samples.end(), c.samples.begin(), c.samples.end()));
-    EXPECT_EQ(both.stereo(), channels == 2);
-    if (channels == 2) {
-      ASSERT_EQ(both.left.size(), 500u);
-      EXPECT_TRUE(std::equal(both.left.begin(), both.left.end(), b.values().begin()));
-      EXPECT_TRUE(std::equal(both.right.begin(), both.right.end(), b.values().begin()));
+  b.Noise(70000, 3000, 7);
+  for (unsigned bits : {8u, 16u}) {
+    for (unsigned channels : {1u, 2u}) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(channels) + " channels");
+      const Bytes wav = b.ToWav(bits, channels);
+      MemorySource loaded(wav), kept(wav);
+      Recording rec;
+      WavFrames frames;
+      ASSERT_FALSE(ReadWav(loaded, "x.wav", rec).has_value());
+      ASSERT_FALSE(OpenWavFrames(kept, "x.wav", frames).has_value());
+      ASSERT_EQ(frames.count(), rec.sampleCount);
+      EXPECT_EQ(frames.stereo(), channels == 2);
+      EXPECT_EQ(frames.sampleRate(), rec.sampleRate);
+      for (std::size_t first : {std::size_t{0}, std::size_t{12345}}) {
+        const std::size_t n = rec.sampleCount - first;
+        std::vector<std::int16_t> merged(n), left(n), right(n);
+        ASSERT_EQ(frames.Read(first, n + 5, -1, merged.data()), n);
+        ASSERT_EQ(frames.Read(first, n, 0, left.data()), n);
+        ASSERT_EQ(frames.Read(first, n, 1, right.data()), n);
+        EXPECT_TRUE(std::equal(merged.begin(), merged.end(), rec.samples.begin() + first));
+        // Both channels carry the same values here; 8-bit values as the reader scales them.
+        EXPECT_EQ(left, right);
+        if (channels == 1) {
+          EXPECT_EQ(left, merged);
+        }
+      }
     }
+  }
+  // A header the reader refuses is refused alike.
+  const Bytes junk = {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  MemorySource a(junk), c(junk);
+  Recording rec;
+  WavFrames frames;
+  const auto loadFailure = ReadWav(a, "x.wav", rec);
+  const auto framesFailure = OpenWavFrames(c, "x.wav", frames);
+  ASSERT_TRUE(loadFailure && framesFailure);
+  EXPECT_EQ(framesFailure->text, loadFailure->text);
+  EXPECT_EQ(frames.count(), 0u);
+}
+
+// A stereo recording with one channel dead or inverted is read by the
+// channels that carry the tape, through the frames.
+TEST(RescueChannels, StereoRecordingsAreReadByTheChannelsThatCarryTheTape) {
+  test::RecordingBuilder mono(test::kCleanRate);
+  test::PlayCleanL2(mono, test::PulseImage(256, BasicPayload()));
+  mono.Silence(test::kCleanRate / 4);
+  test::PlayCleanHi(mono, test::HiImage(test::FrameHiStream(SystemPayload())));
+  const std::vector<std::int16_t>& v = mono.values();
+  for (int right : {0, -1, 1}) {
+    SCOPED_TRACE(right);
+    std::vector<std::uint8_t> wav = mono.ToWav(16, 2);
+    // Frames of two 16-bit samples after the 44-byte header: the right one replaced.
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const auto r =
+          static_cast<std::uint16_t>(right * v[i] + (right == 0 ? static_cast<int>(i % 7) - 3 : 0));
+      wav[44 + 4 * i + 2] = static_cast<std::uint8_t>(r);
+      wav[44 + 4 * i + 3] = static_cast<std::uint8_t>(r >> 8);
+    }
+    MemorySource loaded(wav), kept(wav);
+    Recording rec;
+    WavFrames frames;
+    ASSERT_FALSE(ReadWav(loaded, "x.wav", rec).has_value());
+    ASSERT_FALSE(OpenWavFrames(kept, "x.wav", frames).has_value());
+    TapeFileList files;
+    RescueAll(rec, &frames, files);
+    ASSERT_EQ(files.size(), 2u);
+    for (TapeFile* f = files.head(); f; f = f->next.get()) {
+      FrameAndClassify(*f);
+      EXPECT_EQ(f->ok, 1);
+      EXPECT_TRUE(f->uncertain.empty());
+    }
+    EXPECT_EQ(PayloadOf(*files.head()), BasicPayload());
   }
 }
 
