@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "decode/framing.h"
 #include "rescue/hi_rescue.h"
@@ -63,23 +65,43 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
       // on the same leader, if it can) and keep the reading its checks like
       // best.
       const std::uint32_t header = (hz ? *hz : *hs).headerPos;
-      std::optional<SoftTrack> best;
       std::uint32_t giveUp = hiAt + 1;
-      for (int mode = 0; mode < 2; ++mode) {
-        std::optional<HiLock>& lock = mode == 0 ? hz : hs;
+      // The two readings are independent: the slicer's runs beside the zero
+      // crossings' on a thread of its own where one can be started.
+      struct Reading {
+        std::optional<SoftTrack> track;
+        std::uint32_t stop = 0;
+        bool locked = false;
+      };
+      auto read = [&](int mode, std::optional<HiLock> lock) {
+        Reading r;
         if (!lock) {
           HiScanner again(sig, mode == 0 ? CrossingFinder::Mode::Zero : CrossingFinder::Mode::Slicer);
           again.Restart(header > from + sig.rate / 50 ? header - sig.rate / 50 : from);
           lock = again.Scan(std::min(n, hiAt + sig.rate / 2));
-          if (!lock) continue;
+          if (!lock) return r;
         }
-        std::uint32_t stop = 0;
-        std::optional<SoftTrack> t = DecodeHiTrack(sig, *lock, stop);
-        if (!t) {
-          giveUp = std::max(giveUp, stop);
+        r.locked = true;
+        r.track = DecodeHiTrack(sig, *lock, r.stop);
+        return r;
+      };
+      Reading readings[2];
+      std::thread slicer;
+      try {
+        slicer = std::thread([&] { readings[1] = read(1, hs); });
+      } catch (const std::system_error&) {
+        readings[1] = read(1, hs);
+      }
+      readings[0] = read(0, hz);
+      if (slicer.joinable()) slicer.join();
+      std::optional<SoftTrack> best;
+      for (Reading& r : readings) {
+        if (!r.locked) continue;
+        if (!r.track) {
+          giveUp = std::max(giveUp, r.stop);
           continue;
         }
-        if (!best || Faults(*t) < Faults(*best)) best = std::move(t);
+        if (!best || Faults(*r.track) < Faults(*best)) best = std::move(r.track);
       }
       if (best) {
         const std::uint32_t next = std::max(best->endPos, from + 1);
