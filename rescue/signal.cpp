@@ -81,20 +81,24 @@ constexpr std::uint32_t kLanes = 4;
 using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 constexpr std::size_t kStages = 3;
 
-// Conditions [begin, end) of out from src. Each lane starts early by the
-// settling length (the first at `from`, the others within the piece, so a
-// piece reads only its own samples and what src gives before begin).
-template <typename Source>
-void RunPiece(const Chain& chain, const Source& src, std::uint32_t from, std::uint32_t begin,
+using LaneInts = std::int32_t __attribute__((vector_size(kLanes * sizeof(std::int32_t))));
+
+// Conditions [begin, end) of out from values (frame i at values[i - from]).
+// Each lane starts early by the settling length (the first at `from`, the
+// others within the piece, so a piece reads only its own frames and those
+// given before begin).
+void RunPiece(const Chain& chain, const std::int16_t* values, std::uint32_t from, std::uint32_t begin,
               std::uint32_t end, std::uint32_t settle, std::int16_t* out) {
   const std::uint32_t part = (end - begin + kLanes - 1) / kLanes;
   std::uint32_t start[kLanes], first[kLanes], stop[kLanes];
-  std::uint32_t steps = 0;
+  std::uint32_t steps = 0, common = ~0u, warm = 0;
   for (std::uint32_t l = 0; l < kLanes; ++l) {
     first[l] = std::min(end, begin + l * part);
     stop[l] = std::min(end, first[l] + part);
     start[l] = l == 0 ? from : std::max(begin, first[l] > settle ? first[l] - settle : 0);
     steps = std::max(steps, stop[l] - start[l]);
+    common = std::min(common, stop[l] - start[l]);
+    warm = std::max(warm, first[l] - start[l]);
   }
   // A missing stage passes the signal through.
   Lanes b0[kStages], b1[kStages], b2[kStages], a1[kStages], a2[kStages], z1[kStages] = {}, z2[kStages] = {};
@@ -106,12 +110,7 @@ void RunPiece(const Chain& chain, const Source& src, std::uint32_t from, std::ui
   const Lanes release = Lanes{} + chain.release, loudRelease = Lanes{} + chain.loudRelease;
   const Lanes floorRatio = Lanes{} + kFloorRatio, one = Lanes{} + 1.0f, target = Lanes{} + kConditionedLevel;
   Lanes env = {}, loud = {};
-  for (std::uint32_t t = 0; t < steps; ++t) {
-    Lanes x;
-    for (std::uint32_t l = 0; l < kLanes; ++l) {
-      const std::uint32_t at = start[l] + t;
-      x[l] = at < stop[l] ? src(at) : 0.0f;
-    }
+  const auto step = [&](Lanes& x) {
     for (std::size_t k = 0; k < kStages; ++k) {
       const Lanes y = b0[k] * x + z1[k];
       z1[k] = b1[k] * x - a1[k] * y + z2[k];
@@ -127,12 +126,37 @@ void RunPiece(const Chain& chain, const Source& src, std::uint32_t from, std::ui
     Lanes level = env > quiet ? env : quiet;
     level = level > one ? level : one;
     // |x| never exceeds its level, so the result stays within the target.
-    const Lanes v = x * (target / level);
+    x = x * (target / level);
+  };
+  const std::int16_t* in[kLanes];
+  std::int16_t* to[kLanes];
+  for (std::uint32_t l = 0; l < kLanes; ++l) {
+    in[l] = values + (start[l] - from);
+    to[l] = out + start[l];
+  }
+  const auto checked = [&](std::uint32_t t) {
+    Lanes x;
+    for (std::uint32_t l = 0; l < kLanes; ++l)
+      x[l] = start[l] + t < stop[l] ? static_cast<float>(in[l][t]) : 0.0f;
+    step(x);
     for (std::uint32_t l = 0; l < kLanes; ++l) {
       const std::uint32_t at = start[l] + t;
-      if (at >= first[l] && at < stop[l]) out[at] = static_cast<std::int16_t>(v[l]);
+      if (at >= first[l] && at < stop[l]) to[l][t] = static_cast<std::int16_t>(x[l]);
     }
+  };
+  // Where every lane has settled and none has ended, each reads and writes
+  // without a check.
+  const std::uint32_t bulkTo = common, bulkFrom = std::min(warm, common);
+  std::uint32_t t = 0;
+  for (; t < bulkFrom; ++t) checked(t);
+  for (; t < bulkTo; ++t) {
+    Lanes x = {static_cast<float>(in[0][t]), static_cast<float>(in[1][t]), static_cast<float>(in[2][t]),
+               static_cast<float>(in[3][t])};
+    step(x);
+    const LaneInts v = __builtin_convertvector(x, LaneInts);
+    for (std::uint32_t l = 0; l < kLanes; ++l) to[l][t] = static_cast<std::int16_t>(v[l]);
   }
+  for (; t < steps; ++t) checked(t);
 }
 
 // Conditions frames [0, count) into out, a piece at a time on up to six
@@ -158,9 +182,7 @@ void RunAll(const Fill& fill, std::uint32_t count, std::uint32_t rate, std::int1
       const std::uint32_t from = begin > settle ? begin - settle : 0;
       piece.resize(end - from);
       fill(from, end - from, piece.data());
-      const std::int16_t* values = piece.data();
-      auto src = [values, from](std::uint32_t i) { return static_cast<float>(values[i - from]); };
-      RunPiece(chain, src, from, begin, end, settle, out);
+      RunPiece(chain, piece.data(), from, begin, end, settle, out);
     }
 #if defined(__SSE2__)
     _mm_setcsr(csr);
