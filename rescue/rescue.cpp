@@ -1,6 +1,7 @@
 #include "rescue/rescue.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -125,24 +126,97 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
 }
 
 // Decodes the conditioned signal (released once read) into files.
-void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& files) {
+// One step of the walk over the recording: what a search from `from` found
+// (files recorded back to back already apart) and where the next one starts.
+// It depends on `from` alone, as each search starts its detectors afresh.
+struct WalkStep {
+  std::uint32_t from = 0;
+  std::vector<SoftTrack> parts;
+  std::uint32_t next = 0;
+};
+
+WalkStep StepFrom(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc) {
+  WalkStep step;
+  step.from = from;
+  Found f = DecodeNext(sig, from, sc);
+  if (f.track) {
+    step.parts = SplitBackToBack(std::move(*f.track));
+    if (auto rest = CutAtProvenEnd(step.parts.back())) f.next = *rest;
+  }
+  step.next = std::min(sig.size(), std::max(f.next, from + 1));
+  return step;
+}
+
+// A long recording is walked in stretches side by side: each later stretch
+// is walked ahead on a thread from its own start, and the walk from the start
+// takes its steps over from the first search both walks make from the same
+// place on. As a step depends on where it starts alone, the files are those
+// a single walk finds, however many threads there are.
+constexpr std::uint32_t kMinStretchSeconds = 30;
+
+std::vector<WalkStep> Walk(const ConditionedSignal& sig) {
   const std::uint32_t n = sig.size();
-  Scanners scanners(sig);
-  std::vector<RescuedFile> found;
-  std::uint32_t pos = 0;
-  while (pos < n) {
-    Found f = DecodeNext(sig, pos, scanners);
-    if (f.track) {
-      std::vector<SoftTrack> parts = SplitBackToBack(std::move(*f.track));
-      if (auto rest = CutAtProvenEnd(parts.back())) f.next = *rest;
-      for (SoftTrack& t : parts) {
-        RescuedFile r;
-        r.track = std::move(t);
-        r.scanStart = pos;
-        found.push_back(std::move(r));
+  const unsigned hw = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
+  const std::uint32_t minStretch = std::max<std::uint32_t>(1, kMinStretchSeconds * sig.rate);
+  const std::uint32_t stretches = std::max<std::uint32_t>(1, std::min<std::uint32_t>(hw, n / minStretch));
+  const std::uint32_t length = stretches > 1 ? n / stretches : n;
+  std::vector<std::vector<WalkStep>> ahead(stretches);
+  std::vector<std::thread> threads;
+  for (std::uint32_t k = 1; k < stretches; ++k) {
+    const std::uint32_t first = k * length, end = k + 1 == stretches ? n : (k + 1) * length;
+    try {
+      threads.emplace_back([&sig, &out = ahead[k], first, end] {
+        try {
+          Scanners sc(sig);
+          for (std::uint32_t pos = first; pos < end;) {
+            out.push_back(StepFrom(sig, pos, sc));
+            pos = out.back().next;
+          }
+        } catch (const std::exception&) {
+          out.clear();  // short of memory: the walk from the start goes through it alone
+        }
+      });
+    } catch (const std::system_error&) {
+      break;  // no thread: the walk from the start does that stretch itself
+    }
+  }
+  std::vector<bool> joined(stretches, false);
+  std::vector<WalkStep> steps;
+  Scanners sc(sig);
+  for (std::uint32_t pos = 0; pos < n;) {
+    const std::uint32_t k = std::min(stretches - 1, pos / length);
+    if (k > 0 && k <= threads.size()) {
+      if (!joined[k]) {
+        threads[k - 1].join();
+        joined[k] = true;
+      }
+      const std::vector<WalkStep>& walked = ahead[k];
+      const auto met = std::lower_bound(walked.begin(), walked.end(), pos,
+                                        [](const WalkStep& s, std::uint32_t at) { return s.from < at; });
+      if (met != walked.end() && met->from == pos) {
+        for (auto it = met; it != walked.end(); ++it) steps.push_back(std::move(*it));
+        pos = steps.back().next;
+        continue;
       }
     }
-    pos = std::min(n, std::max(f.next, pos + 1));
+    steps.push_back(StepFrom(sig, pos, sc));
+    pos = steps.back().next;
+  }
+  for (std::uint32_t k = 1; k <= threads.size(); ++k) {
+    if (!joined[k]) threads[k - 1].join();
+  }
+  return steps;
+}
+
+void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& files) {
+  std::vector<RescuedFile> found;
+  for (WalkStep& step : Walk(sig)) {
+    for (SoftTrack& t : step.parts) {
+      RescuedFile r;
+      r.track = std::move(t);
+      r.scanStart = step.from;
+      found.push_back(std::move(r));
+    }
   }
   sig.values.Release();
   for (RescuedFile& r : found) RepairAndCheck(r);

@@ -114,6 +114,42 @@ TEST(Rescue, CleanTapesComeBackAsTheExactDecoderReadsThem) {
   }
 }
 
+// A recording long enough to be walked in stretches side by side, with files
+// across the stretches' starts: every file once, as the exact decoder finds
+// them, whatever the cut.
+TEST(Rescue, ALongRecordingWalkedInStretchesGivesEveryFileOnce) {
+  test::RecordingBuilder b(test::kCleanRate);
+  for (int k = 0; k < 36; ++k) {
+    switch (k % 3) {
+      case 0: test::PlayCleanL2(b, test::PulseImage(256, BasicPayload())); break;
+      case 1: test::PlayCleanHi(b, test::HiImage(test::FrameHiStream(SystemPayload())), k % 2 == 0); break;
+      default: test::PlayCleanL1(b, test::PulseImage(64, Level1Payload())); break;
+    }
+    b.Silence(test::kCleanRate / 3 + 977 * static_cast<std::uint32_t>(k));
+  }
+  ASSERT_GT(b.size(), 4 * 30 * test::kCleanRate);  // several stretches of half a minute
+  Recording rec;
+  b.ToRecording(rec, false);
+  TapeFileList rules, rescued;
+  DemodulateAll(rec, rules);
+  RescueAll(rec, nullptr, rescued);
+  ASSERT_EQ(rules.size(), 36u);
+  ASSERT_EQ(rescued.size(), rules.size());
+  std::uint32_t lastEnd = 0;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    SCOPED_TRACE(i);
+    TapeFile& a = *rules.Nth(i);
+    TapeFile& r = *rescued.Nth(i);
+    FrameAndClassify(a);
+    FrameAndClassify(r);
+    EXPECT_EQ(r.speed, a.speed);
+    EXPECT_EQ(PayloadOf(r), PayloadOf(a));
+    EXPECT_NEAR(r.dataPos, a.dataPos, 4.0);
+    EXPECT_GE(r.headerPos, lastEnd);
+    lastEnd = r.endPos;
+  }
+}
+
 TEST(Rescue, ADropoutIsCrossedAndItsBytesMarked) {
   for (TapeSpeed speed : {L2, HI}) {
     SCOPED_TRACE(SpeedLabel(speed));
