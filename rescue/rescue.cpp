@@ -208,6 +208,29 @@ std::vector<WalkStep> Walk(const ConditionedSignal& sig) {
   return steps;
 }
 
+// Each file's repairs and checks are its own: files are shared out among a
+// few threads, every thread taking every so many.
+void RepairAll(std::vector<RescuedFile>& found) {
+  const unsigned hw = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
+  const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(hw, found.size()));
+  auto work = [&found, workers](unsigned w) {
+    for (std::size_t i = w; i < found.size(); i += workers) RepairAndCheck(found[i]);
+  };
+  std::vector<std::thread> threads;
+  unsigned w = 1;
+  for (; w < workers; ++w) {
+    try {
+      threads.emplace_back(work, w);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  // The shares no thread could be started for are done here.
+  for (unsigned rest = w; rest < workers; ++rest) work(rest);
+  work(0);
+  for (std::thread& t : threads) t.join();
+}
+
 void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& files) {
   std::vector<RescuedFile> found;
   for (WalkStep& step : Walk(sig)) {
@@ -219,7 +242,7 @@ void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& 
     }
   }
   sig.values.Release();
-  for (RescuedFile& r : found) RepairAndCheck(r);
+  RepairAll(found);
   std::vector<RescuedFile> merged = MergeCopies(found);
   std::size_t number = 1;
   for (RescuedFile& r : merged) {
