@@ -146,6 +146,8 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
   if (tab == kAnalysis && !file->uncertain.empty() &&
       (file->contentType == TapeContent::Basic || file->contentType == TapeContent::System ||
        file->contentType == TapeContent::Level1Dump)) {
+    // A double click on it leads to the first of them.
+    context.list.MarkRawOffset(file->uncertain.front().offset);
     context.list.AddLine(UncertainBytesLine(*file));
   }
 }

@@ -448,6 +448,7 @@ TEST(RescueViews, TheAnalysisEndsWithTheUncertainBytesAndTheProblemButtonFindsTh
   ShowFileContent(&f, DefaultViewTab(&f), context);
   ASSERT_EQ(sink.lines.size(), plain + 1);
   EXPECT_EQ(sink.lines.back(), "2 uncertain bytes, the first at 000Bh in the raw bytes (sample 1234h)");
+  EXPECT_EQ(sink.offsets.Of(sink.lines.size() - 1), 0x0Bu);  // a double click leads to it
   EXPECT_EQ(JumpFocus(JumpButton::ProblemArea, true, &f), 0x1234u);
   f.repairProven = true;
   sink.Clear();
