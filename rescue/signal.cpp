@@ -1,6 +1,8 @@
 #include "rescue/signal.h"
 
+#if BITLOOM_HAVE_LIQUID
 #include <liquid/liquid.h>
+#endif
 
 #include <algorithm>
 #if defined(__SSE2__)
@@ -40,12 +42,15 @@ struct Biquad {
   }
 };
 
+enum class Band { LowPass, HighPass };
+
+#if BITLOOM_HAVE_LIQUID
 // Butterworth sections from the library's designer.
-std::vector<Biquad> Design(liquid_iirdes_bandtype type, unsigned order, float cutoff) {
+std::vector<Biquad> Design(Band band, unsigned order, float cutoff) {
   const unsigned sections = (order + 1) / 2;
   std::vector<float> b(3 * sections), a(3 * sections);
-  liquid_iirdes(LIQUID_IIRDES_BUTTER, type, LIQUID_IIRDES_SOS, order, cutoff, 0.0f, 1.0f, 60.0f, b.data(),
-                a.data());
+  liquid_iirdes(LIQUID_IIRDES_BUTTER, band == Band::LowPass ? LIQUID_IIRDES_LOWPASS : LIQUID_IIRDES_HIGHPASS,
+                LIQUID_IIRDES_SOS, order, cutoff, 0.0f, 1.0f, 60.0f, b.data(), a.data());
   std::vector<Biquad> out(sections);
   for (unsigned k = 0; k < sections; ++k) {
     out[k].b0 = b[3 * k];
@@ -56,6 +61,26 @@ std::vector<Biquad> Design(liquid_iirdes_bandtype type, unsigned order, float cu
   }
   return out;
 }
+#else
+// Where the library is not to be had (the Windows cross build): the same
+// Butterworth sections of an even order, by the prewarped bilinear transform.
+std::vector<Biquad> Design(Band band, unsigned order, float cutoff) {
+  constexpr double kPi = 3.14159265358979323846;
+  const double k = std::tan(kPi * cutoff);
+  std::vector<Biquad> out(order / 2);
+  for (unsigned s = 0; s < out.size(); ++s) {
+    const double q = 1.0 / (2.0 * std::cos(kPi * (2 * s + 1) / (2.0 * order)));
+    const double norm = 1.0 / (1.0 + k / q + k * k);
+    const double b0 = band == Band::LowPass ? k * k * norm : norm;
+    out[s].b0 = static_cast<float>(b0);
+    out[s].b1 = static_cast<float>(band == Band::LowPass ? 2 * b0 : -2 * b0);
+    out[s].b2 = static_cast<float>(b0);
+    out[s].a1 = static_cast<float>(2.0 * (k * k - 1.0) * norm);
+    out[s].a2 = static_cast<float>((1.0 - k / q + k * k) * norm);
+  }
+  return out;
+}
+#endif
 
 struct Chain {
   std::vector<Biquad> stages;
@@ -66,9 +91,9 @@ struct Chain {
 Chain MakeChain(std::uint32_t rate) {
   Chain c;
   const float r = static_cast<float>(rate);
-  if (kHighPassHz / r < 0.45f) c.stages = Design(LIQUID_IIRDES_HIGHPASS, 4, kHighPassHz / r);
+  if (kHighPassHz / r < 0.45f) c.stages = Design(Band::HighPass, 4, kHighPassHz / r);
   if (kLowPassHz / r < 0.42f) {
-    for (const Biquad& b : Design(LIQUID_IIRDES_LOWPASS, 2, kLowPassHz / r)) c.stages.push_back(b);
+    for (const Biquad& b : Design(Band::LowPass, 2, kLowPassHz / r)) c.stages.push_back(b);
   }
   c.release = std::exp(-1.0f / (kReleaseSeconds * r));
   c.loudRelease = std::exp(-1.0f / (kLoudReleaseSeconds * r));

@@ -107,6 +107,11 @@ class Win32DialogPeer : public DialogPeer {
       systemCommands_.push_back(command);
     }
   }
+  void CheckSystemMenuItem(unsigned command, bool checked) override {
+    if (HMENU menu = GetSystemMenu(hwnd_, FALSE)) {
+      CheckMenuItem(menu, command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    }
+  }
   void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
     PostMessageW(hwnd_, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
   }
