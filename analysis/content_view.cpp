@@ -49,10 +49,10 @@ void DumpBinary(TapeFile& file, ListContext& context) {
 }  // namespace
 
 std::string UncertainBytesLine(const TapeFile& file) {
-  const std::size_t n = file.uncertain.size();
+  const auto n = static_cast<unsigned>(file.uncertain.size());
   const UncertainByte& first = file.uncertain.front();
-  return Format("%zu uncertain byte%s, the first at %04Xh in the raw bytes (sample %Xh)%s", n,
-                n == 1 ? "" : "s", first.offset, first.pos,
+  return Format("%u uncertain byte%s, the first at %04Xh in the raw bytes (sample %Xh)%s", n,
+                n == 1 ? "" : "s", static_cast<unsigned>(first.offset), static_cast<unsigned>(first.pos),
                 file.repairProven ? ", all proven by the checks" : "");
 }
 
