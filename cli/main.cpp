@@ -17,7 +17,7 @@
 #include "base/alloc_ledger.h"
 #include "base/native_path.h"
 #include "base/user_message.h"
-#include "cli/cp1252.h"
+#include "analysis/cp1252.h"
 #include "decode/tape_file.h"
 #include "decode/tape_load.h"
 #include "rescue/rescue.h"

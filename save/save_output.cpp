@@ -1,7 +1,12 @@
 #include "save/save_output.h"
 
+#include <algorithm>
+#include <set>
+
 #include "save/cas_output.h"
 #include "save/clean_wav.h"
+#include "save/file_export.h"
+#include "save/load_image.h"
 #include "save/output_file.h"
 
 namespace bitloom {
@@ -27,16 +32,75 @@ const char* SpeedExtension(TapeSpeed speed) {
   return "";
 }
 
-void WriteCleanWav(const TapeFileList& files, std::uint32_t pauseSeconds, CleanWavWriter& wav) {
-  wav.BeginWav();
+// One file of a CAS or WAV: the bytes a tape at that speed carries.
+struct OutgoingFile {
+  std::vector<std::uint8_t> converted;  // empty: the file's own raw
+  const std::uint8_t* bytes;
+  std::uint32_t length;
+  TapeSpeed speed;
+};
+
+std::vector<OutgoingFile> Outgoing(const TapeFileList& files, const std::optional<TapeSpeed>& speed) {
+  std::vector<OutgoingFile> out;
   for (const TapeFile* f = files.head(); f; f = f->next.get()) {
     if (!f->selected) continue;
-    wav.AddTapeFile(f->raw.data(), f->rawLength(), f->speed);
-    bool more = false;
-    for (const TapeFile* g = f->next.get(); g && !more; g = g->next.get()) more = g->selected;
-    if (more && pauseSeconds > 0) wav.AddPause(pauseSeconds);
+    OutgoingFile o{{}, f->raw.data(), f->rawLength(), f->speed};
+    if (speed && *speed != f->speed) {
+      o.converted = RawAtSpeed(*f, *speed);
+      o.bytes = o.converted.data();
+      o.length = static_cast<std::uint32_t>(o.converted.size());
+      o.speed = *speed;
+    }
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
+std::uint64_t WavSize(const std::vector<OutgoingFile>& files, std::uint32_t pauseSeconds) {
+  std::uint64_t size = kCleanWavHeaderBytes;
+  for (const OutgoingFile& f : files) size += CleanWavSamples(f.bytes, f.length, f.speed);
+  if (files.size() > 1) size += (files.size() - 1) * pauseSeconds * std::uint64_t{kCleanWavRate};
+  return size;
+}
+
+void WriteCleanWav(const std::vector<OutgoingFile>& files, std::uint32_t pauseSeconds, CleanWavWriter& wav) {
+  wav.BeginWav();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    wav.AddTapeFile(files[i].bytes, files[i].length, files[i].speed);
+    if (i + 1 < files.size() && pauseSeconds > 0) wav.AddPause(pauseSeconds);
   }
   wav.FinishWav();
+}
+
+struct NameParts {
+  std::string base;
+  std::string tail;
+};
+
+NameParts ProposeParts(const TapeFile& file, const SaveOptions& options) {
+  NameParts parts;
+  if (options.name == NameSource::FromWav) parts.base = TapeOwnName(file);
+  if (parts.base.empty()) parts.base = file.name;
+  parts.base = SafeFileName(parts.base);
+  if (!file.ok) parts.tail += "(bad)";
+  if (options.typeExtensions) {
+    parts.tail += ContentExtension(file.contentType);
+    const bool converted = options.speed && !OneOutputPerFile(options.kind);
+    parts.tail += SpeedExtension(converted ? *options.speed : file.speed);
+  }
+  parts.tail += KindExtension(options.kind);
+  return parts;
+}
+
+std::string Joined(const NameParts& parts) {
+  return parts.base.substr(0, kMaxPathLength - std::min(parts.tail.size(), kMaxPathLength)) + parts.tail;
+}
+
+std::string Folded(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
 }
 
 }  // namespace
@@ -48,21 +112,22 @@ bool SpeedsMixed(std::span<const TapeSpeed> speeds) {
   return false;
 }
 
-std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, std::uint32_t pauseSeconds,
+std::optional<UserMessage> WriteSave(const TapeFileList& files, const SaveOptions& options,
                                      const std::string& path) {
+  const std::vector<OutgoingFile> outgoing = Outgoing(files, options.speed);
   // The size fields are 32-bit: refuse before anything is written.
-  if (kind != SaveKind::Cas && CleanWavSize(files, pauseSeconds) > kMaxCleanWavBytes) {
+  if (options.kind == SaveKind::Wav && WavSize(outgoing, options.pauseSeconds) > kMaxCleanWavBytes) {
     return UserMessage{kWavTooLarge, kTitleWhatBang, MessageIcon::Exclamation};
   }
   OutputFile out;
   if (auto failure = out.Open(path)) return failure;
   bool ok = true;
-  if (kind == SaveKind::Cas) {
-    WriteCas(files, out);
-  } else {
+  if (options.kind == SaveKind::Wav) {
     CleanWavWriter wav(out);
-    WriteCleanWav(files, pauseSeconds, wav);
+    WriteCleanWav(outgoing, options.pauseSeconds, wav);
     ok = !wav.failed();
+  } else {
+    for (const OutgoingFile& f : outgoing) out.Write(f.bytes, f.length);
   }
   if (!ok) {
     out.Abandon();
@@ -87,14 +152,65 @@ UserMessage SavedMessage(const TapeFileList& files, SaveKind kind, std::uintmax_
   return {text, "Bitloom", MessageIcon::Information};
 }
 
+std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, std::uint32_t pauseSeconds,
+                                     const std::string& path) {
+  SaveOptions options;
+  options.kind = kind;
+  options.pauseSeconds = pauseSeconds;
+  return WriteSave(files, options, path);
+}
+
+std::string ProposeSaveName(const TapeFile& file, const SaveOptions& options) {
+  return Joined(ProposeParts(file, options));
+}
+
 std::string ProposeSaveName(const TapeFile& file, SaveKind kind) {
-  std::string tail;
-  if (!file.ok) tail += "(bad)";
-  tail += ContentExtension(file.contentType);
-  tail += SpeedExtension(file.speed);
-  tail += kind == SaveKind::Cas ? ".cas" : ".wav";
-  std::string name = file.name.substr(0, kMaxPathLength - tail.size());
-  return name + tail;
+  SaveOptions options;
+  options.kind = kind;
+  return ProposeSaveName(file, options);
+}
+
+const char* KindExtension(SaveKind kind) {
+  switch (kind) {
+    case SaveKind::Cas: return ".cas";
+    case SaveKind::BasBinary: return ".bas";
+    case SaveKind::BasAscii: return ".txt";
+    case SaveKind::Cmd: return ".cmd";
+    case SaveKind::Asm: return ".asm";
+    case SaveKind::Bin: return ".bin";
+    case SaveKind::Analysis: return ".txt";
+    case SaveKind::Wav: return ".wav";
+  }
+  return "";
+}
+
+std::string SafeFileName(std::string_view name) {
+  std::string safe(name);
+  for (char& c : safe) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || c == '/' || c == '\\') c = '_';
+  }
+  return safe;
+}
+
+std::vector<std::string> ProposeFolderNames(const std::vector<const TapeFile*>& files,
+                                            const SaveOptions& options) {
+  std::vector<std::string> names;
+  std::set<std::string> taken;
+  for (const TapeFile* f : files) {
+    NameParts parts = ProposeParts(*f, options);
+    std::string name = Joined(parts);
+    const std::string base = parts.base;
+    for (int n = 2; taken.count(Folded(name)); ++n) {
+      // The number survives the cut to the path limit.
+      const std::string number = " (" + std::to_string(n) + ")";
+      parts.base = base.substr(0, kMaxPathLength - parts.tail.size() - number.size()) + number;
+      name = Joined(parts);
+    }
+    taken.insert(Folded(name));
+    names.push_back(std::move(name));
+  }
+  return names;
 }
 
 }  // namespace bitloom

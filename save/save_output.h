@@ -1,12 +1,15 @@
 #pragma once
 // The write step of a save, shared by the window and the command-line tool:
-// the selected files as an emulator cassette file or a clean WAV, put in place
-// safely, and the output name proposed from the first selected file.
+// the selected files as an emulator cassette file or a clean WAV (at their own
+// speed or converted), put in place safely, and the output names proposed for
+// every kind and naming choice.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/path_name.h"
 #include "base/user_message.h"
@@ -14,11 +17,40 @@
 
 namespace bitloom {
 
-// What a save writes. The values are the places of the two usable kind buttons
-// among the eight of the save setup dialog.
+// The places, counted from 0, of the eight kind buttons of the save setup.
 enum class SaveKind : std::uint32_t {
-  Cas = 0,  // an emulator cassette file: the raw bytes back to back
-  Wav = 7,  // a clean recording made from the bytes
+  Cas = 0,
+  BasBinary = 1,
+  BasAscii = 2,
+  Cmd = 3,
+  Asm = 4,
+  Bin = 5,
+  Analysis = 6,
+  Wav = 7,
+};
+inline constexpr SaveKind kAllSaveKinds[] = {SaveKind::Cas,      SaveKind::BasBinary, SaveKind::BasAscii,
+                                             SaveKind::Cmd,      SaveKind::Asm,       SaveKind::Bin,
+                                             SaveKind::Analysis, SaveKind::Wav};
+
+// CAS and WAV put every chosen file into one output; the others write one
+// output per chosen file.
+inline bool OneOutputPerFile(SaveKind kind) { return kind != SaveKind::Cas && kind != SaveKind::Wav; }
+// Text kinds come as TRS-80 text or as PC text.
+inline bool IsTextKind(SaveKind kind) {
+  return kind == SaveKind::BasAscii || kind == SaveKind::Asm || kind == SaveKind::Analysis;
+}
+
+enum class NameSource { AsSetHere, FromWav };
+
+struct SaveOptions {
+  SaveKind kind = SaveKind::Cas;
+  std::uint32_t pauseSeconds = 0;  // between files of a WAV
+  bool trs80Text = true;           // text kinds: 0Dh line ends and the list's bytes
+  bool verbose = false;            // DisASM: comments on ROM entry points
+  bool timing = false;             // DisASM: T-states
+  std::optional<TapeSpeed> speed;  // CAS and WAV: write every file at this speed
+  NameSource name = NameSource::AsSetHere;
+  bool typeExtensions = true;  // the chain of content, speed and kind extensions
 };
 
 // Files of different speeds need a gap between them: a real machine has to
@@ -32,20 +64,39 @@ inline std::uint32_t ProposedPause(bool mixedSpeeds) { return mixedSpeeds ? kMix
 inline constexpr const char* kWavTooLarge =
     "The WAV file would be larger than 4 GiB\nchoose fewer files or a shorter pause";
 
-// Writes the files whose `selected` is set, in list order; a WAV has a pause of
-// pauseSeconds between each two of them (none when 0). nullopt on success; on
-// failure the message to show, and an existing file at path is left as it was.
+// Writes the files whose `selected` is set, in list order, as CAS or WAV; a WAV
+// has a pause of pauseSeconds between each two of them (none when 0). With a
+// speed, each file goes out at that speed (the caller has checked that each
+// can). nullopt on success; on failure the message to show, and an existing
+// file at path is left as it was.
+std::optional<UserMessage> WriteSave(const TapeFileList& files, const SaveOptions& options,
+                                     const std::string& path);
 std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, std::uint32_t pauseSeconds,
                                      const std::string& path);
 
-// name, "(bad)" for a file that did not decode cleanly, the content and speed
-// extensions, ".cas" or ".wav". A name that would pass kMaxPathLength is cut,
-// keeping everything after it.
+// The name the save proposes for a file: its Bitloom name or the tape's own
+// (as options.name says), made safe as a file name, "(bad)" for a file that did
+// not decode cleanly, then with typeExtensions the content and speed
+// extensions and the kind's, else only the kind's. A name that would pass
+// kMaxPathLength is cut, keeping everything after it.
+std::string ProposeSaveName(const TapeFile& file, const SaveOptions& options);
 std::string ProposeSaveName(const TapeFile& firstSelected, SaveKind kind);
 
 // What a save that succeeded wrote where, for the user: the selected files
 // (by name when there is one), the kind, the size of what was written, the path.
 UserMessage SavedMessage(const TapeFileList& files, SaveKind kind, std::uintmax_t bytes,
                          const std::string& path);
+// The one extension of a kind: ".cas", ".bas", ".txt", ".cmd", ".asm", ".bin",
+// ".txt", ".wav".
+const char* KindExtension(SaveKind kind);
+
+// Path separators and control characters become '_'.
+std::string SafeFileName(std::string_view name);
+
+// Proposed names for writing these files side by side into one folder: a name
+// an earlier file already has (letters compared regardless of case) gets " (2)",
+// " (3)", ... after its base name.
+std::vector<std::string> ProposeFolderNames(const std::vector<const TapeFile*>& files,
+                                            const SaveOptions& options);
 
 }  // namespace bitloom

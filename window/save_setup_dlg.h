@@ -12,12 +12,6 @@
 
 namespace bitloom {
 
-// The kind of output and the pause between files in a WAV.
-struct SaveOptions {
-  SaveKind kind = SaveKind::Cas;
-  std::uint32_t pauseSeconds = 0;
-};
-
 // What the dialog gives back when the user presses Save.
 struct SaveSetup {
   std::vector<bool> selected;  // one per file, in list order

@@ -1,4 +1,4 @@
-#include "cli/cp1252.h"
+#include "analysis/cp1252.h"
 
 #include <cstdint>
 

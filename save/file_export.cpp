@@ -1,0 +1,149 @@
+#include "save/file_export.h"
+
+#include "analysis/content_view.h"
+#include "analysis/cp1252.h"
+#include "analysis/level1_basic.h"
+#include "analysis/level2_basic.h"
+#include "analysis/list_sink.h"
+#include "decode/framing.h"
+#include "decode/tape_format.h"
+#include "save/cmd_output.h"
+#include "save/load_image.h"
+#include "save/output_file.h"
+
+namespace bitloom {
+namespace {
+
+constexpr std::uint8_t kBasicFileMarker = 0xFF;  // a tokenised disk BASIC file starts with it
+constexpr std::size_t kLevel2Leader = 256;       // 00h bytes, as the ROM's CSAVE writes them
+constexpr int kAnalysisTab = 1;
+
+bool IsLevel2Basic(const TapeFile& f) {
+  return f.contentType == TapeContent::Basic && f.speed != TapeSpeed::L1;
+}
+bool IsSystemTape(const TapeFile& f) {
+  return f.contentType == TapeContent::System && f.speed != TapeSpeed::L1;
+}
+bool HasAnalysis(const TapeFile& f) {
+  return f.contentType == TapeContent::Basic || f.contentType == TapeContent::System ||
+         f.contentType == TapeContent::Level1Dump;
+}
+
+std::vector<std::string> CollectLines(TapeFile& file, bool listing) {
+  VectorListSink sink;
+  ListContext context{sink, 1, 0};
+  if (listing) {
+    if (file.speed == TapeSpeed::L1) ListLevel1Basic(false, file, context);
+    else ListLevel2Basic(false, file, context);
+  } else {
+    ShowFileContent(&file, kAnalysisTab, context);
+  }
+  return std::move(sink.lines);
+}
+
+void WriteSpan(std::span<const std::uint8_t> bytes, OutputSink& out) {
+  if (!bytes.empty()) out.Write(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+std::optional<std::string> KindRefusal(const TapeFile& file, SaveKind kind) {
+  switch (kind) {
+    case SaveKind::Cas:
+    case SaveKind::Wav:
+    case SaveKind::Bin: return std::nullopt;
+    case SaveKind::BasBinary:
+      if (IsLevel2Basic(file)) return std::nullopt;
+      return std::string("is not a Level II BASIC program");
+    case SaveKind::BasAscii:
+      if (file.contentType == TapeContent::Basic) return std::nullopt;
+      return std::string("is not a BASIC program");
+    case SaveKind::Cmd:
+      if (!IsSystemTape(file)) return std::string("is not a SYSTEM tape");
+      if (!ReadLoadImage(file)->entry) return std::string("has no transfer address");
+      return std::nullopt;
+    case SaveKind::Asm:
+      if (!ReadLoadImage(file)) return std::string("is not a SYSTEM tape, Level I dump or Level I code file");
+      return std::string("cannot be disassembled: this version has no disassembler");
+    case SaveKind::Analysis:
+      if (HasAnalysis(file)) return std::nullopt;
+      return std::string("has no analysis");
+  }
+  return std::string("cannot be saved this way");
+}
+
+std::optional<std::string> SpeedRefusal(const TapeFile& file, TapeSpeed target) {
+  if (file.speed == target) return std::nullopt;
+  if (file.speed == TapeSpeed::L1) return std::string("is a Level I file, and Level I files stay Level I");
+  if (target == TapeSpeed::L1)
+    return std::string("is not a Level I file, and only Level I files are written at L1");
+  return std::nullopt;
+}
+
+std::vector<std::uint8_t> RawAtSpeed(const TapeFile& file, TapeSpeed target) {
+  if (target == file.speed || SpeedRefusal(file, target)) return {file.raw.begin(), file.raw.end()};
+  const std::span<const std::uint8_t> payload = BytesAfterSync(file);
+  if (target == TapeSpeed::HI) return HighSpeedRaw(payload);
+  std::vector<std::uint8_t> raw(kLevel2Leader, kPulseLeaderByte);
+  raw.push_back(kPulseSync);
+  raw.insert(raw.end(), payload.begin(), payload.end());
+  return raw;
+}
+
+std::vector<std::string> ExportLines(TapeFile& file, const SaveOptions& options) {
+  switch (options.kind) {
+    case SaveKind::BasAscii: return CollectLines(file, true);
+    case SaveKind::Analysis: return CollectLines(file, false);
+    default: return {};
+  }
+}
+
+void WriteTextLines(const std::vector<std::string>& lines, bool trs80Text, OutputSink& out) {
+  for (const std::string& line : lines) {
+    if (trs80Text) {
+      out.Write(line.data(), line.size());
+      out.Write("\r", 1);
+    } else {
+      const std::string text = Cp1252ToUtf8(line);
+      out.Write(text.data(), text.size());
+      out.Write("\n", 1);
+    }
+  }
+}
+
+void WriteExport(TapeFile& file, const SaveOptions& options, OutputSink& out) {
+  switch (options.kind) {
+    case SaveKind::BasBinary:
+      out.Write(&kBasicFileMarker, 1);
+      WriteSpan(Level2ProgramBytes(file), out);
+      break;
+    case SaveKind::BasAscii:
+    case SaveKind::Analysis:
+    case SaveKind::Asm: WriteTextLines(ExportLines(file, options), options.trs80Text, out); break;
+    case SaveKind::Cmd:
+      if (auto image = ReadLoadImage(file)) WriteCmd(*image, TapeOwnName(file), out);
+      break;
+    case SaveKind::Bin:
+      if (auto image = ReadLoadImage(file)) {
+        const std::vector<std::uint8_t> memory = MemoryImage(*image);
+        WriteSpan(memory, out);
+      } else if (file.contentType == TapeContent::Basic) {
+        WriteSpan(file.speed == TapeSpeed::L1 ? Level1ProgramBytes(file) : Level2ProgramBytes(file), out);
+      } else {
+        WriteSpan(BytesAfterSync(file), out);
+      }
+      break;
+    case SaveKind::Cas: WriteSpan({file.raw.data(), file.raw.size()}, out); break;
+    case SaveKind::Wav: break;  // whole recordings go through WriteSave
+  }
+}
+
+std::optional<UserMessage> WriteFileExport(TapeFile& file, const SaveOptions& options,
+                                           const std::string& path) {
+  OutputFile out;
+  if (auto failure = out.Open(path)) return failure;
+  WriteExport(file, options, out);
+  return out.Commit();
+}
+
+}  // namespace bitloom

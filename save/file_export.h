@@ -1,0 +1,43 @@
+#pragma once
+// The kinds that write one output per tape file: BAS binary, BAS ASCII, CMD,
+// DisASM, DAT/Binary and Analysis; which files can take which kind; and the
+// speed conversion of a CAS or WAV.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/user_message.h"
+#include "decode/tape_file.h"
+#include "save/output_sink.h"
+#include "save/save_output.h"
+
+namespace bitloom {
+
+// nullopt when the file can be written as this kind; otherwise why not, as a
+// phrase that follows the file's name ("is not a Level II BASIC program").
+std::optional<std::string> KindRefusal(const TapeFile& file, SaveKind kind);
+// The same for writing the file's tape at another speed (as CAS or WAV).
+std::optional<std::string> SpeedRefusal(const TapeFile& file, TapeSpeed target);
+
+// The raw bytes of the file's tape at the target speed: the bytes after the
+// sync byte unchanged, the leader, sync byte and framing of the target speed.
+// Only L2 and HI convert into each other; at its own speed a file is its raw.
+std::vector<std::uint8_t> RawAtSpeed(const TapeFile& file, TapeSpeed target);
+
+// The list lines of a text kind, as Windows-1252 bytes: the Basic tab's
+// listing for BAS ASCII, the Analysis tab's lines for Analysis. The
+// analysers may clear the file's `ok`, as showing the tab does.
+std::vector<std::string> ExportLines(TapeFile& file, const SaveOptions& options);
+// TRS-80 text: each line and 0Dh. PC text: each line in UTF-8, converted as
+// the list shows its characters, and LF.
+void WriteTextLines(const std::vector<std::string>& lines, bool trs80Text, OutputSink& out);
+
+// The bytes of one file as a per-file kind (the caller has checked KindRefusal).
+void WriteExport(TapeFile& file, const SaveOptions& options, OutputSink& out);
+// The same, put in place safely at path; nullopt on success.
+std::optional<UserMessage> WriteFileExport(TapeFile& file, const SaveOptions& options,
+                                           const std::string& path);
+
+}  // namespace bitloom
