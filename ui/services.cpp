@@ -64,6 +64,10 @@ std::optional<std::string> ShowSaveFileDialog(FileDialogOptions options) {
   return CurrentBackend().ShowFileDialog(options);
 }
 
+std::optional<std::string> ShowFolderDialog(const FolderDialogOptions& options) {
+  return CurrentBackend().ShowFolderDialog(options);
+}
+
 int TextWidthInListFont(std::string_view text) { return CurrentBackend().TextWidthInListFont(text); }
 
 void ExitProcess(int status) { CurrentBackend().ExitProcess(status); }

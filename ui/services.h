@@ -1,6 +1,6 @@
 #pragma once
 // The platform's services as plain calls: message boxes, the open-file
-// dialog, the directory search, text measuring, process exit. One backend is
+// dialog, the folder dialog, the directory search, text measuring, process exit. One backend is
 // installed at start-up (the window program installs the wx one, tests the
 // headless one); calling a service with none installed stops the program
 // with a message rather than quietly answering nothing.
@@ -48,6 +48,12 @@ struct FileDialogOptions {
   bool confirmOverwrite = false;  // Save: ask before an existing file is chosen
 };
 
+struct FolderDialogOptions {
+  const Dialog* owner = nullptr;
+  std::string title;
+  std::string initialFolder;  // empty: the current folder
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -56,6 +62,8 @@ class Backend {
   virtual MessageResult ShowMessageBox(const MessageBoxOptions& options) = 0;
   // The chosen path, or nothing when the user cancels.
   virtual std::optional<std::string> ShowFileDialog(const FileDialogOptions& options) = 0;
+  // The chosen folder (which exists), or nothing when the user cancels.
+  virtual std::optional<std::string> ShowFolderDialog(const FolderDialogOptions& options) = 0;
   virtual int TextWidthInListFont(std::string_view text) = 0;
   virtual void ExitProcess(int status) = 0;
 };
@@ -70,6 +78,7 @@ MessageResult ShowMessage(const UserMessage& message, const Dialog* owner = null
 // The platform's file dialogs; each sets the mode itself.
 std::optional<std::string> ShowOpenFileDialog(FileDialogOptions options);
 std::optional<std::string> ShowSaveFileDialog(FileDialogOptions options);
+std::optional<std::string> ShowFolderDialog(const FolderDialogOptions& options);
 // Pixel width of a text in the fixed-pitch list font.
 int TextWidthInListFont(std::string_view text);
 // Ends the process with this status at once, releasing nothing. (The headless

@@ -245,6 +245,14 @@ std::optional<std::string> HeadlessBackend::ShowFileDialog(const FileDialogOptio
   return std::nullopt;
 }
 
+std::optional<std::string> HeadlessBackend::ShowFolderDialog(const FolderDialogOptions& options) {
+  folderDialogs.push_back(options);
+  if (folderAnswers_.empty()) return std::nullopt;
+  std::optional<std::string> answer = std::move(folderAnswers_.front());
+  folderAnswers_.pop_front();
+  return answer;
+}
+
 int HeadlessBackend::TextWidthInListFont(std::string_view text) {
   return listCharWidth * static_cast<int>(text.size());
 }

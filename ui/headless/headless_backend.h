@@ -84,13 +84,16 @@ class HeadlessBackend : public Backend {
   // A save dialog asking to confirm an existing file takes the next overwrite
   // answer; a refusal keeps the dialog open for the next file answer.
   std::optional<std::string> ShowFileDialog(const FileDialogOptions& options) override;
+  std::optional<std::string> ShowFolderDialog(const FolderDialogOptions& options) override;
   int TextWidthInListFont(std::string_view text) override;
   void ExitProcess(int status) override;
 
-  // Scripts. Unscripted boxes answer their first button, file dialogs cancel.
+  // Scripts. Unscripted boxes answer their first button, file and folder
+  // dialogs cancel.
   void AnswerMessageBox(MessageResult answer) { boxAnswers_.push_back(answer); }
   void AnswerFileDialog(std::optional<std::string> path) { fileAnswers_.push_back(std::move(path)); }
   void AnswerOverwrite(bool replace) { overwriteAnswers_.push_back(replace); }  // unscripted: yes
+  void AnswerFolderDialog(std::optional<std::string> path) { folderAnswers_.push_back(std::move(path)); }
   void ScriptModal(int dialogId, ModalScript script) { modalScripts_[dialogId].push_back(std::move(script)); }
 
   // What happened.
@@ -100,6 +103,7 @@ class HeadlessBackend : public Backend {
   std::vector<FileDialogOptions> fileDialogs;
   std::vector<std::string> overwritePrompts;  // the existing files a save dialog asked about
   std::vector<int> modalRuns;                 // dialog template numbers, in the order opened
+  std::vector<FolderDialogOptions> folderDialogs;
   std::vector<int> exitStatuses;
   int listCharWidth = 8;
   DialogBaseUnits baseUnits;
@@ -149,6 +153,7 @@ class HeadlessBackend : public Backend {
   std::deque<MessageResult> boxAnswers_;
   std::deque<std::optional<std::string>> fileAnswers_;
   std::deque<bool> overwriteAnswers_;
+  std::deque<std::optional<std::string>> folderAnswers_;
   std::map<int, std::deque<ModalScript>> modalScripts_;
 };
 

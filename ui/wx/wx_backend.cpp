@@ -1,5 +1,6 @@
 #include "ui/wx/wx_backend.h"
 
+#include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/iconbndl.h>
@@ -417,6 +418,13 @@ class WxBackend : public Backend {
     ScreenFitter fitter(dialog, owner, area, fit);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     return WithDefaultExtension(ToText(dialog.GetPath()), o.defaultExtension);
+  }
+
+  std::optional<std::string> ShowFolderDialog(const FolderDialogOptions& o) override {
+    wxDirDialog dialog(WindowOf(o.owner), FromText(o.title), FromText(o.initialFolder),
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    return ToText(dialog.GetPath());
   }
 
   int TextWidthInListFont(std::string_view text) override {
