@@ -3,7 +3,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -13,57 +15,25 @@
 #include <vector>
 
 #include "analysis/content_view.h"
-#include "analysis/list_sink.h"
+#include "analysis/cp1252.h"
 #include "base/alloc_ledger.h"
 #include "base/native_path.h"
-#include "base/user_message.h"
-#include "analysis/cp1252.h"
+#include "cli/cli_session.h"
+#include "cli/extract.h"
+#include "cli/parallel_runs.h"
 #include "decode/tape_file.h"
-#include "decode/tape_load.h"
 #include "rescue/rescue.h"
+#include "save/file_export.h"
 #include "save/save_output.h"
-#include "wav/recording.h"
+
+#if defined(__GNUC__)
+#define BITLOOM_CLI_PRINTF __attribute__((format(printf, 2, 3)))
+#else
+#define BITLOOM_CLI_PRINTF
+#endif
 
 namespace bitloom {
 namespace {
-
-constexpr int kExitUsage = 64;
-
-void PrintMessage(const UserMessage& m) { std::cerr << m.title << ": " << m.text << "\n"; }
-
-// The recording and its decoded files, loaded as the window loads them.
-struct Session {
-  Recording rec;
-  TapeFileList files;
-  bool rescue = false;  // decode with the rescue decoder
-};
-
-// 0 when at least one file was decoded, 1 when none was found, 2 when the
-// reader failed; the messages go to stderr in the order the window shows them.
-int Load(const std::string& path, Session& s) {
-  const TapeLoad load =
-      s.rescue ? RescueTapeFiles(path, s.rec, s.files) : LoadTapeFiles(path, s.rec, s.files);
-  if (load.readFailure) PrintMessage(*load.readFailure);
-  if (!load.found) PrintMessage(NoTapeFileMessage(kNoHeaderDetected));
-  if (load.readFailure) return 2;
-  return load.found ? 0 : 1;
-}
-
-// What the window's list box would hold; the CLI has no font, so one pixel a
-// character stands in for the measured width.
-struct CapturedList {
-  VectorListSink sink;
-  ListContext context{sink, 1, 9};
-  CapturedList() = default;
-  CapturedList(const CapturedList&) = delete;
-};
-
-// Runs the producer of the file's default tab, as selecting it in the window
-// does; the analysers may revise `ok` on the way.
-void SelectAndFill(TapeFile& file, CapturedList& list) {
-  list.sink.Clear();
-  ShowFileContent(&file, DefaultViewTab(&file), list.context);
-}
 
 std::string Hex(const LedgerBytes& bytes) {
   static const char* digits = "0123456789abcdef";
@@ -76,10 +46,21 @@ std::string Hex(const LedgerBytes& bytes) {
   return out;
 }
 
-int Scan(const std::string& path, bool json, bool rescue) {
+BITLOOM_CLI_PRINTF void Printf(std::ostream& out, const char* format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (n > 0) out.write(line, std::min<int>(n, static_cast<int>(sizeof line) - 1));
+}
+
+// With one recording the JSON is one indented document; with several, one
+// compact object a line.
+int Scan(const std::string& path, bool json, bool jsonLines, bool rescue, Io io) {
   Session s;
   s.rescue = rescue;
-  const int status = Load(path, s);
+  const int status = Load(path, s, io);
   if (status == 2) return status;
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (TapeFile* f = s.files.head(); f; f = f->next.get()) {
@@ -117,11 +98,11 @@ int Scan(const std::string& path, bool json, bool rescue) {
       }
     } else {
       const std::uint32_t rate = s.rec.sampleRate;
-      std::printf("%-8s %s %s %-3s header %u (%s) data %u (%s) end %u (%s) problem %u raw %u bytes\n",
-                  f->name.c_str(), SpeedLabel(f->speed), ContentLabel(f->contentType), f->ok ? "OK" : "Bad",
-                  f->headerPos, SampleTime(f->headerPos, rate).c_str(), f->dataPos,
-                  SampleTime(f->dataPos, rate).c_str(), f->endPos, SampleTime(f->endPos, rate).c_str(),
-                  f->problemPos, f->rawLength());
+      Printf(io.out, "%-8s %s %s %-3s header %u (%s) data %u (%s) end %u (%s) problem %u raw %u bytes\n",
+             f->name.c_str(), SpeedLabel(f->speed), ContentLabel(f->contentType), f->ok ? "OK" : "Bad",
+             f->headerPos, SampleTime(f->headerPos, rate).c_str(), f->dataPos,
+             SampleTime(f->dataPos, rate).c_str(), f->endPos, SampleTime(f->endPos, rate).c_str(),
+             f->problemPos, f->rawLength());
     }
   }
   if (json) {
@@ -130,7 +111,7 @@ int Scan(const std::string& path, bool json, bool rescue) {
                                   {"sampleCount", s.rec.sampleCount},
                                   {"sixteenBit", s.rec.sixteenBit},
                                   {"files", files}};
-    std::cout << out.dump(2) << "\n";
+    io.out << (jsonLines ? out.dump() : out.dump(2)) << "\n";
   }
   return status;
 }
@@ -153,61 +134,199 @@ std::optional<std::set<std::size_t>> ParseFileList(const std::string& text, std:
   return chosen;
 }
 
-int Save(const std::string& path, std::string out, const std::string& filesText, bool wav,
-         std::optional<std::uint32_t> pause, bool rescue) {
+struct SaveRequest {
+  std::string out;
+  std::string files = "1";
+  std::string as;  // empty: CAS, or WAV with --wav
+  bool wav = false;
+  bool pcText = false;
+  bool verbose = false;
+  bool timing = false;
+  std::string speed;
+  std::string name = "set";
+  bool singleExt = false;
+  std::optional<std::uint32_t> pause;
+  bool rescue = false;
+};
+
+struct KindName {
+  const char* text;
+  SaveKind kind;
+};
+constexpr KindName kKindNames[] = {{"cas", SaveKind::Cas},       {"wav", SaveKind::Wav},
+                                   {"bas", SaveKind::BasBinary}, {"bas-ascii", SaveKind::BasAscii},
+                                   {"cmd", SaveKind::Cmd},       {"asm", SaveKind::Asm},
+                                   {"bin", SaveKind::Bin},       {"analysis", SaveKind::Analysis}};
+
+std::optional<TapeSpeed> ParseSpeed(const std::string& text) {
+  for (TapeSpeed sp : {TapeSpeed::L1, TapeSpeed::L2, TapeSpeed::HI}) {
+    if (text == SpeedLabel(sp)) return sp;
+  }
+  return std::nullopt;
+}
+
+// The options as the save setup would hold them; a message on stderr and
+// nullopt for a combination the dialog would not allow.
+std::optional<SaveOptions> SaveOptionsFrom(const SaveRequest& r, Io io) {
+  SaveOptions o;
+  o.kind = r.wav ? SaveKind::Wav : SaveKind::Cas;
+  const char* kindText = r.wav ? "wav" : "cas";
+  if (!r.as.empty()) {
+    bool known = false;
+    for (const KindName& k : kKindNames) {
+      if (r.as == k.text) {
+        if (r.wav && k.kind != SaveKind::Wav) {
+          io.err << "bitloom-cli save: --wav and --as " << r.as << " ask for two kinds\n";
+          return std::nullopt;
+        }
+        o.kind = k.kind;
+        kindText = k.text;
+        known = true;
+      }
+    }
+    if (!known) {
+      io.err << "bitloom-cli save: --as takes cas, wav, bas, bas-ascii, cmd, asm, bin or analysis\n";
+      return std::nullopt;
+    }
+  }
+  if (r.pcText && !IsTextKind(o.kind)) {
+    io.err << "bitloom-cli save: --pc-text applies to bas-ascii, asm and analysis, not to " << kindText
+           << "\n";
+    return std::nullopt;
+  }
+  if ((r.verbose || r.timing) && o.kind != SaveKind::Asm) {
+    io.err << "bitloom-cli save: " << (r.verbose ? "--verbose" : "--timing") << " applies to asm, not to "
+           << kindText << "\n";
+    return std::nullopt;
+  }
+  if (!r.speed.empty()) {
+    o.speed = ParseSpeed(r.speed);
+    if (!o.speed) {
+      io.err << "bitloom-cli save: --speed takes L1, L2 or HI\n";
+      return std::nullopt;
+    }
+    if (OneOutputPerFile(o.kind)) {
+      io.err << "bitloom-cli save: --speed applies to cas and wav, not to " << kindText << "\n";
+      return std::nullopt;
+    }
+  }
+  if (r.name != "set" && r.name != "tape") {
+    io.err << "bitloom-cli save: --name takes tape or set\n";
+    return std::nullopt;
+  }
+  o.trs80Text = !r.pcText;
+  o.verbose = r.verbose;
+  o.timing = r.timing;
+  o.name = r.name == "tape" ? NameSource::FromWav : NameSource::AsSetHere;
+  o.typeExtensions = !r.singleExt;
+  return o;
+}
+
+int Save(const std::string& path, const SaveRequest& request, Io io) {
+  std::optional<SaveOptions> options = SaveOptionsFrom(request, io);
+  if (!options) return kExitUsage;
   Session s;
-  s.rescue = rescue;
-  const int status = Load(path, s);
+  s.rescue = request.rescue;
+  const int status = Load(path, s, io);
   if (status != 0) return status;
   const std::size_t count = s.files.size();
-  auto chosen = ParseFileList(filesText, count);
+  auto chosen = ParseFileList(request.files, count);
   if (!chosen) {
-    std::cerr << "bitloom-cli save: --files takes \"all\" or numbers such as 1,3\n";
+    io.err << "bitloom-cli save: --files takes \"all\" or numbers such as 1,3\n";
     return kExitUsage;
   }
   for (std::size_t n : *chosen) {
     if (n < 1 || n > count) {
-      std::cerr << "bitloom-cli save: there is no file " << n << " (the recording holds " << count
-                << (count == 1 ? " file)\n" : " files)\n");
+      io.err << "bitloom-cli save: there is no file " << n << " (the recording holds " << count
+             << (count == 1 ? " file)\n" : " files)\n");
       return 1;
     }
   }
   std::vector<TapeSpeed> speeds;
   std::size_t n = 1;
-  const TapeFile* first = nullptr;
+  std::vector<TapeFile*> selected;
   for (TapeFile* f = s.files.head(); f; f = f->next.get(), ++n) {
     // The proposed name carries "(bad)" by the flag the user would see.
     CapturedList list;
     SelectAndFill(*f, list);
     f->selected = chosen->count(n) ? 1 : 0;
-    if (f->selected) {
-      speeds.push_back(f->speed);
-      if (!first) first = f;
+    if (!f->selected) continue;
+    speeds.push_back(f->speed);
+    selected.push_back(f);
+    // A kind or speed the dialog would have greyed out for this file.
+    std::optional<std::string> why = KindRefusal(*f, options->kind);
+    const char* what = "--as";
+    if (!why && options->speed) {
+      why = SpeedRefusal(*f, *options->speed);
+      what = "--speed";
+    }
+    if (why) {
+      io.err << "bitloom-cli save: " << what << " " << (what[2] == 'a' ? request.as : request.speed) << ": "
+             << f->name << " " << *why << "\n";
+      return kExitUsage;
     }
   }
-  const SaveKind kind = wav ? SaveKind::Wav : SaveKind::Cas;
   // Without a pause given, propose what the save dialog proposes.
-  const std::uint32_t pauseSeconds = pause ? *pause : ProposedPause(SpeedsMixed(speeds));
-  if (out.empty()) out = ProposeSaveName(*first, kind);
-  if (auto failure = WriteSave(s.files, kind, pauseSeconds, out)) {
-    PrintMessage(*failure);
+  options->pauseSeconds = request.pause ? *request.pause : ProposedPause(SpeedsMixed(speeds));
+
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!OneOutputPerFile(options->kind) || selected.size() == 1) {
+    std::string out = request.out;
+    const std::string proposed = ProposeSaveName(*selected.front(), *options);
+    if (out.empty()) out = proposed;
+    else if (fs::is_directory(out, ec)) out = (fs::path(out) / proposed).string();
+    const std::optional<UserMessage> failure = OneOutputPerFile(options->kind)
+                                                   ? WriteFileExport(*selected.front(), *options, out)
+                                                   : WriteSave(s.files, *options, out);
+    if (failure) {
+      PrintMessage(*failure, io);
+      return 1;
+    }
+    io.out << out << "\n";
+    return 0;
+  }
+
+  // One output per file, side by side in a folder.
+  const std::string folder = request.out.empty() ? "." : request.out;
+  fs::create_directories(folder, ec);
+  if (!fs::is_directory(folder, ec)) {
+    io.err << "bitloom-cli save: " << folder << " is not a folder, and several files go into one\n";
     return 1;
   }
-  std::cout << out << "\n";
+  const std::vector<std::string> names =
+      ProposeFolderNames(std::vector<const TapeFile*>(selected.begin(), selected.end()), *options);
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    const std::string out = (fs::path(folder) / names[i]).string();
+    if (auto failure = WriteFileExport(*selected[i], *options, out)) {
+      PrintMessage(*failure, io);
+      return 1;
+    }
+    io.out << out << "\n";
+  }
   return 0;
 }
 
+bool SameLetters(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
 int Show(const std::string& path, std::size_t fileNumber, const std::optional<std::string>& tab, bool cp1252,
-         bool tabsOnly, bool rescue) {
+         bool tabsOnly, bool rescue, Io io) {
   Session s;
   s.rescue = rescue;
-  const int status = Load(path, s);
+  const int status = Load(path, s, io);
   if (status != 0) return status;
   const std::size_t count = s.files.size();
   TapeFile* file = fileNumber >= 1 ? s.files.Nth(fileNumber - 1) : nullptr;
   if (!file) {
-    std::cerr << "bitloom-cli show: there is no file " << fileNumber << " (the recording holds " << count
-              << (count == 1 ? " file)\n" : " files)\n");
+    io.err << "bitloom-cli show: there is no file " << fileNumber << " (the recording holds " << count
+           << (count == 1 ? " file)\n" : " files)\n");
     return 1;
   }
   CapturedList list;
@@ -218,7 +337,7 @@ int Show(const std::string& path, std::size_t fileNumber, const std::optional<st
   if (tab) {
     chosen = -1;
     for (std::size_t i = 0; i < captions.size(); ++i) {
-      if (captions[i] == *tab) chosen = static_cast<int>(i);
+      if (chosen < 0 && SameLetters(captions[i], *tab)) chosen = static_cast<int>(i);
     }
     if (chosen < 0 && !tab->empty() && tab->find_first_not_of("0123456789") == std::string::npos &&
         tab->size() < 4) {
@@ -226,16 +345,15 @@ int Show(const std::string& path, std::size_t fileNumber, const std::optional<st
       if (index < static_cast<int>(captions.size())) chosen = index;
     }
     if (chosen < 0) {
-      std::cerr << "bitloom-cli show: file " << fileNumber << " has no tab \"" << *tab << "\"; its tabs are:";
-      for (const std::string& c : captions) std::cerr << " \"" << c << "\"";
-      std::cerr << "\n";
+      io.err << "bitloom-cli show: file " << fileNumber << " has no tab \"" << *tab << "\"; its tabs are:";
+      for (const std::string& c : captions) io.err << " \"" << c << "\"";
+      io.err << "\n";
       return 1;
     }
   }
-  auto print = [cp1252](std::string_view line) {
+  auto print = [cp1252, &io](std::string_view line) {
     const std::string text = cp1252 ? std::string(line) : Cp1252ToUtf8(line);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+    io.out << text << '\n';
   };
   if (tabsOnly) {
     for (const std::string& c : captions) print(c);
@@ -251,30 +369,76 @@ int Show(const std::string& path, std::size_t fileNumber, const std::optional<st
   return 0;
 }
 
+// Every recording through job, at most `jobs` at a time, the outputs in
+// argument order; the status is the highest of theirs.
+int ForEachRecording(const std::vector<std::string>& paths, unsigned jobs,
+                     const std::function<int(const std::string&, Io)>& job,
+                     const std::function<void(const std::string&)>& header = {}) {
+  int status = 0;
+  RunInOrder(
+      paths.size(), jobs, [&](std::size_t i, Io io) { return job(paths[i], io); },
+      [&](std::size_t i, const RunOutput& r) {
+        if (header) header(paths[i]);
+        std::cout << r.out;
+        std::cout.flush();
+        // With several recordings a message says which one it is about.
+        std::istringstream err(r.err);
+        for (std::string line; std::getline(err, line);)
+          std::cerr << (paths.size() > 1 ? paths[i] + ": " : std::string()) << line << "\n";
+        status = std::max(status, r.status);
+      });
+  return status;
+}
+
 int Run(int argc, char** argv) {
   CLI::App app{"Bitloom recovers TRS-80 cassette tapes from WAV recordings.", "bitloom-cli"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("bitloom-cli ") + BITLOOM_VERSION);
 
+  std::vector<std::string> paths;
   std::string path;
   bool json = false;
-  CLI::App* scan = app.add_subcommand("scan", "List the tape files found in a recording");
-  scan->add_option("FILE", path, "the WAV recording")->required();
-  scan->add_flag("--json", json, "write one JSON object with every field of every file");
+  unsigned jobs = DefaultJobs();
+  CLI::App* scan = app.add_subcommand("scan", "List the tape files found in recordings");
+  scan->add_option("FILE", paths, "the WAV recordings")->required();
+  scan->add_flag("--json", json, "write JSON with every field of every file (one object a line for several)");
+  scan->add_option("-j", jobs, "work on N recordings at once (default: the number of cores)")
+      ->check(CLI::Range(1u, 1024u));
   bool rescue = false;
   const char* rescueHelp = "decode with the rescue decoder (for worn tapes; marks uncertain bytes)";
   scan->add_flag("--rescue", rescue, rescueHelp);
 
-  std::string out, filesText = "1";
-  bool wav = false;
-  std::optional<std::uint32_t> pause;
-  CLI::App* save = app.add_subcommand("save", "Save decoded files as a .cas file or a clean WAV");
+  SaveRequest request;
+  CLI::App* save =
+      app.add_subcommand("save", "Save decoded files as .cas, clean WAV, or in the forms they are used in");
   save->add_option("FILE", path, "the WAV recording")->required();
-  save->add_option("OUT", out, "the file to write (default: the proposed name, here)");
-  save->add_option("--files", filesText, "which files: all, or numbers such as 1,3 (default 1)");
-  save->add_flag("--wav", wav, "write a clean WAV recording instead of a .cas file");
-  save->add_option("--pause", pause, "seconds of silence between files in a WAV")
+  save->add_option(
+      "OUT", request.out,
+      "the file to write, or a folder for the proposed names (default: the proposed name, here)");
+  save->add_option("--files", request.files, "which files: all, or numbers such as 1,3 (default 1)");
+  save->add_option("--as", request.as, "cas, wav, bas, bas-ascii, cmd, asm, bin or analysis (default cas)");
+  save->add_flag("--wav", request.wav, "the same as --as wav");
+  save->add_flag("--pc-text", request.pcText, "text kinds: UTF-8 with LF line ends, not TRS-80 text");
+  save->add_flag("--verbose", request.verbose, "asm: comments on ROM entry points");
+  save->add_flag("--timing", request.timing, "asm: T-states in the comments");
+  save->add_option("--speed", request.speed, "cas and wav: write every file at L2 or HI (Level I stays L1)");
+  save->add_option("--name", request.name, "tape: the tape's own name, set: the name in Bitloom (default)");
+  save->add_flag("--single-ext", request.singleExt,
+                 "one extension for the kind, not the chain of extensions");
+  save->add_option("--pause", request.pause, "seconds of silence between files in a WAV")
       ->check(CLI::Range(0u, 100000u));
-  save->add_flag("--rescue", rescue, rescueHelp);
+  save->add_flag("--rescue", request.rescue, rescueHelp);
+
+  std::string outDir = ".";
+  bool pcText = false;
+  CLI::App* extract =
+      app.add_subcommand("extract", "Write every decoded file in the forms it is used in, with an index");
+  extract->add_option("FILE", paths, "the WAV recordings")->required();
+  extract->add_option("--out", outDir, "the folder that gets one folder per recording (default: here)");
+  extract->add_option("-j", jobs, "work on N recordings at once (default: the number of cores)")
+      ->check(CLI::Range(1u, 1024u));
+  extract->add_flag("--pc-text", pcText, "text files in UTF-8 with LF line ends, not TRS-80 text");
+  extract->add_flag("--rescue", rescue, rescueHelp);
 
   std::size_t fileNumber = 1;
   std::optional<std::string> tab;
@@ -282,33 +446,76 @@ int Run(int argc, char** argv) {
   CLI::App* show = app.add_subcommand("show", "Print a decoded file's view as the window lists it");
   show->add_option("FILE", path, "the WAV recording")->required();
   show->add_option("--file", fileNumber, "the file, counted from 1 (default 1)");
-  show->add_option("--tab", tab, "the tab, by caption or by index from 0 (default: as selected)");
+  show->add_option("--tab", tab, "the tab, by caption (any case) or by index from 0 (default: as selected)");
   show->add_flag("--cp1252", cp1252, "write the Windows-1252 bytes unchanged");
   show->add_flag("--tabs", tabsOnly, "print the tab captions and the three status texts");
   show->add_flag("--rescue", rescue, rescueHelp);
 
+  std::string helpTopic;
+  CLI::App* help = app.add_subcommand("help", "Print the usage of the tool or of one command");
+  help->add_option("COMMAND", helpTopic, "scan, save, extract or show");
+
+  const std::vector<CLI::App*> commands = {scan, save, extract, show};
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
+  } catch (const CLI::Success& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     // The error, then the usage of the subcommand it concerns (or of the tool).
     std::cerr << "bitloom-cli: " << e.what() << "\n\n";
     const CLI::App* about = &app;
-    for (const CLI::App* sub : {scan, save, show}) {
+    for (const CLI::App* sub : commands) {
       if (sub->parsed()) about = sub;
     }
     std::cerr << about->help();
+    return kExitUsage;
+  }
+  if (help->parsed()) {
+    if (helpTopic.empty()) {
+      std::cout << app.help();
+      return 0;
+    }
+    for (const CLI::App* sub : commands) {
+      if (sub->get_name() == helpTopic) {
+        std::cout << sub->help();
+        return 0;
+      }
+    }
+    std::cerr << "bitloom-cli help: there is no command \"" << helpTopic << "\"\n\n" << app.help();
     return kExitUsage;
   }
 
   // The ledger's error box reaches the user on stderr.
   Ledger().SetReporter(
       [] { std::cerr << AllocLedger::kErrorTitle << ": " << AllocLedger::kErrorText << "\n"; });
+  const Io terminal{std::cout, std::cerr};
   int status = 0;
-  if (scan->parsed()) status = Scan(path, json, rescue);
-  if (save->parsed()) status = Save(path, out, filesText, wav, pause, rescue);
-  if (show->parsed()) status = Show(path, fileNumber, tab, cp1252, tabsOnly, rescue);
+  if (scan->parsed()) {
+    if (paths.size() == 1) {
+      status = Scan(paths.front(), json, false, rescue, terminal);
+    } else {
+      std::function<void(const std::string&)> header;
+      if (!json) header = [](const std::string& p) { std::cout << "==> " << p << " <==\n"; };
+      status = ForEachRecording(
+          paths, jobs,
+          [json, rescue](const std::string& p, Io io) { return Scan(p, json, true, rescue, io); }, header);
+    }
+  }
+  if (extract->parsed()) {
+    std::set<std::string> folders;
+    for (const std::string& p : paths) {
+      if (!folders.insert(ExtractFolder(outDir, p)).second) {
+        std::cerr << "bitloom-cli extract: two recordings would both be written into "
+                  << ExtractFolder(outDir, p) << "\n";
+        return kExitUsage;
+      }
+    }
+    status = ForEachRecording(paths, jobs, [&](const std::string& p, Io io) {
+      return ExtractRecording(p, outDir, pcText, rescue, io);
+    });
+  }
+  if (save->parsed()) status = Save(path, request, terminal);
+  if (show->parsed()) status = Show(path, fileNumber, tab, cp1252, tabsOnly, rescue, terminal);
   Ledger().CheckEmpty();
   return status;
 }

@@ -19,101 +19,13 @@
 #include "decode/tape_file.h"
 #include "samples/sample_tapes.h"
 #include "save/save_output.h"
+#include "tests/cli/cli_fixture.h"
 #include "tests/support/recording_builder.h"
 
 namespace bitloom {
 namespace {
 
 using enum TapeSpeed;
-
-namespace fs = std::filesystem;
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-#ifdef _WIN32
-
-// cmd.exe runs the command line; no argument here holds a double quote.
-std::string Quote(const std::string& s) { return '"' + s + '"'; }
-
-// Runs bitloom-cli with the arguments in `dir`, capturing both streams.
-Result RunCli(const std::vector<std::string>& args, const fs::path& dir = fs::temp_directory_path()) {
-  const fs::path err = dir / "stderr.txt";
-  std::string cmd = "cd /d " + Quote(Utf8Path(dir)) + " && " + Quote(BITLOOM_CLI);
-  for (const std::string& a : args) cmd += " " + Quote(a);
-  cmd += " 2>" + Quote(Utf8Path(err));
-  Result r;
-  FILE* p = _wpopen(NativePath(cmd).c_str(), L"rb");
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  r.status = _pclose(p);
-  r.err = ReadFile(err);
-  return r;
-}
-
-#else
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs bitloom-cli with the arguments in `dir`, capturing both streams.
-Result RunCli(const std::vector<std::string>& args, const fs::path& dir = fs::temp_directory_path()) {
-  const fs::path err = dir / "stderr.txt";
-  std::string cmd = "cd " + Quote(Utf8Path(dir)) + " && " + Quote(BITLOOM_CLI);
-  for (const std::string& a : args) cmd += " " + Quote(a);
-  cmd += " 2>" + Quote(Utf8Path(err));
-  Result r;
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.err = ReadFile(err);
-  return r;
-}
-
-#endif
-
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-  std::string out;
-  char two[3];
-  for (std::uint8_t b : bytes) {
-    std::snprintf(two, sizeof two, "%02x", b);
-    out += two;
-  }
-  return out;
-}
-
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("bitloom-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return p;
-  }
-  fs::path dir_;
-};
 
 TEST_F(CliTest, ScanOfTheSampleGivesBackEveryTapeImage) {
   const Result r = RunCli({"scan", BITLOOM_SAMPLE, "--json"}, dir_);
@@ -255,28 +167,6 @@ TEST_F(CliTest, ShowPrintsTheListAndTheTabs) {
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "7000  21 00 3C     L7000h: LD   HL,3C00h           !.<");
   EXPECT_NE(r.out.find("\n700D  C3 19 1A             JP   1A19h              ...\n"), std::string::npos)
       << r.out;
-}
-
-// A Level II program whose lines run 10, 20, 15 and whose first line holds
-// the byte FCh, recorded by the clean-WAV writer.
-std::vector<std::uint8_t> FaultyLevel2Program() {
-  std::vector<std::uint8_t> raw(256, 0x00);
-  raw.insert(raw.end(), {0xA5, 0xD3, 0xD3, 0xD3, 'X'});
-  std::uint16_t address = 0x42E9;
-  const std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> lines = {
-      {10, {0xB2, ' ', 0xFC}}, {20, {0x80}}, {15, {0x80}}};
-  for (const auto& [number, text] : lines) {
-    const auto next = static_cast<std::uint16_t>(address + 4 + text.size() + 1);
-    for (unsigned b :
-         {unsigned{next} & 0xFF, unsigned{next} >> 8, unsigned{number} & 0xFF, unsigned{number} >> 8})
-      raw.push_back(static_cast<std::uint8_t>(b));
-    for (std::uint8_t b : text) raw.push_back(b);
-    raw.push_back(0x00);
-    address = next;
-  }
-  raw.push_back(0x00);
-  raw.push_back(0x00);
-  return raw;
 }
 
 TEST_F(CliTest, ScanReportsTheVerdictOfTheDefaultTabAndShowConvertsTheCodePage) {

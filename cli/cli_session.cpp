@@ -1,0 +1,25 @@
+#include "cli/cli_session.h"
+
+#include "analysis/content_view.h"
+#include "decode/tape_load.h"
+#include "rescue/rescue.h"
+
+namespace bitloom {
+
+void PrintMessage(const UserMessage& m, Io io) { io.err << m.title << ": " << m.text << "\n"; }
+
+int Load(const std::string& path, Session& s, Io io) {
+  const TapeLoad load =
+      s.rescue ? RescueTapeFiles(path, s.rec, s.files) : LoadTapeFiles(path, s.rec, s.files);
+  if (load.readFailure) PrintMessage(*load.readFailure, io);
+  if (!load.found) PrintMessage(NoTapeFileMessage(kNoHeaderDetected), io);
+  if (load.readFailure) return 2;
+  return load.found ? 0 : 1;
+}
+
+void SelectAndFill(TapeFile& file, CapturedList& list) {
+  list.sink.Clear();
+  ShowFileContent(&file, DefaultViewTab(&file), list.context);
+}
+
+}  // namespace bitloom

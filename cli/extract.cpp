@@ -1,0 +1,145 @@
+#include "cli/extract.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <vector>
+
+#include "save/file_export.h"
+#include "save/load_image.h"
+#include "save/output_file.h"
+#include "save/save_output.h"
+
+namespace bitloom {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The forms each kind of file is used in, besides its .cas.
+std::vector<SaveKind> NaturalKinds(const TapeFile& f) {
+  switch (f.contentType) {
+    case TapeContent::Basic:
+      if (f.speed == TapeSpeed::L1) return {SaveKind::BasAscii};
+      return {SaveKind::BasBinary, SaveKind::BasAscii};
+    case TapeContent::System:
+      if (f.speed == TapeSpeed::L1) return {SaveKind::Bin, SaveKind::Asm};
+      return {SaveKind::Cmd, SaveKind::Asm};
+    case TapeContent::Level1Dump: return {SaveKind::Bin, SaveKind::Asm};
+    default: return {SaveKind::Bin};
+  }
+}
+
+bool EndsWithWav(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext == ".wav";
+}
+
+std::optional<UserMessage> WriteText(const std::string& path, const std::string& text) {
+  OutputFile out;
+  if (auto failure = out.Open(path)) return failure;
+  out.Write(text.data(), text.size());
+  return out.Commit();
+}
+
+}  // namespace
+
+std::string ExtractFolder(const std::string& outDir, const std::string& recordingPath) {
+  std::string name = fs::path(recordingPath).filename().string();
+  if (EndsWithWav(name) && name.size() > 4) name.resize(name.size() - 4);
+  return (fs::path(outDir) / name).string();
+}
+
+int ExtractRecording(const std::string& path, const std::string& outDir, bool pcText, bool rescue, Io io) {
+  Session s;
+  s.rescue = rescue;
+  const int status = Load(path, s, io);
+  if (status != 0) return status;
+
+  const std::string folder = ExtractFolder(outDir, path);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!fs::is_directory(folder, ec)) {
+    io.err << "bitloom-cli extract: cannot make the folder " << folder << "\n";
+    return 1;
+  }
+
+  std::vector<const TapeFile*> order;
+  std::vector<std::string> verdicts;
+  for (TapeFile* f = s.files.head(); f; f = f->next.get()) {
+    // Names carry "(bad)" by the flag the user would see after the analysis.
+    CapturedList list;
+    SelectAndFill(*f, list);
+    const bool analysed = f->contentType == TapeContent::Basic || f->contentType == TapeContent::System ||
+                          f->contentType == TapeContent::Level1Dump;
+    verdicts.push_back(analysed && !list.sink.lines.empty() ? list.sink.lines.back() : std::string());
+    order.push_back(f);
+  }
+  SaveOptions naming;
+  naming.kind = SaveKind::Cas;
+  naming.name = NameSource::FromWav;
+  naming.typeExtensions = false;
+  const std::vector<std::string> casNames = ProposeFolderNames(order, naming);
+
+  int result = 0;
+  nlohmann::ordered_json index = nlohmann::ordered_json::array();
+  std::size_t n = 0;
+  for (TapeFile* f = s.files.head(); f; f = f->next.get(), ++n) {
+    const std::string base = casNames[n].substr(0, casNames[n].size() - 4);  // without ".cas"
+    nlohmann::ordered_json written = nlohmann::ordered_json::array();
+    auto done = [&](const std::string& name, std::optional<UserMessage> failure) {
+      if (failure) {
+        PrintMessage(*failure, io);
+        result = 1;
+        return;
+      }
+      io.out << (fs::path(folder) / name).string() << "\n";
+      written.push_back(name);
+    };
+
+    {
+      OutputFile out;
+      std::optional<UserMessage> failure = out.Open((fs::path(folder) / casNames[n]).string());
+      if (!failure) {
+        out.Write(f->raw.data(), f->rawLength());
+        failure = out.Commit();
+      }
+      done(casNames[n], failure);
+    }
+    for (SaveKind kind : NaturalKinds(*f)) {
+      if (KindRefusal(*f, kind)) continue;
+      SaveOptions options;
+      options.kind = kind;
+      options.trs80Text = !pcText;
+      const std::string name = base + KindExtension(kind);
+      done(name, WriteFileExport(*f, options, (fs::path(folder) / name).string()));
+    }
+
+    index.push_back({{"number", n + 1},
+                     {"name", f->name},
+                     {"tapeName", TapeOwnName(*f)},
+                     {"speed", SpeedLabel(f->speed)},
+                     {"kind", ContentLabel(f->contentType)},
+                     {"status", f->ok ? "OK" : "Bad"},
+                     {"verdict", verdicts[n].empty() ? nlohmann::ordered_json(nullptr)
+                                                     : nlohmann::ordered_json(verdicts[n])},
+                     {"headerPos", f->headerPos},
+                     {"dataPos", f->dataPos},
+                     {"endPos", f->endPos},
+                     {"problemPos", f->problemPos},
+                     {"written", written}});
+  }
+  const nlohmann::ordered_json doc = {{"path", path}, {"files", index}};
+  if (auto failure =
+          WriteText((fs::path(folder) / "index.json").string(),
+                    doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n")) {
+    PrintMessage(*failure, io);
+    result = 1;
+  } else {
+    io.out << (fs::path(folder) / "index.json").string() << "\n";
+  }
+  return result;
+}
+
+}  // namespace bitloom

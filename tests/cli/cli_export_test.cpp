@@ -1,0 +1,224 @@
+// bitloom-cli's kinds, naming and batch work: save in every kind, extract,
+// and scan over many recordings at once.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "decode/tape_file.h"
+#include "samples/sample_tapes.h"
+#include "save/save_output.h"
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/recording_builder.h"
+
+namespace bitloom {
+namespace {
+
+using enum TapeSpeed;
+using enum TapeContent;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Every file under root, by its path below root, with its bytes.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) tree[fs::relative(e.path(), root).string()] = ReadFile(e.path());
+  }
+  return tree;
+}
+
+class CliExportTest : public CliTest {
+ protected:
+  // The faulty Level II program as a recording: it decodes, and its analysis says "bad".
+  fs::path FaultyRecording(const std::string& name) {
+    TapeFileList files;
+    TapeFile* f = files.AppendNew();
+    const auto raw = FaultyLevel2Program();
+    EXPECT_TRUE(f->raw.AssignCopy(raw.data(), raw.size()));
+    f->speed = L2;
+    f->selected = 1;
+    const fs::path wav = dir_ / name;
+    EXPECT_FALSE(WriteSave(files, SaveKind::Wav, 0, wav.string()));
+    return wav;
+  }
+};
+
+TEST_F(CliExportTest, AKindOrSpeedAChosenFileCannotTakeIsAUsageErrorNamingIt) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--as", "bas", "--files", "1,2"}, "--as bas: file 2 is not a Level II BASIC program"},
+      {{"--as", "bas-ascii", "--files", "2"}, "--as bas-ascii: file 2 is not a BASIC program"},
+      {{"--as", "cmd"}, "--as cmd: file 1 is not a SYSTEM tape"},
+      {{"--speed", "HI", "--files", "3"},
+       "--speed HI: file 3 is a Level I file, and Level I files stay Level I"},
+      {{"--speed", "L1", "--files", "2", "--wav"}, "--speed L1: file 2 is not a Level I file"},
+      {{"--speed", "L2", "--as", "bin"}, "--speed applies to cas and wav, not to bin"},
+      {{"--speed", "L3"}, "--speed takes L1, L2 or HI"},
+      {{"--pc-text"}, "--pc-text applies to bas-ascii, asm and analysis, not to cas"},
+      {{"--timing", "--as", "analysis"}, "--timing applies to asm, not to analysis"},
+      {{"--as", "rom"}, "--as takes cas, wav, bas, bas-ascii, cmd, asm, bin or analysis"},
+      {{"--as", "cmd", "--wav"}, "--wav and --as cmd ask for two kinds"},
+      {{"--name", "disk"}, "--name takes tape or set"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"save", BITLOOM_SAMPLE, "out.x"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = RunCli(args, dir_);
+    EXPECT_EQ(r.status, 64) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.x"));
+  }
+}
+
+TEST_F(CliExportTest, OneFileGoesToOutOrIntoTheFolderOutNames) {
+  Result r = RunCli({"save", BITLOOM_SAMPLE, "prog.txt", "--as", "bas-ascii", "--pc-text"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "prog.txt\n");
+  EXPECT_EQ(ReadFile(dir_ / "prog.txt"), RunCli({"show", BITLOOM_SAMPLE, "--tab", "basic"}, dir_).out);
+
+  fs::create_directories(dir_ / "here");
+  r = RunCli({"save", BITLOOM_SAMPLE, "here", "--files", "2", "--as", "cmd", "--name", "tape"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "here/SAMPLE.sys.hi.cmd\n");
+  EXPECT_EQ(ReadFile(dir_ / "here" / "SAMPLE.sys.hi.cmd").substr(0, 8), std::string("\x05\x06SAMPLE", 8));
+
+  // A converted tape takes the target speed's extension.
+  r = RunCli({"save", BITLOOM_SAMPLE, "--speed", "HI"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "file 1.bas.hi.cas\n");
+}
+
+TEST_F(CliExportTest, SeveralFilesOfAPerFileKindGoSideBySideIntoANewFolder) {
+  const Result r = RunCli(
+      {"save", BITLOOM_SAMPLE, "out/bin", "--files", "all", "--as", "bin", "--name", "tape", "--single-ext"},
+      dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "out/bin/S.bin\nout/bin/SAMPLE.bin\nout/bin/file 3.bin\n");
+  EXPECT_EQ(Tree(dir_ / "out" / "bin").size(), 3u);
+
+  // With no OUT they go here.
+  const Result here = RunCli({"save", BITLOOM_SAMPLE, "--files", "1,3", "--as", "analysis"}, dir_);
+  ASSERT_EQ(here.status, 0) << here.err;
+  EXPECT_EQ(here.out, "./file 1.bas.l2.txt\n./file 3.bas.l1.txt\n");
+}
+
+TEST_F(CliExportTest, ExtractWritesTheNaturalFormsOfEachFileAndAnIndex) {
+  fs::copy_file(BITLOOM_SAMPLE, dir_ / "Sample.WAV");
+  FaultyRecording("faulty.wav");
+  const Result r = RunCli({"extract", "Sample.WAV", "faulty.wav", "--out", "x"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const std::set<std::string> sample = {"S.cas",      "S.bas",      "S.txt",      "SAMPLE.cas",
+                                        "SAMPLE.cmd", "file 3.cas", "file 3.txt", "index.json"};
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : Tree(dir_ / "x" / "Sample")) names.insert(name);
+  for (const std::string& n : sample) EXPECT_TRUE(names.count(n)) << n;
+  const auto tapes = SampleTapes();
+  EXPECT_EQ(ReadFile(dir_ / "x" / "Sample" / "SAMPLE.cas"),
+            std::string(tapes[1].raw.begin(), tapes[1].raw.end()));
+  // TRS-80 text unless --pc-text: the listing with 0Dh line ends.
+  std::string listing = RunCli({"show", BITLOOM_SAMPLE, "--tab", "Basic"}, dir_).out;
+  std::replace(listing.begin(), listing.end(), '\n', '\r');
+  EXPECT_EQ(ReadFile(dir_ / "x" / "Sample" / "S.txt"), listing);
+
+  const auto index = nlohmann::json::parse(ReadFile(dir_ / "x" / "Sample" / "index.json"));
+  EXPECT_EQ(index["path"], "Sample.WAV");
+  ASSERT_EQ(index["files"].size(), 3u);
+  const auto& system = index["files"][1];
+  EXPECT_EQ(system["speed"], "HI");
+  EXPECT_EQ(system["kind"], "SYS");
+  EXPECT_EQ(system["status"], "OK");
+  EXPECT_EQ(system["verdict"], "all ok");
+  EXPECT_GT(system["dataPos"].get<std::uint32_t>(), system["headerPos"].get<std::uint32_t>());
+  EXPECT_EQ(system["written"].front(), "SAMPLE.cas");
+  EXPECT_EQ(system["written"][1], "SAMPLE.cmd");
+
+  // A Bad file is extracted too, its names marked.
+  const auto faulty = nlohmann::json::parse(ReadFile(dir_ / "x" / "faulty" / "index.json"));
+  EXPECT_EQ(faulty["files"][0]["verdict"], "bad");
+  EXPECT_EQ(faulty["files"][0]["written"],
+            nlohmann::json::parse(R"(["X(bad).cas","X(bad).bas","X(bad).txt"])"));
+  EXPECT_TRUE(fs::exists(dir_ / "x" / "faulty" / "X(bad).bas"));
+}
+
+// Fifty recordings, some with nothing on them: several at once give the same
+// output and files as one after the other, in argument order.
+TEST_F(CliExportTest, ExtractOfFiftyRecordingsAtOnceEqualsOneAtATime) {
+  std::vector<std::string> args = {"extract"};
+  test::RecordingBuilder quiet(22050);
+  quiet.Silence(2205);
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "rec" + std::to_string(i) + ".wav";
+    if (i % 10 == 7) Write(name, quiet.ToWav(8, 1));
+    else if (i % 10 == 3) FaultyRecording(name);
+    else fs::copy_file(BITLOOM_SAMPLE, dir_ / name);
+    args.push_back(name);
+  }
+  std::vector<std::string> parallel = args, serial = args;
+  parallel.insert(parallel.end(), {"--out", "many", "-j", "8"});
+  serial.insert(serial.end(), {"--out", "one", "-j", "1"});
+  const Result a = RunCli(parallel, dir_), b = RunCli(serial, dir_);
+  EXPECT_EQ(a.status, 1);  // the silent ones found nothing
+  EXPECT_EQ(b.status, 1);
+  std::string renamed = b.out;
+  for (std::size_t at = 0; (at = renamed.find("one/", at)) != std::string::npos;)
+    renamed.replace(at, 4, "many/");
+  EXPECT_EQ(a.out, renamed);
+  EXPECT_EQ(a.err, b.err);
+  EXPECT_NE(a.err.find("rec7.wav: Bitloom WHAT?: No header detected"), std::string::npos) << a.err;
+  const auto many = Tree(dir_ / "many"), one = Tree(dir_ / "one");
+  EXPECT_EQ(many.size(),
+            40u * 8 + 5u * 4);  // seven files and the index a sample, three and the index a faulty one
+  EXPECT_TRUE(many == one);
+}
+
+TEST_F(CliExportTest, ScanOfSeveralRecordingsHeadsEachAndTakesTheHighestStatus) {
+  fs::copy_file(BITLOOM_SAMPLE, dir_ / "a.wav");
+  Write("b.wav", {'n', 'o', 'p', 'e'});
+  const Result one = RunCli({"scan", "a.wav"}, dir_);
+  const Result r = RunCli({"scan", "a.wav", "b.wav", "a.wav", "-j", "3"}, dir_);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "==> a.wav <==\n" + one.out + "==> b.wav <==\n==> a.wav <==\n" + one.out);
+  EXPECT_EQ(Lines(r.err).front().substr(0, 7), "b.wav: ");
+
+  const Result json = RunCli({"scan", "--json", "a.wav", "a.wav"}, dir_);
+  ASSERT_EQ(json.status, 0) << json.err;
+  const std::vector<std::string> lines = Lines(json.out);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& line : lines) {
+    const auto doc = nlohmann::json::parse(line);
+    EXPECT_EQ(doc["path"], "a.wav");
+    EXPECT_EQ(doc["files"].size(), 3u);
+  }
+}
+
+TEST_F(CliExportTest, VersionHelpAndTabsInAnyCase) {
+  Result r = RunCli({"--version"}, dir_);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, 12), "bitloom-cli ");
+  r = RunCli({"help"}, dir_);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("extract"), std::string::npos);
+  r = RunCli({"help", "save"}, dir_);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--single-ext"), std::string::npos) << r.out;
+  r = RunCli({"help", "frobnicate"}, dir_);
+  EXPECT_EQ(r.status, 64);
+  EXPECT_EQ(RunCli({"show", BITLOOM_SAMPLE, "--tab", "bASIC"}, dir_).out,
+            RunCli({"show", BITLOOM_SAMPLE, "--tab", "Basic"}, dir_).out);
+}
+
+}  // namespace
+}  // namespace bitloom
