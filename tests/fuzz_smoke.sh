@@ -14,7 +14,7 @@ fi
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$1"
 seconds="${2:-60}"
-targets=(wav decode save analysis disasm)
+targets=(wav decode save analysis disasm export)
 
 cmake -S "$source_dir" --preset fuzz -B "$build_dir" >/dev/null
 build_targets=(bitloom_fuzz_seeds bitloom_analysis_fuzz_seeds)
@@ -29,10 +29,11 @@ for t in "${targets[@]}"; do mkdir -p "$run_dir/$t/seeds" "$run_dir/$t/corpus"; 
 # Origin 5200h, entry 5200h, then a little code with every prefix.
 printf '\x00\x52\x00\x52\x21\x00\x3c\xcd\x33\x00\xdd\xcb\x05\x06\xed\xb0\xfd\x7e\xfb\xcb\x30\x18\xf0' \
   >"$run_dir/disasm/seeds/code"
+cp "$run_dir/analysis/seeds/"* "$run_dir/export/seeds/"
 
 # Longest inputs: a recording needs room for a leader and a few bytes; the
 # writers multiply their input by up to 672, so theirs stay short.
-declare -A max_len=([wav]=65536 [decode]=65536 [save]=16384 [analysis]=70000 [disasm]=70000)
+declare -A max_len=([wav]=65536 [decode]=65536 [save]=16384 [analysis]=70000 [disasm]=70000 [export]=70000)
 pids=()
 for t in "${targets[@]}"; do
   dir="$run_dir/$t"
