@@ -26,8 +26,9 @@
 
 namespace {
 
-constexpr bitloom::TapeContent kContents[] = {bitloom::Basic, bitloom::System, bitloom::SingleD3,
-                                              bitloom::Level1Dump, bitloom::Unknown};
+constexpr bitloom::TapeContent kContents[] = {
+    bitloom::TapeContent::Basic, bitloom::TapeContent::System, bitloom::TapeContent::SingleD3,
+    bitloom::TapeContent::Level1Dump, bitloom::TapeContent::Unknown};
 constexpr std::size_t kControlBytes = 3;
 
 #define Require(condition) \
@@ -81,7 +82,7 @@ void CheckNames(const bitloom::TapeFile& file, bitloom::SaveOptions options) {
       options.kind = kind;
       options.name = source;
       const std::string name = bitloom::ProposeSaveName(file, options);
-      Require(name.size() <= bitloom::kMaxSavePath);
+      Require(name.size() <= bitloom::kMaxPathLength);
       for (char c : name) {
         const auto b = static_cast<unsigned char>(c);
         Require(b >= 0x20 && b != 0x7F && c != '/' && c != '\\');
@@ -94,12 +95,12 @@ void CheckNames(const bitloom::TapeFile& file, bitloom::SaveOptions options) {
 
 void CheckConversion(const bitloom::TapeFile& file) {
   const std::span<const std::uint8_t> payload = bitloom::BytesAfterSync(file);
-  for (bitloom::TapeSpeed target : {bitloom::L1, bitloom::L2, bitloom::HI}) {
+  for (bitloom::TapeSpeed target : {bitloom::TapeSpeed::L1, bitloom::TapeSpeed::L2, bitloom::TapeSpeed::HI}) {
     if (bitloom::SpeedRefusal(file, target)) continue;
     const Bytes raw = bitloom::RawAtSpeed(file, target);
     if (target == file.speed) {
       Require(raw.size() == file.rawLength());
-    } else if (target == bitloom::HI) {
+    } else if (target == bitloom::TapeSpeed::HI) {
       Require(raw.size() == 257 + (payload.size() * 9 + 7) / 8);
       Require(raw[256] == 0x7F);
     } else {
@@ -128,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* rest = data + kControlBytes;
     const std::size_t length = size - kControlBytes;
     Require(file.raw.AssignCopy(rest, length));
-    if (file.speed == bitloom::HI) Require(file.framed.AssignCopy(rest, length));
+    if (file.speed == bitloom::TapeSpeed::HI) Require(file.framed.AssignCopy(rest, length));
     // A name from the bytes too, so that unsafe characters reach the naming.
     file.SetName(std::string(reinterpret_cast<const char*>(rest), std::min<std::size_t>(length, 12)));
 

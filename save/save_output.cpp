@@ -103,6 +103,21 @@ std::string Folded(std::string s) {
   return s;
 }
 
+// What a kind makes of a file, for the message after a save.
+const char* KindPhrase(SaveKind kind) {
+  switch (kind) {
+    case SaveKind::Cas: return "a CAS file";
+    case SaveKind::BasBinary: return "a BASIC file";
+    case SaveKind::BasAscii: return "a BASIC listing";
+    case SaveKind::Cmd: return "a load module";
+    case SaveKind::Asm: return "disassembly source";
+    case SaveKind::Bin: return "bare bytes";
+    case SaveKind::Analysis: return "an analysis";
+    case SaveKind::Wav: return "a clean WAV";
+  }
+  return "a file";
+}
+
 }  // namespace
 
 bool SpeedsMixed(std::span<const TapeSpeed> speeds) {
@@ -147,8 +162,17 @@ UserMessage SavedMessage(const TapeFileList& files, SaveKind kind, std::uintmax_
   }
   std::string text = "Saved ";
   text += count == 1 ? only->name : std::to_string(count) + " files";
-  text += kind == SaveKind::Cas ? " as a CAS file of " : " as a clean WAV of ";
+  text += std::string(" as ") + KindPhrase(kind) + " of ";
   text += std::to_string(bytes) + (bytes == 1 ? " byte to\n" : " bytes to\n") + path;
+  return {text, "Bitloom", MessageIcon::Information};
+}
+
+UserMessage FolderSavedMessage(SaveKind kind, std::size_t written, std::size_t kept,
+                               const std::string& folder) {
+  std::string text = "Saved " + std::to_string(written) + (written == 1 ? " file" : " files");
+  text += std::string(written == 1 ? " as " : ", each as ") + KindPhrase(kind) + ", into\n" + folder;
+  if (kept > 0)
+    text += "\n" + std::to_string(kept) + (kept == 1 ? " file" : " files") + " already there kept";
   return {text, "Bitloom", MessageIcon::Information};
 }
 
@@ -158,6 +182,10 @@ std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, s
   options.kind = kind;
   options.pauseSeconds = pauseSeconds;
   return WriteSave(files, options, path);
+}
+
+std::uint64_t SaveWavSamples(const TapeFileList& files, const SaveOptions& options) {
+  return WavSize(Outgoing(files, options.speed), options.pauseSeconds) - kCleanWavHeaderBytes;
 }
 
 std::string ProposeSaveName(const TapeFile& file, const SaveOptions& options) {

@@ -73,6 +73,8 @@ std::optional<UserMessage> WriteSave(const TapeFileList& files, const SaveOption
                                      const std::string& path);
 std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, std::uint32_t pauseSeconds,
                                      const std::string& path);
+// The sample bytes of the WAV WriteSave writes for these options.
+std::uint64_t SaveWavSamples(const TapeFileList& files, const SaveOptions& options);
 
 // The name the save proposes for a file: its Bitloom name or the tape's own
 // (as options.name says), made safe as a file name, "(bad)" for a file that did
@@ -86,6 +88,11 @@ std::string ProposeSaveName(const TapeFile& firstSelected, SaveKind kind);
 // (by name when there is one), the kind, the size of what was written, the path.
 UserMessage SavedMessage(const TapeFileList& files, SaveKind kind, std::uintmax_t bytes,
                          const std::string& path);
+// The same for files of a per-file kind written into a folder: how many were
+// written, and how many that were there already the user kept.
+UserMessage FolderSavedMessage(SaveKind kind, std::size_t written, std::size_t kept,
+                               const std::string& folder);
+
 // The one extension of a kind: ".cas", ".bas", ".txt", ".cmd", ".asm", ".bin",
 // ".txt", ".wav".
 const char* KindExtension(SaveKind kind);

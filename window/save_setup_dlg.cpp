@@ -1,12 +1,26 @@
 #include "window/save_setup_dlg.h"
 
 #include "res/resources.h"
+#include "save/save_choices.h"
 #include "save/save_output.h"
 
 namespace bitloom {
 namespace {
 
 namespace ids = res::save_setup;
+
+// The eight kind buttons, in the order of SaveKind.
+constexpr int kKindButtons[] = {ids::kKindCas,    ids::kKindBasBinary, ids::kKindBasAscii, ids::kKindCmd,
+                                ids::kKindDisasm, ids::kKindDat,       ids::kKindAnalysis, ids::kKindWav};
+constexpr int kSpeedButtons[] = {ids::kConvertL1, ids::kConvertL2, ids::kConvertHi};
+constexpr TapeSpeed kSpeeds[] = {TapeSpeed::L1, TapeSpeed::L2, TapeSpeed::HI};
+
+const char* TemplateToolTip(int control) {
+  for (const res::ToolTipEntry& tip : res::SaveSetupToolTips()) {
+    if (tip.control == control) return tip.text;
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -38,18 +52,39 @@ bool CSaveSetupDlg::OnInitDialog() {
 
   GetCheckBox(ids::kTrs80Text).SetCheck(true);
   GetRadioButton(ids::kKindCas).SetCheck(true);
-  setup_.options.kind = SaveKind::Cas;
+  GetCheckBox(ids::kNameAsSet).SetCheck(true);
+  GetCheckBox(ids::kNameTypeExt).SetCheck(true);
+  setup_.options = {};
 
   GetEdit(ids::kPause).SetText("0");
   setup_.options.pauseSeconds = 0;
   pauseEdited_ = false;
   mixedSpeeds_ = false;
+  ShowChoices();
 
   BindSelChange(ids::kFileList, [this] { OnSelectionChange(); });
-  BindClick(ids::kKindCas, [this] { OnKind(SaveKind::Cas); });
-  BindClick(ids::kKindWav, [this] { OnKind(SaveKind::Wav); });
+  for (SaveKind kind : kAllSaveKinds)
+    BindClick(kKindButtons[static_cast<std::size_t>(kind)], [this, kind] { OnKind(kind); });
+  for (TapeSpeed speed : kSpeeds)
+    BindClick(kSpeedButtons[static_cast<std::size_t>(speed)], [this, speed] { OnSpeed(speed); });
+  BindClick(ids::kTrs80Text, [this] { setup_.options.trs80Text = GetCheckBox(ids::kTrs80Text).IsChecked(); });
+  BindClick(ids::kVerbose, [this] { setup_.options.verbose = GetCheckBox(ids::kVerbose).IsChecked(); });
+  BindClick(ids::kTiming, [this] { setup_.options.timing = GetCheckBox(ids::kTiming).IsChecked(); });
+  BindClick(ids::kNameFromWav, [this] { OnNameSource(GetCheckBox(ids::kNameFromWav).IsChecked()); });
+  BindClick(ids::kNameAsSet, [this] { OnNameSource(!GetCheckBox(ids::kNameAsSet).IsChecked()); });
+  BindClick(ids::kNameTypeExt,
+            [this] { setup_.options.typeExtensions = GetCheckBox(ids::kNameTypeExt).IsChecked(); });
   BindEditChange(ids::kPause, [this] { OnPauseEdited(); });
   return true;
+}
+
+std::vector<const TapeFile*> CSaveSetupDlg::Chosen() const {
+  std::vector<const TapeFile*> chosen;
+  std::size_t n = 0;
+  for (const TapeFile* f = files_.head(); f; f = f->next.get(), ++n) {
+    if (n < setup_.selected.size() && setup_.selected[n]) chosen.push_back(f);
+  }
+  return chosen;
 }
 
 void CSaveSetupDlg::OnSelectionChange() {
@@ -79,16 +114,59 @@ void CSaveSetupDlg::OnSelectionChange() {
     }
   }
   GetButton(ids::kSave).Enable(!speeds.empty());
+  ShowChoices();
 }
 
 void CSaveSetupDlg::OnKind(SaveKind kind) {
   setup_.options.kind = kind;
-  GetEdit(ids::kPause).Enable(kind == SaveKind::Wav);
+  ShowChoices();
+}
+
+void CSaveSetupDlg::OnSpeed(TapeSpeed speed) {
+  setup_.options.speed = speed;
+  ShowChoices();
+}
+
+// "from WAV" and "as set here" name the file one way or the other: checking
+// one clears the other, and clearing one checks the other.
+void CSaveSetupDlg::OnNameSource(bool fromWav) {
+  setup_.options.name = fromWav ? NameSource::FromWav : NameSource::AsSetHere;
+  GetCheckBox(ids::kNameFromWav).SetCheck(fromWav);
+  GetCheckBox(ids::kNameAsSet).SetCheck(!fromWav);
 }
 
 void CSaveSetupDlg::OnPauseEdited() {
   setup_.options.pauseSeconds = GetEdit(ids::kPause).Unsigned();
   pauseEdited_ = true;
+}
+
+void CSaveSetupDlg::ShowChoices() {
+  const std::vector<const TapeFile*> chosen = Chosen();
+  const SaveOptions before = setup_.options;
+  setup_.options = Settled(setup_.options, chosen);
+  const SaveChoices c = ChoicesFor(chosen, setup_.options.kind);
+
+  if (setup_.options.kind != before.kind) {
+    for (int id : kKindButtons) GetRadioButton(id).SetCheck(id == ids::kKindCas);
+  }
+  for (SaveKind kind : kAllSaveKinds)
+    GetControl(kKindButtons[static_cast<std::size_t>(kind)]).Enable(c.Kind(kind));
+  GetControl(ids::kTrs80Text).Enable(c.trs80Text);
+  GetControl(ids::kVerbose).Enable(c.verboseAndTiming);
+  GetControl(ids::kTiming).Enable(c.verboseAndTiming);
+  GetControl(ids::kPause).Enable(c.pause);
+  for (TapeSpeed speed : kSpeeds) {
+    const int id = kSpeedButtons[static_cast<std::size_t>(speed)];
+    GetControl(id).Enable(c.Speed(speed));
+    GetRadioButton(id).SetCheck(setup_.options.speed == speed);
+    // The button says why it cannot be pressed.
+    const std::string why = c.SpeedReason(speed);
+    ui::AddToolTip(GetControl(id), why.empty() ? std::string(TemplateToolTip(id))
+                                               : std::string(TemplateToolTip(id)) + "\n" + why);
+  }
+  GetControl(ids::kNameFromWav).Enable(c.names);
+  GetControl(ids::kNameAsSet).Enable(c.names);
+  GetControl(ids::kNameTypeExt).Enable(c.typeExtensions);
 }
 
 }  // namespace bitloom

@@ -1,6 +1,8 @@
 #pragma once
-// "Setup of Save" (template 130): which files to save, as CAS or as a clean
-// WAV, and the pause between files.
+// "Setup of Save" (template 130): which files to save, the kind of output,
+// its text and disassembly options, a speed to convert CAS and WAV to, the
+// naming, and the pause between files of a WAV. A kind, option or speed is
+// usable only when every chosen file can take it.
 
 #include <cstdint>
 #include <optional>
@@ -36,7 +38,13 @@ class CSaveSetupDlg : public ui::Dialog {
  private:
   void OnSelectionChange();
   void OnKind(SaveKind kind);
+  void OnSpeed(TapeSpeed speed);
+  void OnNameSource(bool fromWav);
   void OnPauseEdited();
+  // Settles the options on what the chosen files allow and enables the
+  // controls to match.
+  void ShowChoices();
+  std::vector<const TapeFile*> Chosen() const;
 
   const TapeFileList& files_;
   int shown_;

@@ -89,6 +89,8 @@ class CTapeDlg : public ui::Dialog {
   const std::string& commandLine() const { return commandLine_; }
 
  private:
+  // Several files of a per-file kind: one file each, into a folder the user picks.
+  void SaveIntoFolder(const std::vector<TapeFile*>& chosen);
   // Tests put decoded files in place that a recording would take long to make.
   friend struct test::TapeDlgAccess;
 

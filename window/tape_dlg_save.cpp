@@ -6,6 +6,7 @@
 #include "base/native_path.h"
 #include "res/resources.h"
 #include "save/clean_wav.h"
+#include "save/file_export.h"
 #include "save/save_output.h"
 #include "ui/services.h"
 #include "window/rename_dlg.h"
@@ -18,13 +19,23 @@ namespace {
 namespace ids = res::tape;
 
 constexpr const char* kSaveDialogTitle = "Open (file to save to)";
+constexpr const char* kFolderDialogTitle = "Folder to save the files in";
+constexpr const char* kReplaceQuestion = "\nis there already. Replace it?";
+constexpr const char* kReplaceTitle = "Bitloom";
 
-std::vector<ui::FileFilter> SaveFilters() {
-  return {
-      {"emulator cassette file (*.cas)", "*.CAS"},
-      {"audio file (*.wav)", "*.WAV"},
-      {"any file (*.*)", "*.*"},
-  };
+// CAS and WAV offer their own two types; the other kinds lead with theirs.
+std::vector<ui::FileFilter> SaveFilters(SaveKind kind) {
+  if (!OneOutputPerFile(kind)) {
+    return {
+        {"emulator cassette file (*.cas)", "*.CAS"},
+        {"audio file (*.wav)", "*.WAV"},
+        {"any file (*.*)", "*.*"},
+    };
+  }
+  const std::string ext = KindExtension(kind);
+  std::string pattern = "*" + ext;
+  for (char& c : pattern) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return {{"file (*" + ext + ")", pattern}, {"any file (*.*)", "*.*"}};
 }
 
 // The folder part of a path, absolute where the path is; empty for none.
@@ -44,23 +55,28 @@ void CTapeDlg::OnSave() {
   const std::optional<SaveSetup> setup = CSaveSetupDlg::Show(*this, fileList_.files, shown);
   if (!setup) return;
   save_.saveOptions = setup->options;
+  const SaveOptions& options = save_.saveOptions;
 
+  std::vector<TapeFile*> chosen;
   std::size_t n = 0;
-  for (TapeFile* f = fileList_.files.head(); f; f = f->next.get(), ++n)
+  for (TapeFile* f = fileList_.files.head(); f; f = f->next.get(), ++n) {
     f->selected = n < setup->selected.size() && setup->selected[n] ? 1 : 0;
-  const TapeFile* first = fileList_.files.head();
-  while (first && !first->selected) first = first->next.get();
-  if (!first) return;
-  const SaveKind kind = save_.saveOptions.kind;
+    if (f->selected) chosen.push_back(f);
+  }
+  if (chosen.empty()) return;
+  if (OneOutputPerFile(options.kind) && chosen.size() > 1) {
+    SaveIntoFolder(chosen);
+    return;
+  }
 
   // The platform's save dialog: a name field with the proposal, the filter of
   // the chosen kind, and a question before an existing file is replaced.
   ui::FileDialogOptions ask;
   ask.owner = this;
   ask.title = kSaveDialogTitle;
-  ask.filters = SaveFilters();
-  ask.filterIndex = kind == SaveKind::Wav ? 1 : 0;
-  ask.initialName = ProposeSaveName(*first, kind);
+  ask.filters = SaveFilters(options.kind);
+  ask.filterIndex = options.kind == SaveKind::Wav ? 1 : 0;
+  ask.initialName = ProposeSaveName(*chosen.front(), options);
   // Where the last save of this run went, else beside the recording.
   ask.initialDirectory = save_.lastFolder.empty() ? FolderOf(rec_.wavPath) : save_.lastFolder;
   ask.mustExist = false;
@@ -69,19 +85,55 @@ void CTapeDlg::OnSave() {
   const std::optional<std::string> path = ui::ShowSaveFileDialog(ask);
   if (!path || path->empty()) return;
 
-  if (auto failure = WriteSave(fileList_.files, kind, save_.saveOptions.pauseSeconds, *path)) {
+  const std::optional<UserMessage> failure = OneOutputPerFile(options.kind)
+                                                 ? WriteFileExport(*chosen.front(), options, *path)
+                                                 : WriteSave(fileList_.files, options, *path);
+  if (failure) {
     ui::ShowMessage(*failure, this);
     return;
   }
-  save_.wavOutPos =
-      kind == SaveKind::Wav
-          ? static_cast<std::uint32_t>(CleanWavSize(fileList_.files, save_.saveOptions.pauseSeconds) -
-                                       kCleanWavHeaderBytes)
-          : 0;
+  save_.wavOutPos = options.kind == SaveKind::Wav
+                        ? static_cast<std::uint32_t>(SaveWavSamples(fileList_.files, options))
+                        : 0;
   save_.lastFolder = FolderOf(*path);
   std::error_code ec;
   const std::uintmax_t bytes = std::filesystem::file_size(NativePath(*path), ec);
-  ui::ShowMessage(SavedMessage(fileList_.files, kind, ec ? 0 : bytes, *path), this);
+  ui::ShowMessage(SavedMessage(fileList_.files, options.kind, ec ? 0 : bytes, *path), this);
+}
+
+void CTapeDlg::SaveIntoFolder(const std::vector<TapeFile*>& chosen) {
+  ui::FolderDialogOptions ask;
+  ask.owner = this;
+  ask.title = kFolderDialogTitle;
+  ask.initialFolder = save_.lastFolder.empty() ? FolderOf(rec_.wavPath) : save_.lastFolder;
+  const std::optional<std::string> folder = ui::ShowFolderDialog(ask);
+  if (!folder || folder->empty()) return;
+
+  const std::vector<std::string> names =
+      ProposeFolderNames(std::vector<const TapeFile*>(chosen.begin(), chosen.end()), save_.saveOptions);
+  std::size_t written = 0, kept = 0;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const std::string path = Utf8Path(NativePath(*folder) / NativePath(names[i]));
+    std::error_code ec;
+    if (std::filesystem::exists(NativePath(path), ec)) {
+      ui::MessageBoxOptions question;
+      question.owner = this;
+      question.text = names[i] + kReplaceQuestion;
+      question.title = kReplaceTitle;
+      question.buttons = ui::MessageButtons::YesNo;
+      if (ui::ShowMessageBox(question) != ui::MessageResult::Yes) {
+        ++kept;
+        continue;
+      }
+    }
+    if (auto failure = WriteFileExport(*chosen[i], save_.saveOptions, path)) {
+      ui::ShowMessage(*failure, this);
+      return;
+    }
+    ++written;
+  }
+  save_.lastFolder = *folder;
+  ui::ShowMessage(FolderSavedMessage(save_.saveOptions.kind, written, kept, *folder), this);
 }
 
 void CTapeDlg::OnRename() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tape_bytes.h"
 #include "tests/window/window_fixture.h"
 #include "window/save_setup_dlg.h"
 
@@ -14,13 +15,6 @@ namespace {
 using enum TapeSpeed;
 
 namespace setup = res::save_setup;
-
-// Every control nothing may ever make usable.
-constexpr int kNeverUsable[] = {setup::kKindBasBinary, setup::kKindBasAscii, setup::kKindCmd,
-                                setup::kKindDisasm,    setup::kKindDat,      setup::kKindAnalysis,
-                                setup::kTrs80Text,     setup::kVerbose,      setup::kTiming,
-                                setup::kConvertL1,     setup::kConvertL2,    setup::kConvertHi,
-                                setup::kNameFromWav,   setup::kNameAsSet,    setup::kNameTypeExt};
 
 class SaveSetupDlgTest : public WindowTest {
  protected:
@@ -68,14 +62,33 @@ TEST_F(SaveSetupDlgTest, OpensOnTheShownFileWithCasAndNoPauseWhateverTheLastSave
     EXPECT_FALSE(hb->Control(d, setup::kPause).enabled);
     EXPECT_EQ(Options(d).kind, SaveKind::Cas);
     EXPECT_EQ(Options(d).pauseSeconds, 0u);
-    for (int id : kNeverUsable) EXPECT_FALSE(hb->Control(d, id).enabled) << id;
+    // An unrecognised L2 file: CAS, DAT/Binary and WAV, at L2 or HI.
+    for (int id : {setup::kKindCas, setup::kKindDat, setup::kKindWav, setup::kConvertL2, setup::kConvertHi,
+                   setup::kNameFromWav, setup::kNameAsSet, setup::kNameTypeExt})
+      EXPECT_TRUE(hb->Control(d, id).enabled) << id;
+    for (int id :
+         {setup::kKindBasBinary, setup::kKindBasAscii, setup::kKindCmd, setup::kKindDisasm,
+          setup::kKindAnalysis, setup::kTrs80Text, setup::kVerbose, setup::kTiming, setup::kConvertL1})
+      EXPECT_FALSE(hb->Control(d, id).enabled) << id;
+    for (int id : {setup::kConvertL1, setup::kConvertL2, setup::kConvertHi, setup::kNameFromWav})
+      EXPECT_FALSE(hb->Control(d, id).checked) << id;
+    EXPECT_TRUE(hb->Control(d, setup::kNameAsSet).checked);
+    EXPECT_TRUE(hb->Control(d, setup::kNameTypeExt).checked);
+    EXPECT_EQ(Options(d).name, NameSource::AsSetHere);
+    EXPECT_TRUE(Options(d).typeExtensions);
+    EXPECT_FALSE(Options(d).speed);
     auto& cast = static_cast<CSaveSetupDlg&>(d);
     EXPECT_FALSE(cast.pauseEdited());
     EXPECT_FALSE(cast.mixedSpeeds());
 
-    // Every tooltip of the layout, on its own control.
-    for (const res::ToolTipEntry& tip : res::SaveSetupToolTips())
+    // Every tooltip of the layout, on its own control; a speed that cannot be
+    // chosen adds why.
+    for (const res::ToolTipEntry& tip : res::SaveSetupToolTips()) {
+      if (tip.control == setup::kConvertL1) continue;
       EXPECT_EQ(hb->Control(d, tip.control).tooltip, tip.text) << tip.control;
+    }
+    EXPECT_EQ(hb->Control(d, setup::kConvertL1).tooltip,
+              "convert to level 1\nfile 2 is not a Level I file, and only Level I files are written at L1");
     EXPECT_EQ(hb->Control(d, setup::kFileList).tooltip, "Select one or more \"files\" to save");
     EXPECT_EQ(hb->Control(d, setup::kPause).tooltip, "pause between \"files\"");
     EXPECT_EQ(hb->Control(d, setup::kKindWav).tooltip, "save a new clean wav");
@@ -94,18 +107,98 @@ TEST_F(SaveSetupDlgTest, OpensOnTheShownFileWithCasAndNoPauseWhateverTheLastSave
   InDialog([&](ui::Dialog& d) { EXPECT_EQ(ListSelection(d), (std::vector<bool>{false, true, false})); });
 }
 
-TEST_F(SaveSetupDlgTest, TheInertControlsNeverBecomeUsable) {
-  Open({File(L1), File(HI)});
+// Files: L2 BASIC, HI BASIC, L2 SYSTEM, L1 BASIC, L1 dump.
+std::vector<FileRow> KindsOfFiles() {
+  const Bytes program = Level2Program(0x42E9, {{10, Text("\xB2 1")}});
+  const Bytes system = SystemTape("GAME01", {{0x5200, {0xC9}}}, 0x5200);
+  return {File(L2, TapeContent::Basic, true, {}, Level2BasicTape('A', program)),
+          File(HI, TapeContent::Basic, true, {}, Level2BasicTape('B', program, 0)),
+          File(L2, TapeContent::System, true, {}, system), File(L1, TapeContent::Basic),
+          File(L1, TapeContent::Level1Dump)};
+}
+
+TEST_F(SaveSetupDlgTest, AKindOrSpeedIsUsableOnlyWhenEveryChosenFileCanTakeIt) {
+  struct Row {
+    std::vector<int> chosen;
+    std::vector<int> usable;  // kinds and speeds
+  };
+  const Row rows[] = {
+      {{0},
+       {setup::kKindCas, setup::kKindBasBinary, setup::kKindBasAscii, setup::kKindDat, setup::kKindAnalysis,
+        setup::kKindWav, setup::kConvertL2, setup::kConvertHi}},
+      {{0, 1},
+       {setup::kKindCas, setup::kKindBasBinary, setup::kKindBasAscii, setup::kKindDat, setup::kKindAnalysis,
+        setup::kKindWav, setup::kConvertL2, setup::kConvertHi}},
+      {{2},
+       {setup::kKindCas, setup::kKindCmd, setup::kKindDat, setup::kKindAnalysis, setup::kKindWav,
+        setup::kConvertL2, setup::kConvertHi}},
+      {{0, 3},
+       {setup::kKindCas, setup::kKindBasAscii, setup::kKindDat, setup::kKindAnalysis, setup::kKindWav}},
+      {{3, 4}, {setup::kKindCas, setup::kKindDat, setup::kKindAnalysis, setup::kKindWav, setup::kConvertL1}},
+      {{}, {setup::kKindCas, setup::kKindWav}},
+  };
+  const int all[] = {setup::kKindCas,    setup::kKindBasBinary, setup::kKindBasAscii, setup::kKindCmd,
+                     setup::kKindDisasm, setup::kKindDat,       setup::kKindAnalysis, setup::kKindWav,
+                     setup::kConvertL1,  setup::kConvertL2,     setup::kConvertHi};
+  Open(KindsOfFiles());
   InDialog([&](ui::Dialog& d) {
-    for (int id : kNeverUsable) EXPECT_FALSE(hb->Click(d, id)) << id;
-    hb->Click(d, setup::kKindWav);
-    hb->SetListSelection(d, setup::kFileList, {0, 1});
-    hb->TypeText(d, setup::kPause, "3");
-    hb->Click(d, setup::kKindCas);
-    hb->SetListSelection(d, setup::kFileList, {});
-    for (int id : kNeverUsable) EXPECT_FALSE(hb->Control(d, id).enabled) << id;
-    EXPECT_TRUE(hb->Control(d, setup::kTrs80Text).checked);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(::testing::PrintToString(row.chosen));
+      hb->SetListSelection(d, setup::kFileList, row.chosen);
+      for (int id : all) {
+        const bool usable = std::find(row.usable.begin(), row.usable.end(), id) != row.usable.end();
+        EXPECT_EQ(hb->Control(d, id).enabled, usable) << id;
+      }
+      EXPECT_EQ(hb->Control(d, setup::kNameFromWav).enabled, !row.chosen.empty());
+    }
+    // Kinds keep the template's tooltips whatever is chosen.
+    EXPECT_EQ(hb->Control(d, setup::kKindCmd).tooltip, "convert to CMD (load format)");
+  });
+}
+
+TEST_F(SaveSetupDlgTest, OptionsAndSpeedsServeTheKindsTheyApplyTo) {
+  Open(KindsOfFiles(), 2);  // the SYSTEM tape
+  InDialog([&](ui::Dialog& d) {
+    ASSERT_TRUE(hb->Click(d, setup::kConvertL2));
+    EXPECT_EQ(Options(d).speed, L2);
+    ASSERT_TRUE(hb->Click(d, setup::kKindWav));
+    EXPECT_EQ(Options(d).speed, L2);  // WAV converts too
+    EXPECT_TRUE(hb->Control(d, setup::kPause).enabled);
+
+    // A per-file kind converts nothing: the speed is dropped and greyed out.
+    ASSERT_TRUE(hb->Click(d, setup::kKindAnalysis));
+    EXPECT_FALSE(Options(d).speed);
+    EXPECT_FALSE(hb->Control(d, setup::kConvertL2).checked);
+    EXPECT_FALSE(hb->Control(d, setup::kConvertL2).enabled);
+    EXPECT_EQ(hb->Control(d, setup::kConvertHi).tooltip,
+              "convert to highspeed\nonly CAS and WAV are converted");
+    EXPECT_TRUE(hb->Control(d, setup::kTrs80Text).enabled);
+    EXPECT_FALSE(hb->Control(d, setup::kVerbose).enabled);
+    EXPECT_FALSE(hb->Control(d, setup::kPause).enabled);
+    ASSERT_TRUE(hb->Click(d, setup::kTrs80Text));
+    EXPECT_FALSE(Options(d).trs80Text);
+
+    ASSERT_TRUE(hb->Click(d, setup::kKindCmd));
+    EXPECT_EQ(Options(d).kind, SaveKind::Cmd);
+    EXPECT_FALSE(hb->Control(d, setup::kTrs80Text).enabled);
+    // Choosing a BASIC program too takes CMD away: the kind falls back to CAS.
+    hb->SetListSelection(d, setup::kFileList, {0, 2});
     EXPECT_EQ(Options(d).kind, SaveKind::Cas);
+    EXPECT_TRUE(hb->Control(d, setup::kKindCas).checked);
+    EXPECT_FALSE(hb->Control(d, setup::kKindCmd).checked);
+
+    // The two name boxes take turns; "type ext.s" stands alone.
+    ASSERT_TRUE(hb->Click(d, setup::kNameFromWav));
+    EXPECT_EQ(Options(d).name, NameSource::FromWav);
+    EXPECT_FALSE(hb->Control(d, setup::kNameAsSet).checked);
+    ASSERT_TRUE(hb->Click(d, setup::kNameFromWav));
+    EXPECT_EQ(Options(d).name, NameSource::AsSetHere);
+    EXPECT_TRUE(hb->Control(d, setup::kNameAsSet).checked);
+    ASSERT_TRUE(hb->Click(d, setup::kNameAsSet));
+    EXPECT_EQ(Options(d).name, NameSource::FromWav);
+    EXPECT_TRUE(hb->Control(d, setup::kNameFromWav).checked);
+    ASSERT_TRUE(hb->Click(d, setup::kNameTypeExt));
+    EXPECT_FALSE(Options(d).typeExtensions);
   });
 }
 
