@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Exports the sample recording's files from the real window under a virtual X
+# server, through the real dialogs: the Level II BASIC program as BAS ASCII and
+# the SYSTEM tape as CMD. Each must be byte for byte what bitloom-cli writes
+# for the same kind.
+#   export_smoke.sh PATH/TO/bitloom PATH/TO/bitloom-cli SAMPLE.wav OUTPUT_DIR
+# Skipped (77) without a virtual X server; see virtual_display.sh.
+set -u
+bin=$1
+cli=$2
+sample=$3
+out=$4
+source "$(dirname "$0")/virtual_display.sh"
+require_tools Xvfb xdotool import
+[ -f "$sample" ] || { echo "FAIL: no sample recording at $sample"; exit 1; }
+mkdir -p "$out"
+listing="$out/listing.txt"
+module="$out/module.cmd"
+rm -f "$listing" "$module" "$out/cli_"*
+
+# Clicks the middle of a control of the setup dialog given in dialog units
+# (x y width height). Template 130 is 186 x 138 units; the window's size gives
+# the scale whatever the font.
+click_du() {
+  local dlg=$1 x=$2 y=$3 w=$4 h=$5 geo px py pw ph
+  geo=$(xdotool getwindowgeometry --shell "$dlg") || return 1
+  px=$(sed -n 's/^X=//p' <<<"$geo"); py=$(sed -n 's/^Y=//p' <<<"$geo")
+  pw=$(sed -n 's/^WIDTH=//p' <<<"$geo"); ph=$(sed -n 's/^HEIGHT=//p' <<<"$geo")
+  xdotool mousemove $(( px + (2 * x + w) * pw / 372 )) $(( py + (2 * y + h) * ph / 276 )) click 1
+}
+
+start_display 161
+
+"$bin" "$sample" >"$out/export_smoke.log" 2>&1 &
+app_pid=$!
+win=$(wait_window '^Bitloom' 20) || fail "no main window"
+sleep 1  # the load runs once the window is up
+
+# One export: Save in the main window; in the setup dialog the first entry,
+# `down` entries further with the arrow key, the kind button at the given
+# dialog units, the dialog's Save; then the path typed into the file dialog.
+export_as() {
+  local name=$1 down=$2 kx=$3 ky=$4 kw=$5 kh=$6 target=$7 dlg fdlg
+  xdotool windowfocus --sync "$win" key Return  # "&Save" is the window's default button
+  dlg=$(wait_window '^Setup of Save$' 5) || fail "$name: Save opened no setup dialog"
+  sleep 0.3
+  click_du "$dlg" 3 13 71 8 || fail "$name: first entry"
+  sleep 0.2
+  local _
+  for _ in $(seq "$down"); do xdotool windowfocus --sync "$dlg" key Down; sleep 0.2; done
+  click_du "$dlg" "$kx" "$ky" "$kw" "$kh" || fail "$name: kind button"
+  sleep 0.3
+  import -window root "$out/export_setup_$name.png" || fail "screenshot"
+  click_du "$dlg" 137 121 46 14 || fail "$name: Save button"
+  fdlg=$(wait_window '^Open \(file to save to\)$' 5) || fail "$name: no file dialog (was the kind usable?)"
+  sleep 0.5
+  xdotool windowfocus --sync "$fdlg" key ctrl+l
+  sleep 0.3
+  xdotool type --delay 5 "$target"
+  sleep 0.3
+  xdotool key Return
+  wait_gone '^Open \(file to save to\)$' 5 || fail "$name: the file dialog stayed"
+  wait_gone '^Setup of Save$' 5 || fail "$name: the setup dialog stayed"
+  xdotool search --onlyvisible --name '^Bitloom WHAT' >/dev/null 2>&1 && fail "$name: the export failed"
+  kill -0 "$app_pid" 2>/dev/null || fail "$name: the program ended"
+}
+
+export_as BASASCII 0 82 33 50 10 "$listing"  # file 1, the Level II program
+export_as CMD 1 82 43 32 10 "$module"        # file 2, the SYSTEM tape
+
+close_with_escape "$win" ""
+
+"$cli" save "$sample" "$out/cli_listing.txt" --files 1 --as bas-ascii >/dev/null || fail "bitloom-cli bas-ascii"
+"$cli" save "$sample" "$out/cli_module.cmd" --files 2 --as cmd >/dev/null || fail "bitloom-cli cmd"
+cmp "$listing" "$out/cli_listing.txt" || fail "the window's BAS ASCII differs from bitloom-cli's"
+cmp "$module" "$out/cli_module.cmd" || fail "the window's CMD differs from bitloom-cli's"
+head -c 2 "$module" | od -An -tx1 | grep -q '05' || fail "the CMD does not start with its name record"
+grep -q $'^10 REM BITLOOM SAMPLE TAPE\r' "$listing" || fail "the listing is not the sample's, in TRS-80 text"
+echo "PASS: screenshots and exported files in $out"
