@@ -151,6 +151,15 @@ TEST_F(CliExportTest, ExtractWritesTheNaturalFormsOfEachFileAndAnIndex) {
   EXPECT_EQ(faulty["files"][0]["written"],
             nlohmann::json::parse(R"(["X(bad).cas","X(bad).bas","X(bad).txt"])"));
   EXPECT_TRUE(fs::exists(dir_ / "x" / "faulty" / "X(bad).bas"));
+
+  // Two recordings of one name would write into one folder: refused before anything is written.
+  fs::create_directories(dir_ / "other");
+  fs::copy_file(BITLOOM_SAMPLE, dir_ / "other" / "faulty.wav");
+  const Result twice = RunCli({"extract", "faulty.wav", "other/faulty.wav", "--out", "y"}, dir_);
+  EXPECT_EQ(twice.status, 64);
+  EXPECT_NE(twice.err.find("two recordings would both be written into y/faulty"), std::string::npos)
+      << twice.err;
+  EXPECT_FALSE(fs::exists(dir_ / "y"));
 }
 
 // Fifty recordings, some with nothing on them: several at once give the same
