@@ -2,11 +2,13 @@
 
 #include "analysis/content_view.h"
 #include "analysis/cp1252.h"
+#include "analysis/disassembly_view.h"
 #include "analysis/level1_basic.h"
 #include "analysis/level2_basic.h"
 #include "analysis/list_sink.h"
 #include "decode/framing.h"
 #include "decode/tape_format.h"
+#include "disasm/assembly_source.h"
 #include "save/cmd_output.h"
 #include "save/load_image.h"
 #include "save/output_file.h"
@@ -64,7 +66,8 @@ std::optional<std::string> KindRefusal(const TapeFile& file, SaveKind kind) {
       return std::nullopt;
     case SaveKind::Asm:
       if (!ReadLoadImage(file)) return std::string("is not a SYSTEM tape, Level I dump or Level I code file");
-      return std::string("cannot be disassembled: this version has no disassembler");
+      if (LoadedProgram(file).blocks.empty()) return std::string("loads no bytes to disassemble");
+      return std::nullopt;
     case SaveKind::Analysis:
       if (HasAnalysis(file)) return std::nullopt;
       return std::string("has no analysis");
@@ -93,6 +96,9 @@ std::vector<std::uint8_t> RawAtSpeed(const TapeFile& file, TapeSpeed target) {
 std::vector<std::string> ExportLines(TapeFile& file, const SaveOptions& options) {
   switch (options.kind) {
     case SaveKind::BasAscii: return CollectLines(file, true);
+    case SaveKind::Asm:
+      // The program the Disassembly tab follows, as source an assembler takes.
+      return disasm::AssemblySource(LoadedProgram(file), {options.verbose, options.timing});
     case SaveKind::Analysis: return CollectLines(file, false);
     default: return {};
   }

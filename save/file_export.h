@@ -27,8 +27,9 @@ std::optional<std::string> SpeedRefusal(const TapeFile& file, TapeSpeed target);
 std::vector<std::uint8_t> RawAtSpeed(const TapeFile& file, TapeSpeed target);
 
 // The list lines of a text kind, as Windows-1252 bytes: the Basic tab's
-// listing for BAS ASCII, the Analysis tab's lines for Analysis. The
-// analysers may clear the file's `ok`, as showing the tab does.
+// listing for BAS ASCII, assembler source of what the Disassembly tab follows
+// for DisASM, the Analysis tab's lines for Analysis. The analysers may clear
+// the file's `ok`, as showing the tab does.
 std::vector<std::string> ExportLines(TapeFile& file, const SaveOptions& options);
 // TRS-80 text: each line and 0Dh. PC text: each line in UTF-8, converted as
 // the list shows its characters, and LF.

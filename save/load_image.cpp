@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "analysis/disassembly_view.h"
+#include "analysis/system_tape.h"
 #include "decode/tape_format.h"
+#include "disasm/disassembly.h"
 
 namespace bitloom {
 namespace {
@@ -11,8 +14,6 @@ constexpr std::uint8_t kBlockMarker = 0x3C;
 constexpr std::uint8_t kTransferMarker = 0x78;
 constexpr std::size_t kBasicHeaderBytes = 4;    // D3h D3h D3h and the name byte
 constexpr std::size_t kLevel1AddressBytes = 4;  // start and end address
-constexpr std::size_t kDumpMemory = 0x10000;
-constexpr std::size_t kDumpBelowWrap = 0x10000 - kLevel1BasicStart;  // 4200h..FFFFh
 // A line's next pointer lies at most this far past the line's own address:
 // four bytes of pointer and number, up to 255 text bytes and the terminator.
 constexpr std::uint32_t kMaxLineSpan = 261;
@@ -58,54 +59,6 @@ void AddBlock(LoadImage& image, std::uint32_t address, const std::uint8_t* data,
     n -= take;
     address = 0;
   }
-}
-
-LoadImage SystemImage(std::span<const std::uint8_t> d) {
-  LoadImage image;
-  const std::size_t end = d.size();
-  std::size_t p = end > 0 ? 1 : 0;  // the 55h
-  while (p < end && !IsMarker(d[p]) && IsPrintable(d[p])) ++p;
-  while (p < end) {
-    const std::uint8_t c = d[p];
-    if (c == kBlockMarker) {
-      if (end - p < 4) break;  // no count or address
-      const std::size_t count = d[p + 1] == 0 ? 256 : d[p + 1];
-      const std::uint32_t address = Word(&d[p + 2]);
-      const std::size_t data = p + 4;
-      const std::size_t have = std::min(count, end - data);
-      if (have > 0) AddBlock(image, address, &d[data], have);
-      p = data + count + 1;
-    } else if (c == kTransferMarker) {
-      if (end - p >= 3) image.entry = static_cast<std::uint16_t>(Word(&d[p + 1]));
-      break;
-    } else {
-      ++p;  // stray bytes up to the next marker
-    }
-  }
-  return image;
-}
-
-LoadImage Level1CodeImage(std::span<const std::uint8_t> d) {
-  LoadImage image;
-  const std::size_t block = Level1AfterSync(d) + kLevel1AddressBytes;
-  if (block >= d.size()) return image;
-  const std::size_t loaded = d.size() - block - 1;  // the checksum byte is not loaded
-  if (loaded > 0) AddBlock(image, kLevel1CodeStart, &d[block], loaded);
-  if (loaded >= 2) image.entry = static_cast<std::uint16_t>(Word(&d[block]));
-  return image;
-}
-
-LoadImage Level1DumpImage(std::span<const std::uint8_t> d) {
-  LoadImage image;
-  const std::size_t memory = Level1AfterSync(d) + kLevel1AddressBytes;
-  if (memory >= d.size()) return image;
-  // A dump loads at 4200h like a program; a complete one carries its checksum
-  // after the 64K, which is not memory.
-  const std::size_t n = std::min(d.size() - memory, kDumpMemory);
-  const std::size_t high = std::min(n, kDumpBelowWrap);
-  AddBlock(image, kLevel1BasicStart, &d[memory], high);
-  if (n > high) AddBlock(image, 0x0000, &d[memory + high], n - high);
-  return image;
 }
 
 std::string Trimmed(std::string s) {
@@ -158,11 +111,24 @@ std::span<const std::uint8_t> Level1ProgramBytes(const TapeFile& file) {
 }
 
 std::optional<LoadImage> ReadLoadImage(const TapeFile& file) {
-  if (IsSystemTape(file)) return SystemImage(BytesAfterSync(file));
-  if (file.contentType == TapeContent::System && file.speed == TapeSpeed::L1)
-    return Level1CodeImage(Raw(file));
-  if (file.contentType == TapeContent::Level1Dump) return Level1DumpImage(Raw(file));
-  return std::nullopt;
+  LoadImage image;
+  if (IsSystemTape(file)) {
+    // Read as the analysis reads it: the transfer record is the tape's own.
+    const SystemTapeLoad load = ReadSystemTapeLoad(file);
+    for (const SystemTapeLoad::Block& b : load.blocks)
+      AddBlock(image, b.address, b.data.data(), b.data.size());
+    image.entry = load.transfer;
+    return image;
+  }
+  const bool level1Code = file.contentType == TapeContent::System && file.speed == TapeSpeed::L1;
+  if (!level1Code && file.contentType != TapeContent::Level1Dump) return std::nullopt;
+  // What the Disassembly tab shows; a dump's start there is only where code
+  // is followed from, not a transfer address.
+  const disasm::Program program = LoadedProgram(file);
+  for (const disasm::LoadBlock& b : program.blocks)
+    AddBlock(image, b.address, b.bytes.data(), b.bytes.size());
+  if (level1Code) image.entry = program.entry;
+  return image;
 }
 
 std::vector<std::uint8_t> MemoryImage(const LoadImage& image, std::uint16_t* lowest) {

@@ -120,8 +120,8 @@ TEST_F(CliExportTest, ExtractWritesTheNaturalFormsOfEachFileAndAnIndex) {
   const Result r = RunCli({"extract", "Sample.WAV", "faulty.wav", "--out", "x"}, dir_);
   ASSERT_EQ(r.status, 0) << r.err;
 
-  const std::set<std::string> sample = {"S.cas",      "S.bas",      "S.txt",      "SAMPLE.cas",
-                                        "SAMPLE.cmd", "file 3.cas", "file 3.txt", "index.json"};
+  const std::set<std::string> sample = {"S.cas",      "S.bas",      "S.txt",      "SAMPLE.cas", "SAMPLE.cmd",
+                                        "SAMPLE.asm", "file 3.cas", "file 3.txt", "index.json"};
   std::set<std::string> names;
   for (const auto& [name, bytes] : Tree(dir_ / "x" / "Sample")) names.insert(name);
   for (const std::string& n : sample) EXPECT_TRUE(names.count(n)) << n;
@@ -144,6 +144,7 @@ TEST_F(CliExportTest, ExtractWritesTheNaturalFormsOfEachFileAndAnIndex) {
   EXPECT_GT(system["dataPos"].get<std::uint32_t>(), system["headerPos"].get<std::uint32_t>());
   EXPECT_EQ(system["written"].front(), "SAMPLE.cas");
   EXPECT_EQ(system["written"][1], "SAMPLE.cmd");
+  EXPECT_EQ(system["written"][2], "SAMPLE.asm");
 
   // A Bad file is extracted too, its names marked.
   const auto faulty = nlohmann::json::parse(ReadFile(dir_ / "x" / "faulty" / "index.json"));
@@ -189,7 +190,7 @@ TEST_F(CliExportTest, ExtractOfFiftyRecordingsAtOnceEqualsOneAtATime) {
   EXPECT_NE(a.err.find("rec7.wav: Bitloom WHAT?: No header detected"), std::string::npos) << a.err;
   const auto many = Tree(dir_ / "many"), one = Tree(dir_ / "one");
   EXPECT_EQ(many.size(),
-            40u * 8 + 5u * 4);  // seven files and the index a sample, three and the index a faulty one
+            40u * 9 + 5u * 4);  // eight files and the index a sample, three and the index a faulty one
   EXPECT_TRUE(many == one);
 }
 

@@ -20,6 +20,7 @@
 #include "decode/framing.h"
 #include "save/load_image.h"
 #include "save/output_sink.h"
+#include "tests/disasm/external_tool.h"
 #include "tests/support/tape_bytes.h"
 #include "wav/wav_reader.h"
 
@@ -240,17 +241,22 @@ TEST(FileExport, KindsAreRefusedWithAReasonForFilesThatCannotTakeThem) {
       {L2, Basic, {{SaveKind::BasBinary, true}, {SaveKind::BasAscii, true}, {SaveKind::Analysis, true}}},
       {HI, Basic, {{SaveKind::BasBinary, true}, {SaveKind::BasAscii, true}, {SaveKind::Analysis, true}}},
       {L1, Basic, {{SaveKind::BasAscii, true}, {SaveKind::Analysis, true}}},
-      {L2, System, {{SaveKind::Cmd, true}, {SaveKind::Analysis, true}}},
-      {HI, System, {{SaveKind::Cmd, true}, {SaveKind::Analysis, true}}},
-      {L1, System, {{SaveKind::Analysis, true}}},
-      {L1, Level1Dump, {{SaveKind::Analysis, true}}},
+      {L2, System, {{SaveKind::Cmd, true}, {SaveKind::Asm, true}, {SaveKind::Analysis, true}}},
+      {HI, System, {{SaveKind::Cmd, true}, {SaveKind::Asm, true}, {SaveKind::Analysis, true}}},
+      {L1, System, {{SaveKind::Asm, true}, {SaveKind::Analysis, true}}},
+      {L1, Level1Dump, {{SaveKind::Asm, true}, {SaveKind::Analysis, true}}},
       {L2, SingleD3, {}},
       {HI, Unknown, {}},
   };
   const Bytes system = AfterSync(test::SystemTape("S", {{0x5000, {1}}}, 0x5000));
+  const Bytes code = {0x00, 0x42, 0xC9};
   for (const Row& row : rows) {
     TapeFile f;
-    FillTape(f, row.speed, row.content, row.content == System ? system : Bytes{0x01});
+    if (row.speed == L1 && row.content == System)
+      test::FillTapeFile(f, L1, System, test::Level1Tape(0x41FE, 0x4201, code));
+    else if (row.content == Level1Dump)
+      test::FillTapeFile(f, L1, Level1Dump, test::Level1Tape(0x4200, 0x4200, code));
+    else FillTape(f, row.speed, row.content, row.content == System ? system : Bytes{0x01});
     for (SaveKind kind : kAllSaveKinds) {
       const bool always = kind == SaveKind::Cas || kind == SaveKind::Wav || kind == SaveKind::Bin;
       const std::optional<std::string> why = KindRefusal(f, kind);
@@ -259,6 +265,10 @@ TEST(FileExport, KindsAreRefusedWithAReasonForFilesThatCannotTakeThem) {
       EXPECT_TRUE(!why || !why->empty());
     }
   }
+  // A Level I tape that ends before it loads anything has nothing to disassemble.
+  TapeFile empty;
+  test::FillTapeFile(empty, L1, System, Bytes{0x00, 0xA5, 0x41, 0xFE});
+  EXPECT_EQ(KindRefusal(empty, SaveKind::Asm), "loads no bytes to disassemble");
   TapeFile noEntry;
   FillTape(noEntry, L2, System, {0x55, 'S', 0x3C, 0x01, 0x00, 0x50, 0x01, 0x51});
   EXPECT_EQ(KindRefusal(noEntry, SaveKind::Cmd), "has no transfer address");
@@ -337,6 +347,45 @@ TEST(FileExport, FilesSideBySideInAFolderGetNamesOfTheirOwn) {
   options.name = NameSource::AsSetHere;
   a.name = "b";
   EXPECT_EQ(ProposeFolderNames({&a, &b}, options), (std::vector<std::string>{"b.txt", "B (2).txt"}));
+}
+
+// The source assembles (Debian's pasmo) to exactly the loaded memory image.
+TEST(FileExport, AsmAssemblesToTheLoadedBytes) {
+  BITLOOM_NEED_TOOL("pasmo");
+  const Bytes code = {0x21, 0x00, 0x3C, 0x3E, 0x41, 0x77, 0x23, 0x10, 0xFC, 0xCD, 0x33, 0x00,
+                      0xDD, 0x7E, 0x05, 0xED, 0xB0, 0xC3, 0x00, 0x52, 0x18, 0xF0, 0x01, 0x02};
+  TapeFile system;
+  FillTape(system, HI, System,
+           AfterSync(test::SystemTape("GAME01", {{0x5200, code}, {0x5300, Filled(40, 3)}, {0x5280, {0xC9}}},
+                                      0x5200)));
+  Bytes level1 = {0x00, 0x42};
+  level1.insert(level1.end(), code.begin(), code.end());
+  TapeFile l1code;
+  test::FillTapeFile(l1code, L1, System,
+                     test::Level1Tape(0x41FE, static_cast<std::uint16_t>(0x41FE + level1.size()), level1));
+  TapeFile dump;
+  test::FillTapeFile(dump, L1, Level1Dump, test::Level1Tape(0x4200, 0x4200, Filled(0x10000, 5)));
+
+  test::ToolDir dir;
+  int n = 0;
+  for (TapeFile* f : {&system, &l1code, &dump}) {
+    for (bool comments : {false, true}) {
+      SCOPED_TRACE(std::to_string(n));
+      SaveOptions options;
+      options.kind = SaveKind::Asm;
+      options.trs80Text = false;
+      options.verbose = options.timing = comments;
+      MemorySink sink;
+      WriteExport(*f, options, sink);
+      const std::string name = "f" + std::to_string(n++);
+      dir.WriteBytes(name + ".asm", sink.bytes());
+      const test::CommandResult r =
+          test::RunCommand("pasmo --bin " + dir.File(name + ".asm") + " " + dir.File(name + ".bin"));
+      ASSERT_EQ(r.status, 0) << r.out;
+      EXPECT_TRUE(dir.ReadBytes(name + ".bin") == Export(*f, SaveKind::Bin))
+          << "source differs from the image";
+    }
+  }
 }
 
 class ConvertedWav : public ::testing::Test {

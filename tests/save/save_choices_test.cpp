@@ -44,7 +44,7 @@ TEST(SaveChoices, KindsAndSpeedsAreOfferedOnlyWhenEveryChosenFileCanTakeThem) {
       {{&f.l2Basic, &f.hiBasic}, {K::Cas, K::BasBinary, K::BasAscii, K::Bin, K::Analysis, K::Wav}, {L2, HI}},
       {{&f.l1Basic, &f.l2Basic}, {K::Cas, K::BasAscii, K::Bin, K::Analysis, K::Wav}, {}},
       {{&f.l1Basic}, {K::Cas, K::BasAscii, K::Bin, K::Analysis, K::Wav}, {L1}},
-      {{&f.l2System, &f.hiSystem}, {K::Cas, K::Cmd, K::Bin, K::Analysis, K::Wav}, {L2, HI}},
+      {{&f.l2System, &f.hiSystem}, {K::Cas, K::Cmd, K::Asm, K::Bin, K::Analysis, K::Wav}, {L2, HI}},
       {{&f.l2Basic, &f.hiSystem}, {K::Cas, K::Bin, K::Analysis, K::Wav}, {L2, HI}},
       {{&f.hiUnknown, &f.l2System}, {K::Cas, K::Bin, K::Wav}, {L2, HI}},
   };

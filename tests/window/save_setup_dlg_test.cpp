@@ -130,8 +130,8 @@ TEST_F(SaveSetupDlgTest, AKindOrSpeedIsUsableOnlyWhenEveryChosenFileCanTakeIt) {
        {setup::kKindCas, setup::kKindBasBinary, setup::kKindBasAscii, setup::kKindDat, setup::kKindAnalysis,
         setup::kKindWav, setup::kConvertL2, setup::kConvertHi}},
       {{2},
-       {setup::kKindCas, setup::kKindCmd, setup::kKindDat, setup::kKindAnalysis, setup::kKindWav,
-        setup::kConvertL2, setup::kConvertHi}},
+       {setup::kKindCas, setup::kKindCmd, setup::kKindDisasm, setup::kKindDat, setup::kKindAnalysis,
+        setup::kKindWav, setup::kConvertL2, setup::kConvertHi}},
       {{0, 3},
        {setup::kKindCas, setup::kKindBasAscii, setup::kKindDat, setup::kKindAnalysis, setup::kKindWav}},
       {{3, 4}, {setup::kKindCas, setup::kKindDat, setup::kKindAnalysis, setup::kKindWav, setup::kConvertL1}},
@@ -178,8 +178,19 @@ TEST_F(SaveSetupDlgTest, OptionsAndSpeedsServeTheKindsTheyApplyTo) {
     ASSERT_TRUE(hb->Click(d, setup::kTrs80Text));
     EXPECT_FALSE(Options(d).trs80Text);
 
+    // Verbose and Timing serve the disassembly alone.
+    ASSERT_TRUE(hb->Click(d, setup::kKindDisasm));
+    EXPECT_TRUE(hb->Control(d, setup::kVerbose).enabled);
+    EXPECT_TRUE(hb->Control(d, setup::kTiming).enabled);
+    EXPECT_TRUE(hb->Control(d, setup::kTrs80Text).enabled);
+    ASSERT_TRUE(hb->Click(d, setup::kVerbose));
+    ASSERT_TRUE(hb->Click(d, setup::kTiming));
+    EXPECT_TRUE(Options(d).verbose);
+    EXPECT_TRUE(Options(d).timing);
+
     ASSERT_TRUE(hb->Click(d, setup::kKindCmd));
     EXPECT_EQ(Options(d).kind, SaveKind::Cmd);
+    EXPECT_FALSE(hb->Control(d, setup::kVerbose).enabled);
     EXPECT_FALSE(hb->Control(d, setup::kTrs80Text).enabled);
     // Choosing a BASIC program too takes CMD away: the kind falls back to CAS.
     hb->SetListSelection(d, setup::kFileList, {0, 2});
