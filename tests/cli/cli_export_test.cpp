@@ -94,6 +94,15 @@ TEST_F(CliExportTest, OneFileGoesToOutOrIntoTheFolderOutNames) {
   EXPECT_EQ(r.out, "here/SAMPLE.sys.hi.cmd\n");
   EXPECT_EQ(ReadFile(dir_ / "here" / "SAMPLE.sys.hi.cmd").substr(0, 8), std::string("\x05\x06SAMPLE", 8));
 
+  // The disassembly as PC text with both kinds of comments.
+  r = RunCli({"save", BITLOOM_SAMPLE, "game.asm", "--files", "2", "--as", "asm", "--pc-text", "--verbose",
+              "--timing"},
+             dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string source = ReadFile(dir_ / "game.asm");
+  EXPECT_NE(source.find("ORG"), std::string::npos) << source;
+  EXPECT_EQ(source.find('\r'), std::string::npos);
+
   // A converted tape takes the target speed's extension.
   r = RunCli({"save", BITLOOM_SAMPLE, "--speed", "HI"}, dir_);
   ASSERT_EQ(r.status, 0) << r.err;
