@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs bitloom-cli scan, show and save (with either decoder) on the bundled sample recording under
-# valgrind's memcheck, failing on any memory error or leak. Configures and
+# Runs bitloom-cli scan, show, save (with either decoder) and extract on the
+# bundled sample recording under valgrind's memcheck, failing on any memory
+# error or leak. Configures and
 # builds bitloom-cli and the sample in BUILD_DIR first (the "memcheck" preset:
 # no sanitizers, as memcheck wants a plain build). Needs valgrind.
 #   tests/memcheck_cli.sh BUILD_DIR
@@ -52,4 +53,10 @@ run scan-saved scan "$out_dir/out.wav"
 run rescue-scan scan --json --rescue "$sample"
 run rescue-show show "$sample" --file 1 --rescue
 run rescue-save save "$sample" "$out_dir/rescue.cas" --files all --rescue
+run save-converted save "$sample" "$out_dir/converted.wav" --files 1,2 --wav --speed HI
+run save-kinds save "$sample" "$out_dir/kinds" --files all --as bin --name tape
+run save-asm save "$sample" "$out_dir/out.asm" --files 2 --as asm --pc-text --verbose --timing
+# Several recordings at once: each in a process of its own, all checked.
+run extract extract "$sample" "$out_dir/out.wav" --out "$out_dir/extract" -j 2
+run scan-many scan "$sample" "$out_dir/out.wav" -j 2
 exit "$status"
