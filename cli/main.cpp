@@ -255,14 +255,13 @@ int Save(const std::string& path, const SaveRequest& request, Io io) {
     selected.push_back(f);
     // A kind or speed the dialog would have greyed out for this file.
     std::optional<std::string> why = KindRefusal(*f, options->kind);
-    const char* what = "--as";
+    std::string asked = "--as " + request.as;
     if (!why && options->speed) {
       why = SpeedRefusal(*f, *options->speed);
-      what = "--speed";
+      asked = "--speed " + request.speed;
     }
     if (why) {
-      io.err << "bitloom-cli save: " << what << " " << (what[2] == 'a' ? request.as : request.speed) << ": "
-             << f->name << " " << *why << "\n";
+      io.err << "bitloom-cli save: " << asked << ": " << f->name << " " << *why << "\n";
       return kExitUsage;
     }
   }
