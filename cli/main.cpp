@@ -470,17 +470,21 @@ int Run(int argc, char** argv) {
     return kExitUsage;
   }
   if (help->parsed()) {
+    // The tool's own usage: app.help() would give the usage of "help", the
+    // command that was parsed.
+    const std::string usage =
+        app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
     if (helpTopic.empty()) {
-      std::cout << app.help();
+      std::cout << usage;
       return 0;
     }
     for (const CLI::App* sub : commands) {
       if (sub->get_name() == helpTopic) {
-        std::cout << sub->help();
+        std::cout << sub->help(app.get_name());
         return 0;
       }
     }
-    std::cerr << "bitloom-cli help: there is no command \"" << helpTopic << "\"\n\n" << app.help();
+    std::cerr << "bitloom-cli help: there is no command \"" << helpTopic << "\"\n\n" << usage;
     return kExitUsage;
   }
 

@@ -1,7 +1,10 @@
 #include "cli/parallel_runs.h"
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#define BITLOOM_HAS_FORK 1
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -16,8 +19,6 @@
 namespace bitloom {
 namespace {
 
-constexpr int kExitCrashed = 70;
-
 RunOutput RunHere(std::size_t i, const std::function<int(std::size_t, Io)>& job) {
   std::ostringstream out, err;
   RunOutput r;
@@ -26,6 +27,9 @@ RunOutput RunHere(std::size_t i, const std::function<int(std::size_t, Io)>& job)
   r.err = err.str();
   return r;
 }
+
+#if BITLOOM_HAS_FORK
+constexpr int kExitCrashed = 70;
 
 std::string ReadAll(std::FILE* f) {
   std::string text;
@@ -50,6 +54,7 @@ struct Child {
   std::FILE* out;
   std::FILE* err;
 };
+#endif
 
 }  // namespace
 
@@ -60,10 +65,16 @@ unsigned DefaultJobs() {
 
 void RunInOrder(std::size_t count, unsigned jobs, const std::function<int(std::size_t, Io)>& job,
                 const std::function<void(std::size_t, const RunOutput&)>& emit) {
+#if !BITLOOM_HAS_FORK
+  // Without fork the recordings are worked on one after the other: the
+  // ledger and the layers below it are not made for threads.
+  jobs = 1;
+#endif
   if (jobs <= 1 || count <= 1) {
     for (std::size_t i = 0; i < count; ++i) emit(i, RunHere(i, job));
     return;
   }
+#if BITLOOM_HAS_FORK
   std::map<pid_t, Child> running;
   std::map<std::size_t, RunOutput> finished;
   std::size_t next = 0, emitted = 0;
@@ -115,6 +126,7 @@ void RunInOrder(std::size_t count, unsigned jobs, const std::function<int(std::s
     finished[it->second.index] = std::move(r);
     running.erase(it);
   }
+#endif
 }
 
 }  // namespace bitloom

@@ -1,7 +1,8 @@
 #pragma once
 // Works on several recordings at once and prints their outputs in argument
 // order. Each recording runs in a process of its own, so the process-wide
-// allocation ledger and everything below it stay single-threaded.
+// allocation ledger and everything below it stay single-threaded; without
+// fork (Windows) they run one after the other.
 
 #include <cstddef>
 #include <functional>

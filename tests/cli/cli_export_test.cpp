@@ -227,14 +227,19 @@ TEST_F(CliExportTest, VersionHelpAndTabsInAnyCase) {
   Result r = RunCli({"--version"}, dir_);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(0, 12), "bitloom-cli ");
+  // The tool's usage lists every command with what it does.
   r = RunCli({"help"}, dir_);
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("extract"), std::string::npos);
+  EXPECT_EQ(r.out, RunCli({"--help"}, dir_).out);
+  for (const char* command : {"scan", "save", "extract", "show", "help"})
+    EXPECT_NE(r.out.find(std::string("  ") + command + " "), std::string::npos) << command << "\n" << r.out;
   r = RunCli({"help", "save"}, dir_);
   EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Usage: bitloom-cli save "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--single-ext"), std::string::npos) << r.out;
   r = RunCli({"help", "frobnicate"}, dir_);
   EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find("there is no command \"frobnicate\""), std::string::npos) << r.err;
   EXPECT_EQ(RunCli({"show", BITLOOM_SAMPLE, "--tab", "bASIC"}, dir_).out,
             RunCli({"show", BITLOOM_SAMPLE, "--tab", "Basic"}, dir_).out);
 }
