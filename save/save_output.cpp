@@ -216,8 +216,18 @@ std::string SafeFileName(std::string_view name) {
   std::string safe(name);
   for (char& c : safe) {
     const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F || c == '/' || c == '\\') c = '_';
+    // ':' would name a drive or a stream of another file on Windows; the
+    // others are refused there in any file name.
+    if (b < 0x20 || b == 0x7F || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
   }
+  // A device's name opens the device on Windows, whatever extension follows.
+  std::string upper = safe.substr(0, safe.find('.'));
+  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  while (!upper.empty() && upper.back() == ' ') upper.pop_back();
+  static const std::set<std::string> kDevices = {
+      "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+      "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+  if (kDevices.count(upper)) safe.insert(0, "_");
   return safe;
 }
 

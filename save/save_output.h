@@ -97,7 +97,9 @@ UserMessage FolderSavedMessage(SaveKind kind, std::size_t written, std::size_t k
 // ".txt", ".wav".
 const char* KindExtension(SaveKind kind);
 
-// Path separators and control characters become '_'.
+// Path separators, control characters and the characters Windows refuses in
+// a file name become '_'; a Windows device name (CON, NUL, COM1, ...) gets a
+// leading '_'.
 std::string SafeFileName(std::string_view name);
 
 // Proposed names for writing these files side by side into one folder: a name

@@ -299,6 +299,7 @@ TEST(FileExport, NamesFromTheTapeOrAsSetHereWithOneOrAllExtensions) {
   };
   const Bytes basic = AfterSync(test::Level2BasicTape('Q', kProgram));
   const Bytes system = AfterSync(test::SystemTape(" GA/ME", {{0x5000, {1}}}, 0x5000));
+  const Bytes con = AfterSync(test::SystemTape("CON", {{0x5000, {1}}}, 0x5000));
   const Case cases[] = {
       {L2, Basic, basic, "file 1", NameSource::AsSetHere, true, SaveKind::Cas, {}, "file 1.bas.l2.cas"},
       {L2, Basic, basic, "file 1", NameSource::FromWav, true, SaveKind::Cas, {}, "Q.bas.l2.cas"},
@@ -317,6 +318,10 @@ TEST(FileExport, NamesFromTheTapeOrAsSetHereWithOneOrAllExtensions) {
        SaveKind::Bin,
        {},
        "a_b_c.bin"},
+      {L2, Basic, basic, "<a:b*?|\">", NameSource::AsSetHere, false, SaveKind::Cas, {}, "_a_b_____.cas"},
+      {HI, System, con, "file 2", NameSource::FromWav, false, SaveKind::Cmd, {}, "_CON.cmd"},
+      {L2, Basic, basic, "nul.x", NameSource::AsSetHere, false, SaveKind::Bin, {}, "_nul.x.bin"},
+      {L2, Basic, basic, "console", NameSource::AsSetHere, false, SaveKind::Bin, {}, "console.bin"},
       {L1, Basic, {0x42}, "file 3", NameSource::FromWav, false, SaveKind::Cas, {}, "file 3.cas"},
       {L2, Unknown, {0x42}, "file 4", NameSource::FromWav, true, SaveKind::Wav, {}, "file 4.l2.wav"},
   };
