@@ -231,6 +231,20 @@ TEST(FileExport, TextKindsAreTheTabsLinesAndDifferOnlyInLineEndsAndCharacters) {
   }
 }
 
+// A Level I program lists as its Basic tab, and its bytes are the lines as stored.
+TEST(FileExport, LevelOneBasicListsAsTheBasicTabAndItsBinIsTheLines) {
+  const Bytes lines = test::Level1Lines({{10, test::Text("PRINT \"HI\"")}, {20, test::Text("GOTO 10")}});
+  TapeFile f;
+  test::FillTapeFile(f, L1, Basic,
+                     test::Level1Tape(0x4200, static_cast<std::uint16_t>(0x4200 + lines.size()), lines));
+  std::string expected;
+  for (const std::string& line : TabLines(f, kBasicTab)) expected += line + "\r";
+  EXPECT_NE(expected.find("GOTO 10"), std::string::npos) << expected;
+  const Bytes listing = Export(f, SaveKind::BasAscii);
+  EXPECT_EQ(std::string(listing.begin(), listing.end()), expected);
+  EXPECT_EQ(Export(f, SaveKind::Bin), lines);
+}
+
 TEST(FileExport, KindsAreRefusedWithAReasonForFilesThatCannotTakeThem) {
   struct Row {
     TapeSpeed speed;
