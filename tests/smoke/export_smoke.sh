@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Exports the sample recording's files from the real window under a virtual X
-# server, through the real dialogs: the Level II BASIC program as BAS ASCII and
-# the SYSTEM tape as CMD. Each must be byte for byte what bitloom-cli writes
-# for the same kind.
+# server, through the real dialogs: the SYSTEM tape as CMD under the name the
+# save dialog proposes for "from WAV" with one extension, beside the
+# recording, and the Level II BASIC program as BAS ASCII to a path typed into
+# the save dialog. Each must be byte for byte what bitloom-cli writes for the same
+# kind, and each save ends with a box that says what was written where.
 #   export_smoke.sh PATH/TO/bitloom PATH/TO/bitloom-cli SAMPLE.wav OUTPUT_DIR
 # Skipped (77) without a virtual X server; see virtual_display.sh.
 set -u
@@ -13,10 +15,11 @@ out=$4
 source "$(dirname "$0")/virtual_display.sh"
 require_tools Xvfb xdotool import
 [ -f "$sample" ] || { echo "FAIL: no sample recording at $sample"; exit 1; }
-mkdir -p "$out"
+mkdir -p "$out/recording"
 listing="$out/listing.txt"
-module="$out/module.cmd"
-rm -f "$listing" "$module" "$out/cli_"*
+module="$out/recording/SAMPLE.cmd"  # the proposal for file 2, "from WAV" without "type ext.s"
+rm -f "$listing" "$out/cli_"* "$out/recording/"*
+cp "$sample" "$out/recording/sample.wav"  # the proposed name lands beside it
 
 # Clicks the middle of a control of the setup dialog given in dialog units
 # (x y width height). Template 130 is 186 x 138 units; the window's size gives
@@ -29,18 +32,21 @@ click_du() {
   xdotool mousemove $(( px + (2 * x + w) * pw / 372 )) $(( py + (2 * y + h) * ph / 276 )) click 1
 }
 
-start_display 161
+start_display
 
-"$bin" "$sample" >"$out/export_smoke.log" 2>&1 &
+"$bin" "$out/recording/sample.wav" >"$out/export_smoke.log" 2>&1 &
 app_pid=$!
 win=$(wait_window '^Bitloom' 20) || fail "no main window"
 sleep 1  # the load runs once the window is up
 
 # One export: Save in the main window; in the setup dialog the first entry,
-# `down` entries further with the arrow key, the kind button at the given
-# dialog units, the dialog's Save; then the path typed into the file dialog.
+# `down` entries further with the arrow key, then the controls at the given
+# dialog units (x y width height, one after the other), the dialog's Save;
+# then in the save dialog the path typed over the proposed name, or the
+# proposal as it stands when no target is given.
 export_as() {
-  local name=$1 down=$2 kx=$3 ky=$4 kw=$5 kh=$6 target=$7 dlg fdlg
+  local name=$1 down=$2 target=$3 dlg fdlg box
+  shift 3
   xdotool windowfocus --sync "$win" key Return  # "&Save" is the window's default button
   dlg=$(wait_window '^Setup of Save$' 5) || fail "$name: Save opened no setup dialog"
   sleep 0.3
@@ -48,30 +54,45 @@ export_as() {
   sleep 0.2
   local _
   for _ in $(seq "$down"); do xdotool windowfocus --sync "$dlg" key Down; sleep 0.2; done
-  click_du "$dlg" "$kx" "$ky" "$kw" "$kh" || fail "$name: kind button"
-  sleep 0.3
+  while [ $# -ge 4 ]; do
+    click_du "$dlg" "$1" "$2" "$3" "$4" || fail "$name: control at $1,$2"
+    sleep 0.3
+    shift 4
+  done
   import -window root "$out/export_setup_$name.png" || fail "screenshot"
   click_du "$dlg" 137 121 46 14 || fail "$name: Save button"
-  fdlg=$(wait_window '^Open \(file to save to\)$' 5) || fail "$name: no file dialog (was the kind usable?)"
-  sleep 0.5
-  xdotool windowfocus --sync "$fdlg" key ctrl+l
-  sleep 0.3
-  xdotool type --delay 5 "$target"
-  sleep 0.3
-  xdotool key Return
-  wait_gone '^Open \(file to save to\)$' 5 || fail "$name: the file dialog stayed"
+  fdlg=$(wait_window '^Open \(file to save to\)$' 5) || fail "$name: no save dialog (was the kind usable?)"
+  sleep 0.8
+  import -window root "$out/export_file_dialog_$name.png" || fail "screenshot"
+  if [ -n "$target" ]; then
+    xdotool windowfocus --sync "$fdlg" key ctrl+a
+    sleep 0.2
+    xdotool type --delay 5 "$target"
+    sleep 0.3
+  fi
+  xdotool windowfocus --sync "$fdlg" key Return
+  wait_gone '^Open \(file to save to\)$' 5 || fail "$name: the save dialog stayed"
   wait_gone '^Setup of Save$' 5 || fail "$name: the setup dialog stayed"
   xdotool search --onlyvisible --name '^Bitloom WHAT' >/dev/null 2>&1 && fail "$name: the export failed"
+  box=$(wait_window '^Bitloom$' 5) || fail "$name: no word on what was saved"
+  sleep 0.3
+  import -window root "$out/export_saved_box_$name.png" || fail "screenshot"
+  xdotool windowfocus --sync "$box" key Return
+  wait_gone '^Bitloom$' 5 || fail "$name: the saved box stayed"
   kill -0 "$app_pid" 2>/dev/null || fail "$name: the program ended"
 }
 
-export_as BASASCII 0 82 33 50 10 "$listing"  # file 1, the Level II program
-export_as CMD 1 82 43 32 10 "$module"        # file 2, the SYSTEM tape
+# File 2, the SYSTEM tape: "CMD", "from WAV", "type ext.s" cleared; the
+# proposal as it stands, beside the recording (no save has gone elsewhere yet).
+export_as CMD 1 "" 82 43 32 10 82 104 48 10 82 124 46 10
+# File 1, the Level II program: "BAS ASCII", to a path typed in.
+export_as BASASCII 0 "$listing" 82 33 50 10
 
 close_with_escape "$win" ""
 
 "$cli" save "$sample" "$out/cli_listing.txt" --files 1 --as bas-ascii >/dev/null || fail "bitloom-cli bas-ascii"
 "$cli" save "$sample" "$out/cli_module.cmd" --files 2 --as cmd >/dev/null || fail "bitloom-cli cmd"
+[ -f "$module" ] || fail "the proposed name was not SAMPLE.cmd beside the recording: $(ls "$out/recording")"
 cmp "$listing" "$out/cli_listing.txt" || fail "the window's BAS ASCII differs from bitloom-cli's"
 cmp "$module" "$out/cli_module.cmd" || fail "the window's CMD differs from bitloom-cli's"
 head -c 2 "$module" | od -An -tx1 | grep -q '05' || fail "the CMD does not start with its name record"
