@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "decode/tape_file.h"
 #include "save/file_export.h"
 #include "save/load_image.h"
 #include "save/output_file.h"
@@ -127,6 +128,9 @@ int ExtractRecording(const std::string& path, const std::string& outDir, bool pc
                      {"headerPos", f->headerPos},
                      {"dataPos", f->dataPos},
                      {"endPos", f->endPos},
+                     {"headerSeconds", SampleSeconds(f->headerPos, s.rec.sampleRate)},
+                     {"dataSeconds", SampleSeconds(f->dataPos, s.rec.sampleRate)},
+                     {"endSeconds", SampleSeconds(f->endPos, s.rec.sampleRate)},
                      {"problemPos", f->problemPos},
                      {"written", written}});
   }

@@ -151,6 +151,10 @@ TEST_F(CliExportTest, ExtractWritesTheNaturalFormsOfEachFileAndAnIndex) {
   EXPECT_EQ(system["status"], "OK");
   EXPECT_EQ(system["verdict"], "all ok");
   EXPECT_GT(system["dataPos"].get<std::uint32_t>(), system["headerPos"].get<std::uint32_t>());
+  // The positions as time too, as scan --json gives them.
+  const auto scanned = nlohmann::json::parse(RunCli({"scan", "--json", "Sample.WAV"}, dir_).out)["files"][1];
+  for (const char* key : {"headerPos", "dataPos", "endPos", "headerSeconds", "dataSeconds", "endSeconds"})
+    EXPECT_EQ(system[key], scanned[key]) << key;
   EXPECT_EQ(system["written"].front(), "SAMPLE.cas");
   EXPECT_EQ(system["written"][1], "SAMPLE.cmd");
   EXPECT_EQ(system["written"][2], "SAMPLE.asm");
