@@ -169,10 +169,19 @@ UserMessage SavedMessage(const TapeFileList& files, SaveKind kind, std::uintmax_
 
 UserMessage FolderSavedMessage(SaveKind kind, std::size_t written, std::size_t kept,
                                const std::string& folder) {
-  std::string text = "Saved " + std::to_string(written) + (written == 1 ? " file" : " files");
-  text += std::string(written == 1 ? " as " : ", each as ") + KindPhrase(kind) + ", into\n" + folder;
-  if (kept > 0)
-    text += "\n" + std::to_string(kept) + (kept == 1 ? " file" : " files") + " already there kept";
+  // Appended piece by piece: a literal put before a string trips GCC 12's
+  // -Wrestrict at -O3.
+  std::string text = "Saved ";
+  text += std::to_string(written);
+  text += written == 1 ? " file as " : " files, each as ";
+  text += KindPhrase(kind);
+  text += ", into\n";
+  text += folder;
+  if (kept > 0) {
+    text += "\n";
+    text += std::to_string(kept);
+    text += kept == 1 ? " file already there kept" : " files already there kept";
+  }
   return {text, "Bitloom", MessageIcon::Information};
 }
 
@@ -227,7 +236,7 @@ std::string SafeFileName(std::string_view name) {
   static const std::set<std::string> kDevices = {
       "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
       "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
-  if (kDevices.count(upper)) safe.insert(0, "_");
+  if (kDevices.count(upper)) return std::string("_").append(safe);
   return safe;
 }
 

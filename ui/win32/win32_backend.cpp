@@ -11,6 +11,8 @@
 #include "ui/services.h"
 #include "ui/win32/win32_support.h"
 
+#include <shlobj.h>
+
 namespace bitloom::ui::win32 {
 namespace {
 
@@ -368,6 +370,32 @@ class Win32Backend : public Backend {
     if (save && o.confirmOverwrite) ofn.Flags |= OFN_OVERWRITEPROMPT;
     if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn))) return std::nullopt;
     return WithDefaultExtension(PathText(ofn.lpstrFile), o.defaultExtension);
+  }
+
+  // The system's folder browser, starting at the initial folder; the list it
+  // returns is freed by the shell, so nothing beyond the shell is needed.
+  std::optional<std::string> ShowFolderDialog(const FolderDialogOptions& o) override {
+    const std::wstring title = Wide(o.title);
+    std::wstring initial = Wide(o.initialFolder);
+    BROWSEINFOW info{};
+    info.hwndOwner = WindowOf(o.owner);
+    info.lpszTitle = title.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX;
+    info.lpfn = [](HWND dialog, UINT message, LPARAM, LPARAM data) -> int {
+      const auto* start = reinterpret_cast<const std::wstring*>(data);
+      if (message == BFFM_INITIALIZED && !start->empty())
+        SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(start->c_str()));
+      return 0;
+    };
+    info.lParam = reinterpret_cast<LPARAM>(&initial);
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    if (!chosen) return std::nullopt;
+    std::wstring path(MAX_PATH + 1, L'\0');
+    const bool ok = SHGetPathFromIDListW(chosen, path.data());
+    ILFree(chosen);
+    if (!ok) return std::nullopt;
+    path.resize(wcslen(path.c_str()));
+    return PathText(path);
   }
 
   int TextWidthInListFont(std::string_view text) override {
