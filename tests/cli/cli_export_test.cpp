@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -19,6 +20,13 @@ namespace {
 
 using enum TapeSpeed;
 using enum TapeContent;
+
+// A path as bitloom-cli prints it, with the platform's separator.
+std::string Joined(std::initializer_list<const char*> parts) {
+  fs::path p;
+  for (const char* part : parts) p /= part;
+  return p.string();
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -91,7 +99,7 @@ TEST_F(CliExportTest, OneFileGoesToOutOrIntoTheFolderOutNames) {
   fs::create_directories(dir_ / "here");
   r = RunCli({"save", BITLOOM_SAMPLE, "here", "--files", "2", "--as", "cmd", "--name", "tape"}, dir_);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "here/SAMPLE.sys.hi.cmd\n");
+  EXPECT_EQ(r.out, Joined({"here", "SAMPLE.sys.hi.cmd"}) + "\n");
   EXPECT_EQ(ReadFile(dir_ / "here" / "SAMPLE.sys.hi.cmd").substr(0, 8), std::string("\x05\x06SAMPLE", 8));
 
   // The disassembly as PC text with both kinds of comments.
@@ -114,13 +122,15 @@ TEST_F(CliExportTest, SeveralFilesOfAPerFileKindGoSideBySideIntoANewFolder) {
       {"save", BITLOOM_SAMPLE, "out/bin", "--files", "all", "--as", "bin", "--name", "tape", "--single-ext"},
       dir_);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "out/bin/S.bin\nout/bin/SAMPLE.bin\nout/bin/file 3.bin\n");
+  // The folder as given, the names joined to it.
+  EXPECT_EQ(r.out, Joined({"out/bin", "S.bin"}) + "\n" + Joined({"out/bin", "SAMPLE.bin"}) + "\n" +
+                       Joined({"out/bin", "file 3.bin"}) + "\n");
   EXPECT_EQ(Tree(dir_ / "out" / "bin").size(), 3u);
 
   // With no OUT they go here.
   const Result here = RunCli({"save", BITLOOM_SAMPLE, "--files", "1,3", "--as", "analysis"}, dir_);
   ASSERT_EQ(here.status, 0) << here.err;
-  EXPECT_EQ(here.out, "./file 1.bas.l2.txt\n./file 3.bas.l1.txt\n");
+  EXPECT_EQ(here.out, Joined({".", "file 1.bas.l2.txt"}) + "\n" + Joined({".", "file 3.bas.l1.txt"}) + "\n");
 }
 
 TEST_F(CliExportTest, ExtractWritesTheNaturalFormsOfEachFileAndAnIndex) {
@@ -171,7 +181,8 @@ TEST_F(CliExportTest, ExtractWritesTheNaturalFormsOfEachFileAndAnIndex) {
   fs::copy_file(BITLOOM_SAMPLE, dir_ / "other" / "faulty.wav");
   const Result twice = RunCli({"extract", "faulty.wav", "other/faulty.wav", "--out", "y"}, dir_);
   EXPECT_EQ(twice.status, 64);
-  EXPECT_NE(twice.err.find("two recordings would both be written into y/faulty"), std::string::npos)
+  EXPECT_NE(twice.err.find("two recordings would both be written into " + Joined({"y", "faulty"})),
+            std::string::npos)
       << twice.err;
   EXPECT_FALSE(fs::exists(dir_ / "y"));
 }
@@ -196,8 +207,9 @@ TEST_F(CliExportTest, ExtractOfFiftyRecordingsAtOnceEqualsOneAtATime) {
   EXPECT_EQ(a.status, 1);  // the silent ones found nothing
   EXPECT_EQ(b.status, 1);
   std::string renamed = b.out;
-  for (std::size_t at = 0; (at = renamed.find("one/", at)) != std::string::npos;)
-    renamed.replace(at, 4, "many/");
+  const std::string oneDir = Joined({"one", ""}), manyDir = Joined({"many", ""});
+  for (std::size_t at = 0; (at = renamed.find(oneDir, at)) != std::string::npos; at += manyDir.size())
+    renamed.replace(at, oneDir.size(), manyDir);
   EXPECT_EQ(a.out, renamed);
   EXPECT_EQ(a.err, b.err);
   EXPECT_NE(a.err.find("rec7.wav: Bitloom WHAT?: No header detected"), std::string::npos) << a.err;
