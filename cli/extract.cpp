@@ -133,6 +133,13 @@ int ExtractRecording(const std::string& path, const std::string& outDir, bool pc
                      {"endSeconds", SampleSeconds(f->endPos, s.rec.sampleRate)},
                      {"problemPos", f->problemPos},
                      {"written", written}});
+    if (rescue) {
+      // As scan --json gives them, and only with --rescue.
+      nlohmann::ordered_json uncertain = nlohmann::ordered_json::array();
+      for (const UncertainByte& u : f->uncertain) uncertain.push_back({{"offset", u.offset}, {"pos", u.pos}});
+      index.back()["uncertain"] = uncertain;
+      index.back()["decoder"] = DecoderLabel(f->decoder);
+    }
   }
   const nlohmann::ordered_json doc = {{"path", path}, {"files", index}};
   if (auto failure =

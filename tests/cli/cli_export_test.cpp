@@ -237,6 +237,38 @@ TEST_F(CliExportTest, ScanOfSeveralRecordingsHeadsEachAndTakesTheHighestStatus) 
     EXPECT_EQ(doc["path"], "a.wav");
     EXPECT_EQ(doc["files"].size(), 3u);
   }
+
+  // The rescue decoder reads every recording of the batch.
+  const Result rescued = RunCli({"scan", "--json", "--rescue", "a.wav", "a.wav", "-j", "2"}, dir_);
+  ASSERT_EQ(rescued.status, 0) << rescued.err;
+  for (const std::string& line : Lines(rescued.out)) {
+    const auto doc = nlohmann::json::parse(line);
+    ASSERT_EQ(doc["files"].size(), 3u);
+    EXPECT_EQ(doc["files"][0]["decoder"], "rescue");
+  }
+}
+
+TEST_F(CliExportTest, ExtractReadsWithTheRescueDecoderWhenAsked) {
+  fs::copy_file(BITLOOM_SAMPLE, dir_ / "s.wav");
+  ASSERT_EQ(RunCli({"extract", "s.wav", "--out", "exact"}, dir_).status, 0);
+  const Result r = RunCli({"extract", "s.wav", "--out", "rescued", "--rescue"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The clean sample reads the same either way: the same files with the same
+  // bytes; the index says which decoder read them, and where it placed them.
+  auto exact = Tree(dir_ / "exact"), rescued = Tree(dir_ / "rescued");
+  const auto exactIndex = nlohmann::json::parse(exact["s/index.json"]);
+  const auto rescuedIndex = nlohmann::json::parse(rescued["s/index.json"]);
+  exact.erase("s/index.json");
+  rescued.erase("s/index.json");
+  EXPECT_EQ(exact.size(), 8u);
+  EXPECT_TRUE(exact == rescued);
+  ASSERT_EQ(rescuedIndex["files"].size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(rescuedIndex["files"][i]["written"], exactIndex["files"][i]["written"]);
+    EXPECT_EQ(rescuedIndex["files"][i]["decoder"], "rescue");
+    EXPECT_TRUE(rescuedIndex["files"][i]["uncertain"].empty());
+    EXPECT_FALSE(exactIndex["files"][i].contains("decoder"));
+  }
 }
 
 TEST_F(CliExportTest, VersionHelpAndTabsInAnyCase) {
