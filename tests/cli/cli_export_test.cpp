@@ -39,7 +39,7 @@ std::vector<std::string> Lines(const std::string& text) {
 std::map<std::string, std::string> Tree(const fs::path& root) {
   std::map<std::string, std::string> tree;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) tree[fs::relative(e.path(), root).string()] = ReadFile(e.path());
+    if (e.is_regular_file()) tree[fs::relative(e.path(), root).generic_string()] = ReadFile(e.path());
   }
   return tree;
 }
