@@ -108,6 +108,46 @@ constexpr std::size_t kStages = 3;
 
 using LaneInts = std::int32_t __attribute__((vector_size(kLanes * sizeof(std::int32_t))));
 
+// The chain on four lanes at once. A missing stage passes the signal through.
+struct LaneChain {
+  Lanes b0[kStages], b1[kStages], b2[kStages], a1[kStages], a2[kStages], z1[kStages] = {}, z2[kStages] = {};
+  Lanes release, loudRelease, floorRatio, one, target;
+  Lanes env = {}, loud = {};
+
+  explicit LaneChain(const Chain& chain)
+      : release(Lanes{} + chain.release),
+        loudRelease(Lanes{} + chain.loudRelease),
+        floorRatio(Lanes{} + kFloorRatio),
+        one(Lanes{} + 1.0f),
+        target(Lanes{} + kConditionedLevel) {
+    for (std::size_t k = 0; k < kStages; ++k) {
+      const Biquad q = k < chain.stages.size() ? chain.stages[k] : Biquad{};
+      b0[k] = Lanes{} + q.b0, b1[k] = Lanes{} + q.b1, b2[k] = Lanes{} + q.b2;
+      a1[k] = Lanes{} + q.a1, a2[k] = Lanes{} + q.a2;
+    }
+  }
+
+  inline __attribute__((always_inline)) Lanes Step(Lanes x) {
+#pragma GCC unroll 3
+    for (std::size_t k = 0; k < kStages; ++k) {
+      const Lanes y = b0[k] * x + z1[k];
+      z1[k] = b1[k] * x - a1[k] * y + z2[k];
+      z2[k] = b2[k] * x - a2[k] * y;
+      x = y;
+    }
+    const Lanes mag = x < 0 ? -x : x;
+    const Lanes decayed = env * release;
+    env = mag > decayed ? mag : decayed;
+    const Lanes loudDecayed = loud * loudRelease;
+    loud = env > loudDecayed ? env : loudDecayed;
+    const Lanes quiet = loud * floorRatio;
+    Lanes level = env > quiet ? env : quiet;
+    level = level > one ? level : one;
+    // |x| never exceeds its level, so the result stays within the target.
+    return x * (target / level);
+  }
+};
+
 // Conditions [begin, end) of out from values (frame i at values[i - from]).
 // Each lane starts early by the settling length (the first at `from`, the
 // others within the piece, so a piece reads only its own frames and those
@@ -125,34 +165,7 @@ void RunPiece(const Chain& chain, const std::int16_t* values, std::uint32_t from
     common = std::min(common, stop[l] - start[l]);
     warm = std::max(warm, first[l] - start[l]);
   }
-  // A missing stage passes the signal through.
-  Lanes b0[kStages], b1[kStages], b2[kStages], a1[kStages], a2[kStages], z1[kStages] = {}, z2[kStages] = {};
-  for (std::size_t k = 0; k < kStages; ++k) {
-    const Biquad q = k < chain.stages.size() ? chain.stages[k] : Biquad{};
-    b0[k] = Lanes{} + q.b0, b1[k] = Lanes{} + q.b1, b2[k] = Lanes{} + q.b2;
-    a1[k] = Lanes{} + q.a1, a2[k] = Lanes{} + q.a2;
-  }
-  const Lanes release = Lanes{} + chain.release, loudRelease = Lanes{} + chain.loudRelease;
-  const Lanes floorRatio = Lanes{} + kFloorRatio, one = Lanes{} + 1.0f, target = Lanes{} + kConditionedLevel;
-  Lanes env = {}, loud = {};
-  const auto step = [&](Lanes& x) {
-    for (std::size_t k = 0; k < kStages; ++k) {
-      const Lanes y = b0[k] * x + z1[k];
-      z1[k] = b1[k] * x - a1[k] * y + z2[k];
-      z2[k] = b2[k] * x - a2[k] * y;
-      x = y;
-    }
-    const Lanes mag = x < 0 ? -x : x;
-    const Lanes decayed = env * release;
-    env = mag > decayed ? mag : decayed;
-    const Lanes loudDecayed = loud * loudRelease;
-    loud = env > loudDecayed ? env : loudDecayed;
-    const Lanes quiet = loud * floorRatio;
-    Lanes level = env > quiet ? env : quiet;
-    level = level > one ? level : one;
-    // |x| never exceeds its level, so the result stays within the target.
-    x = x * (target / level);
-  };
+  LaneChain c(chain);
   const std::int16_t* in[kLanes];
   std::int16_t* to[kLanes];
   for (std::uint32_t l = 0; l < kLanes; ++l) {
@@ -163,7 +176,7 @@ void RunPiece(const Chain& chain, const std::int16_t* values, std::uint32_t from
     Lanes x;
     for (std::uint32_t l = 0; l < kLanes; ++l)
       x[l] = start[l] + t < stop[l] ? static_cast<float>(in[l][t]) : 0.0f;
-    step(x);
+    x = c.Step(x);
     for (std::uint32_t l = 0; l < kLanes; ++l) {
       const std::uint32_t at = start[l] + t;
       if (at >= first[l] && at < stop[l]) to[l][t] = static_cast<std::int16_t>(x[l]);
@@ -174,12 +187,22 @@ void RunPiece(const Chain& chain, const std::int16_t* values, std::uint32_t from
   const std::uint32_t bulkTo = common, bulkFrom = std::min(warm, common);
   std::uint32_t t = 0;
   for (; t < bulkFrom; ++t) checked(t);
-  for (; t < bulkTo; ++t) {
-    Lanes x = {static_cast<float>(in[0][t]), static_cast<float>(in[1][t]), static_cast<float>(in[2][t]),
-               static_cast<float>(in[3][t])};
-    step(x);
-    const LaneInts v = __builtin_convertvector(x, LaneInts);
-    for (std::uint32_t l = 0; l < kLanes; ++l) to[l][t] = static_cast<std::int16_t>(v[l]);
+  {
+    // The hot stretch keeps the chain's state in registers: a local copy and
+    // the lanes' pointers of its own.
+    LaneChain k = c;
+    const std::int16_t *in0 = in[0], *in1 = in[1], *in2 = in[2], *in3 = in[3];
+    std::int16_t *to0 = to[0], *to1 = to[1], *to2 = to[2], *to3 = to[3];
+    for (; t < bulkTo; ++t) {
+      const Lanes x = k.Step(Lanes{static_cast<float>(in0[t]), static_cast<float>(in1[t]),
+                                   static_cast<float>(in2[t]), static_cast<float>(in3[t])});
+      const LaneInts v = __builtin_convertvector(x, LaneInts);
+      to0[t] = static_cast<std::int16_t>(v[0]);
+      to1[t] = static_cast<std::int16_t>(v[1]);
+      to2[t] = static_cast<std::int16_t>(v[2]);
+      to3[t] = static_cast<std::int16_t>(v[3]);
+    }
+    c = k;
   }
   for (; t < steps; ++t) checked(t);
 }
