@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace bitloom {
 
@@ -43,11 +44,6 @@ class Envelope {
         w_(mode == Mode::Level ? EnvelopeWidth(rate) : std::max<std::uint32_t>(2, rate / 11000)),
         slope_(mode == Mode::Slope) {}
 
-  int At(std::int64_t k) const {
-    if (!slope_) return std::abs(y_[k]);
-    return k > 0 ? std::abs(y_[k] - y_[k - 1]) : 0;
-  }
-
   Peak Max(double a, double b) const {
     const std::int64_t half = (w_ - 1) / 2;
     std::int64_t lo = static_cast<std::int64_t>(std::ceil(a)) + half;
@@ -56,22 +52,37 @@ class Envelope {
     hi = std::min<std::int64_t>(hi, static_cast<std::int64_t>(n_) - 1);
     Peak best;
     if (hi < lo) return best;
-    std::int64_t sum = 0;
-    for (std::int64_t k = lo - w_ + 1; k <= lo; ++k) sum += At(k);
-    std::int64_t top = sum, at = lo;
-    for (std::int64_t i = lo + 1; i <= hi; ++i) {
-      sum += At(i) - At(i - w_);
-      if (sum > top) {
-        top = sum;
-        at = i;
-      }
-    }
+    const auto [top, at] = slope_ ? Slide<true>(lo, hi) : Slide<false>(lo, hi);
     best.pos = static_cast<double>(at - half);
     best.level = static_cast<float>(top) / static_cast<float>(w_);
     return best;
   }
 
  private:
+  // The window's sum ending at each of [lo, hi]: the largest, and where the
+  // first of them ends.
+  template <bool kSlope>
+  std::pair<std::int64_t, std::int64_t> Slide(std::int64_t lo, std::int64_t hi) const {
+    const std::int16_t* y = y_;
+    const auto at = [y](std::int64_t k) -> int {
+      if constexpr (kSlope) {
+        return k > 0 ? std::abs(y[k] - y[k - 1]) : 0;
+      } else {
+        return std::abs(y[k]);
+      }
+    };
+    const std::int64_t w = w_;
+    std::int64_t sum = 0;
+    for (std::int64_t k = lo - w + 1; k <= lo; ++k) sum += at(k);
+    std::int64_t top = sum, where = lo;
+    for (std::int64_t i = lo + 1; i <= hi; ++i) {
+      sum += at(i) - at(i - w);
+      where = sum > top ? i : where;
+      top = sum > top ? sum : top;
+    }
+    return {top, where};
+  }
+
   const std::int16_t* y_;
   std::uint32_t n_;
   std::uint32_t w_;
