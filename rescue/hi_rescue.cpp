@@ -44,72 +44,105 @@ void CrossingFinder::Restart(std::uint32_t from) {
   swingEma_ = 0;
 }
 
+// Both walks keep their state in locals, so that it stays in registers
+// through the loop, and store it back when they stop.
 std::optional<Crossing> CrossingFinder::NextSlicer(std::uint32_t to) {
   // A turning point counts once the signal has come back from it by a fifth
   // of the recent swings.
   constexpr float kMinSwing = 250.0f;
-  while (i_ < to) {
-    const std::uint32_t i = i_++;
-    const float v = y_[i];
-    const bool rising = extremeValue_ >= turnValue_;  // heading for a maximum
-    if (rising ? v >= extremeValue_ : v <= extremeValue_) {
-      extremeValue_ = v;
-      extremePos_ = i;
+  const std::int16_t* const y = y_;
+  std::uint32_t next = i_, extremePos = extremePos_;
+  float extremeValue = extremeValue_, turnValue = turnValue_, swingEma = swingEma_;
+  double turnPos = turnPos_;
+  std::optional<Crossing> found;
+  while (next < to) {
+    const std::uint32_t i = next++;
+    const float v = y[i];
+    const bool rising = extremeValue >= turnValue;  // heading for a maximum
+    if (rising ? v >= extremeValue : v <= extremeValue) {
+      extremeValue = v;
+      extremePos = i;
       continue;
     }
-    const float back = std::fabs(v - extremeValue_);
-    if (back < std::max(kMinSwing, 0.07f * swingEma_)) continue;
+    const float back = std::fabs(v - extremeValue);
+    if (back < std::max(kMinSwing, 0.07f * swingEma)) continue;
     // The extreme is a turning point: the crossing lies where the signal
     // passed halfway from the last one to it.
-    const float swing = std::fabs(extremeValue_ - turnValue_);
-    swingEma_ = swingEma_ == 0 ? swing : 0.85f * swingEma_ + 0.15f * swing;
-    const float mid = 0.5f * (extremeValue_ + turnValue_);
-    double at = extremePos_;
-    for (std::uint32_t k = static_cast<std::uint32_t>(std::max(0.0, turnPos_)); k < extremePos_; ++k) {
-      const float a = y_[k], b = y_[k + 1];
+    const float swing = std::fabs(extremeValue - turnValue);
+    swingEma = swingEma == 0 ? swing : 0.85f * swingEma + 0.15f * swing;
+    const float mid = 0.5f * (extremeValue + turnValue);
+    double at = extremePos;
+    for (std::uint32_t k = static_cast<std::uint32_t>(std::max(0.0, turnPos)); k < extremePos; ++k) {
+      const float a = y[k], b = y[k + 1];
       if (rising ? (a < mid && b >= mid) : (a > mid && b <= mid)) {
         at = k + static_cast<double>(mid - a) / static_cast<double>(b - a);
         break;
       }
     }
-    const bool known = turnPos_ > 0 || turnValue_ != 0;
-    turnPos_ = extremePos_;
-    turnValue_ = extremeValue_;
-    extremeValue_ = v;
-    extremePos_ = i;
-    if (known) return Crossing{at, rising};
+    const bool known = turnPos > 0 || turnValue != 0;
+    turnPos = extremePos;
+    turnValue = extremeValue;
+    extremeValue = v;
+    extremePos = i;
+    if (known) {
+      found = Crossing{at, rising};
+      break;
+    }
   }
-  return std::nullopt;
+  i_ = next;
+  extremePos_ = extremePos;
+  extremeValue_ = extremeValue;
+  turnValue_ = turnValue;
+  swingEma_ = swingEma;
+  turnPos_ = turnPos;
+  return found;
 }
 
 std::optional<Crossing> CrossingFinder::Next(std::uint32_t to) {
   to = std::min(to, n_);
   if (mode_ == Mode::Slicer) return NextSlicer(to);
-  while (i_ < to) {
-    const std::uint32_t i = i_++;
-    const float v = y_[i];
+  const std::int16_t* const y = y_;
+  std::uint32_t next = i_;
+  int state = state_;
+  double lastZero = lastZero_;
+  float halfPeak = halfPeak_, peakEma = peakEma_;
+  std::optional<Crossing> found;
+  while (next < to) {
+    const std::uint32_t i = next++;
+    const float v = y[i];
     if (i > 0) {
-      const float u = y_[i - 1];
-      if ((u < 0) != (v < 0)) lastZero_ = (i - 1) + static_cast<double>(u) / static_cast<double>(u - v);
+      const float u = y[i - 1];
+      if ((u < 0) != (v < 0)) lastZero = (i - 1) + static_cast<double>(u) / static_cast<double>(u - v);
     }
     const float a = std::fabs(v);
-    if (a > halfPeak_) halfPeak_ = a;
-    const float h = std::max(kMinHysteresis, kHysteresisRatio * peakEma_);
-    if (state_ <= 0 && v > h) {
-      const bool known = state_ != 0;
-      state_ = 1;
-      peakEma_ = peakEma_ == 0 ? halfPeak_ : 0.8f * peakEma_ + 0.2f * halfPeak_;
-      halfPeak_ = 0;
-      if (known) return Crossing{lastZero_, true};
-    } else if (state_ >= 0 && v < -h) {
-      const bool known = state_ != 0;
-      state_ = -1;
-      peakEma_ = peakEma_ == 0 ? halfPeak_ : 0.8f * peakEma_ + 0.2f * halfPeak_;
-      halfPeak_ = 0;
-      if (known) return Crossing{lastZero_, false};
+    if (a > halfPeak) halfPeak = a;
+    const float h = std::max(kMinHysteresis, kHysteresisRatio * peakEma);
+    if (state <= 0 && v > h) {
+      const bool known = state != 0;
+      state = 1;
+      peakEma = peakEma == 0 ? halfPeak : 0.8f * peakEma + 0.2f * halfPeak;
+      halfPeak = 0;
+      if (known) {
+        found = Crossing{lastZero, true};
+        break;
+      }
+    } else if (state >= 0 && v < -h) {
+      const bool known = state != 0;
+      state = -1;
+      peakEma = peakEma == 0 ? halfPeak : 0.8f * peakEma + 0.2f * halfPeak;
+      halfPeak = 0;
+      if (known) {
+        found = Crossing{lastZero, false};
+        break;
+      }
     }
   }
-  return std::nullopt;
+  i_ = next;
+  state_ = state;
+  lastZero_ = lastZero;
+  halfPeak_ = halfPeak;
+  peakEma_ = peakEma;
+  return found;
 }
 
 HiScanner::HiScanner(const ConditionedSignal& sig, CrossingFinder::Mode mode)
