@@ -100,16 +100,36 @@ Chain MakeChain(std::uint32_t rate) {
   return c;
 }
 
-// Four stretches of a piece are filtered side by side, one in each lane of
-// a vector, so that the filters' recurrences do not hold each other up.
-constexpr std::uint32_t kLanes = 4;
-using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+// Four stretches of a piece are filtered side by side, one in each lane of a
+// vector, so that the filters' recurrences do not hold each other up; where
+// the processor has wide vectors, two pieces at once. Each lane is a chain of
+// its own: which lanes share a vector does not change the result.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define BITLOOM_WIDE_LANES 1
+#else
+#define BITLOOM_WIDE_LANES 0
+#endif
+constexpr std::uint32_t kPieceLanes = 4;
+constexpr std::uint32_t kMaxAtOnce = 2;
 constexpr std::size_t kStages = 3;
 
-using LaneInts = std::int32_t __attribute__((vector_size(kLanes * sizeof(std::int32_t))));
+template <std::uint32_t kLanes>
+struct LaneTypes;
+template <>
+struct LaneTypes<4> {
+  using Lanes = float __attribute__((vector_size(16)));
+  using Ints = std::int32_t __attribute__((vector_size(16)));
+};
+template <>
+struct LaneTypes<8> {
+  using Lanes = float __attribute__((vector_size(32)));
+  using Ints = std::int32_t __attribute__((vector_size(32)));
+};
 
-// The chain on four lanes at once. A missing stage passes the signal through.
+// The chain on every lane at once. A missing stage passes the signal through.
+template <std::uint32_t kLanes>
 struct LaneChain {
+  using Lanes = typename LaneTypes<kLanes>::Lanes;
   Lanes b0[kStages], b1[kStages], b2[kStages], a1[kStages], a2[kStages], z1[kStages] = {}, z2[kStages] = {};
   Lanes release, loudRelease, floorRatio, one, target;
   Lanes env = {}, loud = {};
@@ -127,7 +147,7 @@ struct LaneChain {
     }
   }
 
-  inline __attribute__((always_inline)) Lanes Step(Lanes x) {
+  inline __attribute__((always_inline)) void Step(Lanes& x) {
 #pragma GCC unroll 3
     for (std::size_t k = 0; k < kStages; ++k) {
       const Lanes y = b0[k] * x + z1[k];
@@ -144,39 +164,50 @@ struct LaneChain {
     Lanes level = env > quiet ? env : quiet;
     level = level > one ? level : one;
     // |x| never exceeds its level, so the result stays within the target.
-    return x * (target / level);
+    x = x * (target / level);
   }
 };
 
-// Conditions [begin, end) of out from values (frame i at values[i - from]).
-// Each lane starts early by the settling length (the first at `from`, the
-// others within the piece, so a piece reads only its own frames and those
-// given before begin).
-void RunPiece(const Chain& chain, const std::int16_t* values, std::uint32_t from, std::uint32_t begin,
-              std::uint32_t end, std::uint32_t settle, std::int16_t* out) {
-  const std::uint32_t part = (end - begin + kLanes - 1) / kLanes;
+// A piece: frames [begin, end) of out, conditioned from values (frame i at
+// values[i - from]).
+struct Piece {
+  const std::int16_t* values;
+  std::uint32_t from, begin, end;
+};
+
+// Conditions kAtOnce pieces (a piece given twice is conditioned twice to the
+// same frames). Each of a piece's lanes starts early by the settling length
+// (the first at `from`, the others within the piece, so a piece reads only
+// its own frames and those given before begin).
+template <std::uint32_t kAtOnce>
+inline __attribute__((always_inline)) void RunPieces(const Chain& chain, const Piece* pieces,
+                                                     std::uint32_t settle, std::int16_t* out) {
+  constexpr std::uint32_t kLanes = kPieceLanes * kAtOnce;
+  using Lanes = typename LaneTypes<kLanes>::Lanes;
+  using LaneInts = typename LaneTypes<kLanes>::Ints;
   std::uint32_t start[kLanes], first[kLanes], stop[kLanes];
+  const std::int16_t* in[kLanes];
+  std::int16_t* to[kLanes];
   std::uint32_t steps = 0, common = ~0u, warm = 0;
   for (std::uint32_t l = 0; l < kLanes; ++l) {
-    first[l] = std::min(end, begin + l * part);
-    stop[l] = std::min(end, first[l] + part);
-    start[l] = l == 0 ? from : std::max(begin, first[l] > settle ? first[l] - settle : 0);
+    const Piece& p = pieces[l / kPieceLanes];
+    const std::uint32_t lane = l % kPieceLanes;
+    const std::uint32_t part = (p.end - p.begin + kPieceLanes - 1) / kPieceLanes;
+    first[l] = std::min(p.end, p.begin + lane * part);
+    stop[l] = std::min(p.end, first[l] + part);
+    start[l] = lane == 0 ? p.from : std::max(p.begin, first[l] > settle ? first[l] - settle : 0);
     steps = std::max(steps, stop[l] - start[l]);
     common = std::min(common, stop[l] - start[l]);
     warm = std::max(warm, first[l] - start[l]);
-  }
-  LaneChain c(chain);
-  const std::int16_t* in[kLanes];
-  std::int16_t* to[kLanes];
-  for (std::uint32_t l = 0; l < kLanes; ++l) {
-    in[l] = values + (start[l] - from);
+    in[l] = p.values + (start[l] - p.from);
     to[l] = out + start[l];
   }
+  LaneChain<kLanes> c(chain);
   const auto checked = [&](std::uint32_t t) {
     Lanes x;
     for (std::uint32_t l = 0; l < kLanes; ++l)
       x[l] = start[l] + t < stop[l] ? static_cast<float>(in[l][t]) : 0.0f;
-    x = c.Step(x);
+    c.Step(x);
     for (std::uint32_t l = 0; l < kLanes; ++l) {
       const std::uint32_t at = start[l] + t;
       if (at >= first[l] && at < stop[l]) to[l][t] = static_cast<std::int16_t>(x[l]);
@@ -188,26 +219,34 @@ void RunPiece(const Chain& chain, const std::int16_t* values, std::uint32_t from
   std::uint32_t t = 0;
   for (; t < bulkFrom; ++t) checked(t);
   {
-    // The hot stretch keeps the chain's state in registers: a local copy and
-    // the lanes' pointers of its own.
-    LaneChain k = c;
-    const std::int16_t *in0 = in[0], *in1 = in[1], *in2 = in[2], *in3 = in[3];
-    std::int16_t *to0 = to[0], *to1 = to[1], *to2 = to[2], *to3 = to[3];
+    // The hot stretch keeps the chain's state in registers: a local copy.
+    LaneChain<kLanes> k = c;
     for (; t < bulkTo; ++t) {
-      const Lanes x = k.Step(Lanes{static_cast<float>(in0[t]), static_cast<float>(in1[t]),
-                                   static_cast<float>(in2[t]), static_cast<float>(in3[t])});
+      Lanes x;
+#pragma GCC unroll 8
+      for (std::uint32_t l = 0; l < kLanes; ++l) x[l] = static_cast<float>(in[l][t]);
+      k.Step(x);
       const LaneInts v = __builtin_convertvector(x, LaneInts);
-      to0[t] = static_cast<std::int16_t>(v[0]);
-      to1[t] = static_cast<std::int16_t>(v[1]);
-      to2[t] = static_cast<std::int16_t>(v[2]);
-      to3[t] = static_cast<std::int16_t>(v[3]);
+#pragma GCC unroll 8
+      for (std::uint32_t l = 0; l < kLanes; ++l) to[l][t] = static_cast<std::int16_t>(v[l]);
     }
     c = k;
   }
   for (; t < steps; ++t) checked(t);
 }
 
-// Conditions frames [0, count) into out, a piece at a time on up to six
+// One piece at a time, or two where the processor has wide vectors.
+void RunNarrow(const Chain& chain, const Piece* pieces, std::uint32_t settle, std::int16_t* out) {
+  RunPieces<1>(chain, pieces, settle, out);
+}
+#if BITLOOM_WIDE_LANES
+__attribute__((target("avx"))) void RunWide(const Chain& chain, const Piece* pieces, std::uint32_t settle,
+                                            std::int16_t* out) {
+  RunPieces<2>(chain, pieces, settle, out);
+}
+#endif
+
+// Conditions frames [0, count) into out, a piece or two at a time on up to six
 // threads; fill(first, n, values) gives the frames to condition, and is
 // called from the threads at once.
 template <typename Fill>
@@ -215,22 +254,45 @@ void RunAll(const Fill& fill, std::uint32_t count, std::uint32_t rate, std::int1
   const Chain chain = MakeChain(rate);
   const std::uint32_t settle = kSettleSeconds * rate;
   const std::uint32_t pieces = (count + kPieceFrames - 1) / kPieceFrames;
+#if BITLOOM_WIDE_LANES
+  const std::uint32_t atOnce = __builtin_cpu_supports("avx") ? 2 : 1;
+#else
+  const std::uint32_t atOnce = 1;
+#endif
+  const std::uint32_t groups = (pieces + atOnce - 1) / atOnce;
   const unsigned hw = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
-  const unsigned workers = std::min<unsigned>(hw, pieces);
+  const unsigned workers = std::min<unsigned>(hw, groups);
   auto work = [&](unsigned w) {
 #if defined(__SSE2__)
     // Decaying filter states must not fall into slow denormal arithmetic.
     const unsigned csr = _mm_getcsr();
     _mm_setcsr(csr | 0x8040);  // flush to zero, denormals are zero
 #endif
-    std::vector<std::int16_t> piece;
-    for (std::uint32_t p = w; p < pieces; p += workers) {
-      const std::uint32_t begin = p * kPieceFrames;
-      const std::uint32_t end = std::min(count, begin + kPieceFrames);
-      const std::uint32_t from = begin > settle ? begin - settle : 0;
-      piece.resize(end - from);
-      fill(from, end - from, piece.data());
-      RunPiece(chain, piece.data(), from, begin, end, settle, out);
+    std::vector<std::int16_t> buffers[kMaxAtOnce];
+    for (std::uint32_t g = w; g < groups; g += workers) {
+      Piece group[kMaxAtOnce];
+      for (std::uint32_t k = 0; k < atOnce; ++k) {
+        // Past the last piece, the group's last piece again.
+        const std::uint32_t p = std::min(pieces - 1, g * atOnce + k);
+        Piece& piece = group[k];
+        piece.begin = p * kPieceFrames;
+        piece.end = std::min(count, piece.begin + kPieceFrames);
+        piece.from = piece.begin > settle ? piece.begin - settle : 0;
+        if (k > 0 && piece.begin == group[k - 1].begin) {
+          piece.values = group[k - 1].values;
+          continue;
+        }
+        buffers[k].resize(piece.end - piece.from);
+        fill(piece.from, piece.end - piece.from, buffers[k].data());
+        piece.values = buffers[k].data();
+      }
+#if BITLOOM_WIDE_LANES
+      if (atOnce == 2) {
+        RunWide(chain, group, settle, out);
+        continue;
+      }
+#endif
+      RunNarrow(chain, group, settle, out);
     }
 #if defined(__SSE2__)
     _mm_setcsr(csr);
