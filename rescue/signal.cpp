@@ -9,6 +9,11 @@
 #include <xmmintrin.h>
 #endif
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <thread>
 #include <vector>
 
@@ -363,12 +368,25 @@ ChannelMix MixFromBlocks(std::uint32_t count, const ReadBlock& read) {
   return mix;
 }
 
+// The signal is written once through and freed whole: on Linux it is asked
+// for in large pages, which take a fraction of the faults to fill and of the
+// time to give back.
+void PreferLargePages([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
+  const auto at = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (at + kLarge - 1) & ~(kLarge - 1), last = (at + bytes) & ~(kLarge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
 template <typename Fill>
 bool ConditionBy(std::uint32_t count, std::uint32_t rate, const Fill& fill, ConditionedSignal& out) {
   out.rate = rate;
   out.values.Release();
   if (!out.values.Allocate(count)) return false;
   out.values.set_size(count);
+  PreferLargePages(out.values.data(), std::size_t{count} * sizeof(std::int16_t));
   if (count) RunAll(fill, count, rate, out.values.data());
   return true;
 }
