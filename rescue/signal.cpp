@@ -222,7 +222,22 @@ inline __attribute__((always_inline)) void RunPieces(const Chain& chain, const P
   // without a check.
   const std::uint32_t bulkTo = common, bulkFrom = std::min(warm, common);
   std::uint32_t t = 0;
-  for (; t < bulkFrom; ++t) checked(t);
+  {
+    // While lanes settle, every lane still reads; only the writes are checked.
+    LaneChain<kLanes> k = c;
+    for (; t < bulkFrom; ++t) {
+      Lanes x;
+#pragma GCC unroll 8
+      for (std::uint32_t l = 0; l < kLanes; ++l) x[l] = static_cast<float>(in[l][t]);
+      k.Step(x);
+      const LaneInts v = __builtin_convertvector(x, LaneInts);
+#pragma GCC unroll 8
+      for (std::uint32_t l = 0; l < kLanes; ++l) {
+        if (start[l] + t >= first[l]) to[l][t] = static_cast<std::int16_t>(v[l]);
+      }
+    }
+    c = k;
+  }
   {
     // The hot stretch keeps the chain's state in registers: a local copy.
     LaneChain<kLanes> k = c;
