@@ -1,6 +1,7 @@
 #include "rescue/rescue.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <system_error>
@@ -153,6 +154,25 @@ WalkStep StepFrom(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc
 // place on. As a step depends on where it starts alone, the files are those
 // a single walk finds, however many threads there are.
 constexpr std::uint32_t kMinStretchSeconds = 30;
+constexpr std::uint32_t kStepsPast = 2;
+
+// Where a stretch's walk ahead starts: the first quiet moment from `first`
+// on, between files, where a search finds the next file as the walk from the
+// start will (a search started inside a file can read on through it and the
+// next). Only the time the walks take depends on it.
+constexpr std::uint32_t kQuietDivisor = 50;  // of the sample rate: 20 ms
+constexpr int kQuietLevel = static_cast<int>(kConditionedLevel / 8);
+
+std::uint32_t QuietStart(const ConditionedSignal& sig, std::uint32_t first, std::uint32_t end) {
+  const std::int16_t* y = sig.values.data();
+  const std::uint32_t block = std::max<std::uint32_t>(16, sig.rate / kQuietDivisor);
+  std::uint32_t run = 0;
+  for (std::uint32_t i = first; i < end; ++i) {
+    run = std::abs(int{y[i]}) < kQuietLevel ? run + 1 : 0;
+    if (run == block) return i + 1 - block / 2;
+  }
+  return first;
+}
 
 std::vector<WalkStep> Walk(const ConditionedSignal& sig) {
   const std::uint32_t n = sig.size();
@@ -165,10 +185,16 @@ std::vector<WalkStep> Walk(const ConditionedSignal& sig) {
   for (std::uint32_t k = 1; k < stretches; ++k) {
     const std::uint32_t first = k * length, end = k + 1 == stretches ? n : (k + 1) * length;
     try {
-      threads.emplace_back([&sig, &out = ahead[k], first, end] {
+      threads.emplace_back([&sig, &out = ahead[k], first, end, n] {
         try {
           Scanners sc(sig);
-          for (std::uint32_t pos = first; pos < end;) {
+          // From a quiet moment, and a few steps past the stretch's end, so
+          // that the walk from the start meets the next stretch's steps
+          // without searching itself.
+          std::uint32_t past = 0;
+          for (std::uint32_t pos = QuietStart(sig, first, end);
+               pos < n && (pos < end || past < kStepsPast);) {
+            past += pos >= end ? 1 : 0;
             out.push_back(StepFrom(sig, pos, sc));
             pos = out.back().next;
           }
