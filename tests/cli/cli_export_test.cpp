@@ -271,6 +271,37 @@ TEST_F(CliExportTest, ExtractReadsWithTheRescueDecoderWhenAsked) {
   }
 }
 
+TEST_F(CliExportTest, ExtractWithTheRescueDecoderKeepsTheBytesAroundADropout) {
+  const fs::path damaged = SampleWithDropout(dir_);
+  fs::copy_file(BITLOOM_SAMPLE, dir_ / "clean.wav");
+  for (const auto& args :
+       {std::vector<std::string>{"extract", "clean.wav", "--out", "clean"},
+        std::vector<std::string>{"extract", damaged.string(), "--out", "exact"},
+        std::vector<std::string>{"extract", damaged.string(), "--out", "rescued", "--rescue"}}) {
+    const Result r = RunCli(args, dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  const auto clean = ReadFile(dir_ / "clean" / "clean" / "S.cas");
+  const auto differences = [&clean](const std::string& cas) {
+    std::size_t n = cas.size() > clean.size() ? cas.size() - clean.size() : clean.size() - cas.size();
+    for (std::size_t i = 0; i < std::min(cas.size(), clean.size()); ++i) n += cas[i] != clean[i] ? 1 : 0;
+    return n;
+  };
+  // The rescued file is Bad, with the bytes it lost listed, and differs from
+  // the clean tape's only in as many bytes; the exact decoder loses more.
+  const auto index = nlohmann::json::parse(ReadFile(dir_ / "rescued" / "dropout" / "index.json"));
+  const auto& first = index["files"][0];
+  EXPECT_EQ(first["decoder"], "rescue");
+  EXPECT_EQ(first["status"], "Bad");
+  ASSERT_FALSE(first["uncertain"].empty());
+  ASSERT_EQ(first["written"][0], "S(bad).cas");
+  const std::size_t rescued = differences(ReadFile(dir_ / "rescued" / "dropout" / "S(bad).cas"));
+  const std::size_t exact = differences(ReadFile(dir_ / "exact" / "dropout" / "S(bad).cas"));
+  EXPECT_GT(rescued, 0u);
+  EXPECT_LE(rescued, first["uncertain"].size());
+  EXPECT_GT(exact, rescued);
+}
+
 TEST_F(CliExportTest, VersionHelpAndTabsInAnyCase) {
   Result r = RunCli({"--version"}, dir_);
   EXPECT_EQ(r.status, 0);

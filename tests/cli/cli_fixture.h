@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -127,6 +128,18 @@ inline std::vector<std::uint8_t> FaultyLevel2Program() {
   raw.push_back(0x00);
   raw.push_back(0x00);
   return raw;
+}
+
+// The sample with 15 ms of silence in the middle of file 1's data: a dropout
+// the exact decoder stumbles over and the rescue decoder marks.
+inline fs::path SampleWithDropout(const fs::path& dir) {
+  std::string bytes = ReadFile(BITLOOM_SAMPLE);
+  constexpr std::size_t kHeader = 46;  // the clean-WAV writer's header, 8-bit mono
+  constexpr std::size_t kAt = 115000, kLength = 22050 * 15 / 1000;
+  std::fill(bytes.begin() + kHeader + kAt, bytes.begin() + kHeader + kAt + kLength, '\x80');
+  const fs::path p = dir / "dropout.wav";
+  std::ofstream(p, std::ios::binary) << bytes;
+  return p;
 }
 
 }  // namespace bitloom

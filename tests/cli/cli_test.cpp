@@ -317,18 +317,6 @@ TEST_F(CliTest, BadInputGivesAClearMessage) {
   EXPECT_EQ(ReadFile(out), std::string(tapes[0].raw.begin(), tapes[0].raw.end()));
 }
 
-// The sample with 15 ms of silence in the middle of file 1's data: a dropout
-// the exact decoder stumbles over and the rescue decoder marks.
-fs::path SampleWithDropout(const fs::path& dir) {
-  std::string bytes = ReadFile(BITLOOM_SAMPLE);
-  constexpr std::size_t kHeader = 46;  // the clean-WAV writer's header, 8-bit mono
-  constexpr std::size_t kAt = 115000, kLength = 22050 * 15 / 1000;
-  std::fill(bytes.begin() + kHeader + kAt, bytes.begin() + kHeader + kAt + kLength, '\x80');
-  const fs::path p = dir / "dropout.wav";
-  std::ofstream(p, std::ios::binary) << bytes;
-  return p;
-}
-
 TEST_F(CliTest, RescueDecodesWithItsOwnDecoderAndTellsTheUncertainBytes) {
   const fs::path damaged = SampleWithDropout(dir_);
   const auto tapes = SampleTapes();
