@@ -299,7 +299,13 @@ class Level2Lister {
             "00\xBBline truncated early invisible part in hex");
         std::uint32_t hidden = static_cast<std::uint32_t>(lineEnd - address_) + 1;
         if (hidden > end_ - p_) hidden = end_ - p_;
-        HexDump(false, d_ + p_, hidden, 0, context_);
+        // A line that runs on over many others meets their 00h bytes too;
+        // showing only what no earlier dump showed keeps the list linear.
+        const std::uint32_t from = p_ > dumpedTo_ ? p_ : dumpedTo_;
+        if (p_ + hidden > from) {
+          HexDump(false, d_ + from, p_ + hidden - from, 0, context_);
+          dumpedTo_ = p_ + hidden;
+        }
         text_.clear();
         suspicious_ = true;
       }
@@ -326,6 +332,7 @@ class Level2Lister {
   std::uint32_t end_ = 0;
   std::uint32_t p_ = 0;
   std::uint16_t address_ = 0;
+  std::uint32_t dumpedTo_ = 0;  // end of the bytes an invisible-part dump showed
   bool bad_ = false;
   bool suspicious_ = false;
   bool inString_ = false;

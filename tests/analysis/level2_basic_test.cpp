@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,40 @@ std::vector<Level2Case> Cases() {
           "00 NUL\xBB"
           "B")("<42F7> 30 END")("suspicious");
 
+  // Two lines cut early, each dump within its own line: both shown as ever.
+  Bytes twoCut =
+      Level2Program(0x42E9, {{10, Text("\x80")}, {20, Bytes{'A', 0x00, 'B'}}, {30, Bytes{'C', 0x00, 'D'}}});
+  Lines twoDumps = header;
+  twoDumps("<42E9> 10 END")("<42EF> 20 A")(
+      "\xAB"
+      "00\xBBline truncated early invisible part in hex")
+      .Dump(false, Bytes{0x00, 'B', 0x00})(
+          "\xAB"
+          "00 NUL\xBB"
+          "B")("<42F7> 30 C")(
+          "\xAB"
+          "00\xBBline truncated early invisible part in hex")
+      .Dump(false, Bytes{0x00, 'D', 0x00})(
+          "\xAB"
+          "00 NUL\xBB"
+          "D")("suspicious");
+
+  // One line cut twice: the second cut's bytes were all in the first dump.
+  Bytes cutTwice = Level2Program(0x42E9, {{10, Text("\x80")}, {20, Bytes{'A', 0x00, 'B', 0x00, 'C'}}});
+  Lines onceShown = header;
+  onceShown("<42E9> 10 END")("<42EF> 20 A")(
+      "\xAB"
+      "00\xBBline truncated early invisible part in hex")
+      .Dump(false, Bytes{0x00, 'B', 0x00, 'C', 0x00})(
+          "\xAB"
+          "00 NUL\xBB"
+          "B")(
+          "\xAB"
+          "00\xBBline truncated early invisible part in hex")(
+          "\xAB"
+          "00 NUL\xBB"
+          "C")("suspicious");
+
   Bytes cut = Level2Program(0x42E9, {{10, Text("\x80")}, {20, Text("\xB2\"HELLO\"")}});
   cut.resize(6 + 4 + 2);  // line 20 stops after PRINT and the quote
 
@@ -112,6 +147,9 @@ std::vector<Level2Case> Cases() {
        6},
       {"embedded 00h shows the hidden rest", true, L2, Level2BasicTape('A', embeddedZero), embedded.get(), 1,
        13},
+      {"two lines cut early", true, L2, Level2BasicTape('A', twoCut), twoDumps.get(), 1, 13},
+      {"a line cut twice shows its hidden bytes once", true, L2, Level2BasicTape('A', cutTwice),
+       onceShown.get(), 1, 13},
       {"embedded 00h, listing",
        false,
        L2,
@@ -221,6 +259,57 @@ TEST(ListLevel2Basic, WritesTheListingOrAnalysisAndRevisesOk) {
     EXPECT_EQ(out.lines, c.lines);
     EXPECT_EQ(out.ok, c.ok);
     EXPECT_EQ(out.extent, kCharWidth * c.widest + 4);
+  }
+}
+
+// Line 10, then `count` six-byte lines that all point at E000h: line 20 runs
+// on over every later line, and each of their 00h bytes cuts it early.
+Bytes RunOnOverCuts(std::size_t count) {
+  Bytes program = Level2Program(0x42E9, {{10, Text("\x80")}});
+  program.resize(program.size() - 2);  // the end marker
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t number = 20 + i;
+    program.insert(program.end(), {0x00, 0xE0, static_cast<std::uint8_t>(number),
+                                   static_cast<std::uint8_t>(number >> 8), 0x80, 0x00});
+  }
+  return Level2BasicTape('A', program);
+}
+
+// The bytes of the hex-dump lines that follow each cut message, in order.
+Bytes DumpedBytes(const std::vector<std::string>& lines) {
+  const std::string cut =
+      "\xAB"
+      "00\xBBline truncated early invisible part in hex";
+  Bytes shown;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != cut) continue;
+    for (std::size_t j = i + 1;
+         j < lines.size() && lines[j].size() > 48 && lines[j][48] == '\'' && lines[j][2] == ' '; ++j) {
+      for (std::size_t at = 0; at + 1 < 48 && lines[j][at] != ' '; at += 3) {
+        shown.push_back(static_cast<std::uint8_t>(std::stoi(lines[j].substr(at, 2), nullptr, 16)));
+      }
+    }
+  }
+  return shown;
+}
+
+TEST(ListLevel2Basic, ARunOnLineShowsEachHiddenByteOnce) {
+  // 12 KB, all below the line's end address DFFFh; and 53 KB, whose addresses
+  // pass it (no byte is hidden there) and wrap round to below it again.
+  for (const std::size_t count : {2000, 8800}) {
+    SCOPED_TRACE(count);
+    const Bytes tape = RunOnOverCuts(count);
+    const Output out =
+        RunProducer([](TapeFile& f, ListContext& x) { ListLevel2Basic(true, f, x); }, L2, Basic, tape);
+    EXPECT_LT(out.lines.size(), tape.size());
+    EXPECT_EQ(out.lines.back(), "bad");
+
+    constexpr std::size_t kProgram = 256 + 1 + 3 + 1;  // where 42E9h is
+    const auto at = [&](std::size_t address) { return std::min(tape.size(), kProgram + address - 0x42E9); };
+    Bytes hidden(tape.begin() + at(0x42F4), tape.begin() + at(0xE000));  // from line 20's own 00h
+    const auto wrapped = std::find(tape.begin() + at(0x10000), tape.end(), 0x00);
+    hidden.insert(hidden.end(), wrapped, tape.end());
+    EXPECT_EQ(DumpedBytes(out.lines), hidden);
   }
 }
 
