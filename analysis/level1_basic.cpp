@@ -114,7 +114,12 @@ class Level1Lister {
           text.push_back(static_cast<char>(c));
         } else {
           bad_ = true;
-          if (analysis_) Appendf(text, "\xAB%02X\xBB", c);
+          if (analysis_) {
+            // Noise makes this the common case: no printf per byte.
+            char shown[4] = {'\xAB', 0, 0, '\xBB'};
+            PutHexByte(shown + 1, c);
+            text.append(shown, sizeof shown);
+          }
         }
         ++q;
         // Cut only when the line goes on, so that no empty piece follows.

@@ -199,7 +199,9 @@ class Level2Lister {
         text_.clear();
       }
     } else if (analysis_) {
-      Appendf(text_, "\xAB%02X %s\xBB", c, KeywordNames[c]);
+      char shown[4] = {'\xAB', 0, 0, ' '};
+      PutHexByte(shown + 1, c);
+      text_.append(shown, sizeof shown).append(KeywordNames[c]).push_back('\xBB');
     }
   }
 

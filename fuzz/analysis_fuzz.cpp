@@ -1,10 +1,14 @@
-// Every producer over arbitrary bytes: the first bytes choose the record's
-// speed, kind and flags, the rest become its raw (and, for HI, framed) bytes.
+// The producers over arbitrary bytes, one per input: the first byte chooses
+// the producer (or the content view's tab), the next ones the record's speed,
+// kind and flags, the rest become its raw (and, for HI, framed) bytes. Every
+// output must stay linear in the bytes it was made from.
 // Built as a libFuzzer target, or with BITLOOM_FUZZ_SEED_WRITER as a small
 // program that writes a seed corpus made from well-formed tapes.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 
 #include "analysis/content_view.h"
@@ -22,30 +26,75 @@ namespace {
 constexpr bitloom::TapeContent kContents[] = {
     bitloom::TapeContent::Basic, bitloom::TapeContent::System, bitloom::TapeContent::SingleD3,
     bitloom::TapeContent::Level1Dump, bitloom::TapeContent::Unknown};
-constexpr std::size_t kControlBytes = 3;
+constexpr std::size_t kControlBytes = 4;
+
+enum Job : std::uint8_t {
+  kDumpWithAddresses,
+  kDumpPlain,
+  kLevel2Analysis,
+  kLevel2Listing,
+  kLevel1Analysis,
+  kLevel1Listing,
+  kSystem,
+  kLevel1Code,
+  kLevel1Dump,
+  kFirstTab,  // the content view's tabs -1 to 4 follow
+  kJobs = kFirstTab + 6
+};
+
+// The most any producer writes per byte it reads is a short program line of
+// five bytes with every report after it; the constant covers headers, verdicts
+// and the partial last lines.
+constexpr std::size_t kLinesPerByte = 2;
+constexpr std::size_t kLinesBase = 64;
+constexpr std::size_t kCharsPerByte = 64;
+constexpr std::size_t kCharsBase = 4096;
+
+// A broken invariant names its line and aborts, which the fuzzer reports.
+#define Require(condition) \
+  ((condition) ? (void)0   \
+               : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
 // Lines are only counted, so that the sink costs little per run.
 class CountingSink : public bitloom::ListSink {
  public:
   void AddLine(std::string_view line) override {
     ++lines;
+    chars += line.size();
     // No producer writes a line that outgrows the window's text buffer.
-    if (line.size() >= 360) __builtin_trap();
+    Require(line.size() < 360);
   }
   void SetHorizontalExtent(std::uint32_t pixels) override { extent = pixels; }
   std::size_t lines = 0;
+  std::size_t chars = 0;
   std::uint32_t extent = 0;
 };
 
 void FillFile(bitloom::TapeFile& file, const std::uint8_t* data, std::size_t size) {
-  file.speed = static_cast<bitloom::TapeSpeed>(data[0] % 3);
-  file.contentType = kContents[data[1] % 5];
-  file.partialLastByte = data[2] & 1;
-  file.ok = (data[2] >> 1) & 1;
+  file.speed = static_cast<bitloom::TapeSpeed>(data[1] % 3);
+  file.contentType = kContents[data[2] % 5];
+  file.partialLastByte = data[3] & 1;
+  file.ok = (data[3] >> 1) & 1;
   const std::uint8_t* rest = data + kControlBytes;
   const std::size_t length = size - kControlBytes;
   file.raw.AssignCopy(rest, length);
   if (file.speed == bitloom::TapeSpeed::HI) file.framed.AssignCopy(rest, length);
+}
+
+void Produce(std::uint8_t job, bitloom::TapeFile& file, bitloom::ListContext& context) {
+  const std::uint32_t length = file.rawLength();
+  switch (job) {
+    case kDumpWithAddresses: bitloom::HexDump(true, file.raw.data(), length, 0xFFF0, context); break;
+    case kDumpPlain: bitloom::HexDump(false, file.raw.data(), length, 0, context); break;
+    case kLevel2Analysis: bitloom::ListLevel2Basic(true, file, context); break;
+    case kLevel2Listing: bitloom::ListLevel2Basic(false, file, context); break;
+    case kLevel1Analysis: bitloom::ListLevel1Basic(true, file, context); break;
+    case kLevel1Listing: bitloom::ListLevel1Basic(false, file, context); break;
+    case kSystem: bitloom::AnalyseSystemTape(file, context); break;
+    case kLevel1Code: bitloom::AnalyseLevel1Code(file, context); break;
+    case kLevel1Dump: bitloom::AnalyseLevel1Dump(file, context); break;
+    default: bitloom::ShowFileContent(&file, job - kFirstTab - 1, context); break;
+  }
 }
 
 }  // namespace
@@ -54,29 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < kControlBytes) return 0;
   bitloom::TapeFile file;
   FillFile(file, data, size);
-  const std::uint8_t ok = file.ok;
   CountingSink sink;
   bitloom::ListContext context{sink, 8, 0};
-
-  const std::uint32_t length = file.rawLength();
-  bitloom::HexDump(true, file.raw.data(), length, 0xFFF0, context);
-  bitloom::HexDump(false, file.raw.data(), length, 0, context);
-  for (bool analysis : {true, false}) {
-    file.ok = ok;
-    bitloom::ListLevel2Basic(analysis, file, context);
-    file.ok = ok;
-    bitloom::ListLevel1Basic(analysis, file, context);
-  }
-  file.ok = ok;
-  bitloom::AnalyseSystemTape(file, context);
-  file.ok = ok;
-  bitloom::AnalyseLevel1Code(file, context);
-  file.ok = ok;
-  bitloom::AnalyseLevel1Dump(file, context);
-  for (int tab = -1; tab <= 4; ++tab) {
-    file.ok = ok;
-    bitloom::ShowFileContent(&file, tab, context);
-  }
+  Produce(data[0] % kJobs, file, context);
+  const std::size_t n = size - kControlBytes;
+  Require(sink.lines <= kLinesPerByte * n + kLinesBase);
+  Require(sink.chars <= kCharsPerByte * n + kCharsBase);
   (void)bitloom::ViewTabCaptions(&file);
   (void)bitloom::StatusTexts(&file);
   return 0;
@@ -94,13 +126,23 @@ namespace {
 
 using bitloom::test::Bytes;
 
-void WriteSeed(const std::string& folder, const std::string& name, std::uint8_t speed, std::uint8_t content,
-               std::span<const std::uint8_t> body) {
-  std::ofstream out(folder + "/" + name, std::ios::binary);
-  const std::uint8_t control[kControlBytes] = {speed, content, 2};
+void WriteOne(const std::string& path, std::uint8_t job, std::uint8_t speed, std::uint8_t content,
+              std::span<const std::uint8_t> body) {
+  std::ofstream out(path, std::ios::binary);
+  const std::uint8_t control[kControlBytes] = {job, speed, content, 2};
   out.write(reinterpret_cast<const char*>(control), kControlBytes);
   out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
-  if (!out) std::fprintf(stderr, "cannot write %s\n", name.c_str());
+  if (!out) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+}
+
+// Small tapes go to every producer; the large memory dumps only to the dump
+// analysis and its tab.
+void WriteSeed(const std::string& folder, const std::string& name, std::uint8_t speed, std::uint8_t content,
+               std::span<const std::uint8_t> body) {
+  for (std::uint8_t job = 0; job < kJobs; ++job) {
+    if (body.size() > 4096 && job != kLevel1Dump && job != kFirstTab + 2) continue;
+    WriteOne(folder + "/" + name + "_" + std::to_string(job), job, speed, content, body);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -26,8 +27,9 @@ namespace {
 
 constexpr std::uint8_t kSampleMode = 0x01;
 constexpr std::uint8_t kSixteenBit = 0x02;
-constexpr std::uint8_t kSearchTwice = 0x04;
-constexpr std::uint8_t kRescue = 0x08;
+// The second search doubles a run's cost: one input in four makes it.
+constexpr std::uint8_t kSearchTwice = 0x0C;
+constexpr std::uint8_t kRescue = 0x10;    // the rescue decoder too
 constexpr std::size_t kSampleHeader = 4;  // mode byte and a 24-bit rate
 // Rates of real recordings, used when the rate field holds no usable rate.
 constexpr std::uint32_t kCommonRates[] = {11025, 22050, 44100, 48000, 8000, 96000, 32000, 16000};
@@ -37,7 +39,10 @@ constexpr std::uint32_t kCommonRates[] = {11025, 22050, 44100, 48000, 8000, 9600
   ((condition) ? (void)0   \
                : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
-bool SamplesToRecording(const std::uint8_t* data, std::size_t size, bitloom::Recording& rec) {
+// The conversion is the harness's own: its per-sample branches are left out of
+// the coverage, and its buffer is kept from run to run.
+__attribute__((no_sanitize("coverage"))) bool SamplesToRecording(const std::uint8_t* data, std::size_t size,
+                                                                 bitloom::Recording& rec) {
   if (size < kSampleHeader) return false;
   std::uint32_t rate = data[1] | data[2] << 8 | std::uint32_t{data[3]} << 16;
   rate %= bitloom::kMaxWavSampleRate + 1;
@@ -45,7 +50,7 @@ bool SamplesToRecording(const std::uint8_t* data, std::size_t size, bitloom::Rec
   const bool sixteenBit = (data[0] & kSixteenBit) != 0;
   const std::uint8_t* body = data + kSampleHeader;
   const std::size_t bodySize = size - kSampleHeader;
-  std::vector<std::int16_t> values;
+  static std::vector<std::int16_t> values;
   if (sixteenBit) {
     values.resize(bodySize / 2);
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -176,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       pos = next;
     }
 
-    if (data[0] & kSearchTwice) {
+    if ((data[0] & kSearchTwice) == kSearchTwice) {
       bitloom::TapeFileList again;
       bitloom::DemodulateAll(rec, again);
       Require(again.size() == count);
@@ -184,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const bitloom::TapeFile* a = files.head(); a; a = a->next.get(), b = b->next.get()) {
         Require(a->headerPos == b->headerPos && a->endPos == b->endPos && a->speed == b->speed);
         Require(a->rawLength() == b->rawLength());
-        for (std::uint32_t i = 0; i < a->rawLength(); ++i) Require(a->raw[i] == b->raw[i]);
+        Require(std::memcmp(a->raw.data(), b->raw.data(), a->rawLength()) == 0);
       }
     }
 

@@ -5,6 +5,7 @@
 // the three levels the writer plays. The proposed output name always fits the
 // file dialog's buffer.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -81,11 +82,45 @@ void CheckCas(const bitloom::TapeFileList& files) {
   Require(at == out.size());
 }
 
+// A clean WAV is megabytes for a few kilobytes of input: its memory is kept
+// from run to run instead of being taken fresh from the system each time.
+class ReusedSink final : public bitloom::OutputSink {
+ public:
+  ReusedSink() { bytes_.clear(); }
+  void Write(const void* data, std::size_t n) override {
+    const std::size_t at = bytes_.size();
+    if (bytes_.capacity() < at + n) bytes_.reserve(std::max(2 * bytes_.capacity(), at + n));
+    bytes_.resize(at + n);
+    std::memcpy(bytes_.data() + at, data, n);
+  }
+  void WriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
+    if (offset > bytes_.size() || n > bytes_.size() - offset) {
+      failed_ = true;
+      return;
+    }
+    std::memcpy(bytes_.data() + offset, data, n);
+  }
+  bool failed() const override { return failed_; }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  static inline std::vector<std::uint8_t> bytes_;
+  bool failed_ = false;
+};
+
+// Hundreds of samples per tape byte: the check's own branches are left out of
+// the coverage, or they would cost more than the writer they check.
+__attribute__((no_sanitize("coverage"))) bool OnlyPlayedLevels(const std::uint8_t* samples, std::size_t n) {
+  bool only = true;
+  for (std::size_t i = 0; i < n; ++i) only &= samples[i] == 0x00 || samples[i] == 0x80 || samples[i] == 0xFF;
+  return only;
+}
+
 // The same sequence WriteSave plays on its output file.
 void CheckCleanWav(const bitloom::TapeFileList& files, std::uint32_t pause) {
   const std::uint64_t expected = bitloom::CleanWavSize(files, pause);
   Require(expected <= bitloom::kMaxCleanWavBytes);
-  bitloom::MemorySink sink;
+  ReusedSink sink;
   bitloom::CleanWavWriter wav(sink);
   wav.BeginWav();
   for (const bitloom::TapeFile* f = files.head(); f; f = f->next.get()) {
@@ -109,9 +144,8 @@ void CheckCleanWav(const bitloom::TapeFileList& files, std::uint32_t pause) {
   Require(Get16(h + 32) == 1 && Get16(h + 34) == 8);
   Require(std::memcmp(h + 38, "data", 4) == 0);
   Require(Get32(h + 42) == out.size() - bitloom::kCleanWavHeaderBytes);
-  for (std::size_t i = bitloom::kCleanWavHeaderBytes; i < out.size(); ++i) {
-    Require(out[i] == 0x00 || out[i] == 0x80 || out[i] == 0xFF);
-  }
+  Require(OnlyPlayedLevels(out.data() + bitloom::kCleanWavHeaderBytes,
+                           out.size() - bitloom::kCleanWavHeaderBytes));
 }
 
 }  // namespace

@@ -22,6 +22,14 @@ namespace {
   ((condition) ? (void)0   \
                : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
+// Per-sample checks are the harness's own: their branches are left out of the
+// coverage.
+__attribute__((no_sanitize("coverage"))) bool AllEightBit(const std::int16_t* samples, std::uint32_t n) {
+  bool all = true;
+  for (std::uint32_t i = 0; i < n; ++i) all &= samples[i] >= -128 && samples[i] <= 127;
+  return all;
+}
+
 void CheckLoaded(const bitloom::Recording& rec) {
   Require(rec.loaded());
   Require(rec.sampleRate >= 1 && rec.sampleRate <= bitloom::kMaxWavSampleRate);
@@ -33,11 +41,7 @@ void CheckLoaded(const bitloom::Recording& rec) {
       bitloom::MakeRecording({rec.samples.data(), rec.sampleCount}, rec.sampleRate, rec.sixteenBit, again));
   Require(rec.deltaMin == again.deltaMin && rec.deltaMax == again.deltaMax);
   Require(rec.sampleMin == again.sampleMin && rec.sampleMax == again.sampleMax);
-  if (!rec.sixteenBit) {
-    for (std::uint32_t i = 0; i < rec.sampleCount; ++i) {
-      Require(rec.samples[i] >= -128 && rec.samples[i] <= 127);
-    }
-  }
+  if (!rec.sixteenBit) Require(AllEightBit(rec.samples.data(), rec.sampleCount));
 }
 
 void ReadOnce(std::span<const std::uint8_t> bytes, const bitloom::WavReadOptions& options) {

@@ -69,7 +69,8 @@ Bytes CleanWav(std::span<const std::uint8_t> image, bitloom::TapeSpeed speed) {
 }
 
 Bytes SampleHeader(std::uint32_t rate, bool sixteenBit) {
-  return {static_cast<std::uint8_t>(sixteenBit ? 0x07 : 0x05), static_cast<std::uint8_t>(rate),
+  // Sample mode, searched twice.
+  return {static_cast<std::uint8_t>(sixteenBit ? 0x0F : 0x0D), static_cast<std::uint8_t>(rate),
           static_cast<std::uint8_t>(rate >> 8), static_cast<std::uint8_t>(rate >> 16)};
 }
 
@@ -136,9 +137,12 @@ void WriteWavSeeds(const std::string& folder, const std::vector<Tape>& tapes) {
             .Build());
 }
 
+// The decode target's longest input; seeds longer than that would be cut.
+constexpr std::size_t kDecodeMaxLen = 16384;
+
 void WriteDecodeSeeds(const std::string& folder, const std::vector<Tape>& tapes) {
-  const Bytes wavMode{0x04};
-  const Bytes rescueWavMode{0x04 | 0x08};  // the rescue decoder too
+  const Bytes wavMode{0x0C};
+  const Bytes rescueWavMode{0x0C | 0x10};  // the rescue decoder too
   for (const Tape& t : tapes) {
     Write(folder, std::string("clean_") + t.name, wavMode, CleanWav(t.image, t.speed));
     Write(folder, std::string("rescue_clean_") + t.name, rescueWavMode, CleanWav(t.image, t.speed));
@@ -147,7 +151,8 @@ void WriteDecodeSeeds(const std::string& folder, const std::vector<Tape>& tapes)
   for (const Tape& t : tapes) {
     const bool hi = t.speed == bitloom::TapeSpeed::HI;
     // Pulses three samples wide need cells of about 40 samples or more.
-    for (std::uint32_t rate : {hi ? 11025u : 22050u, hi ? 22050u : 44100u}) {
+    const std::uint32_t low = t.speed == bitloom::TapeSpeed::L2 ? 22050u : 11025u;
+    for (std::uint32_t rate : {low, 2 * low}) {
       RecordingBuilder b(rate);
       b.Silence(8);
       if (hi) {
@@ -156,13 +161,16 @@ void WriteDecodeSeeds(const std::string& folder, const std::vector<Tape>& tapes)
       } else {
         b.PulseBytes(t.image, t.speed == bitloom::TapeSpeed::L1 ? b.L1Cell() : b.L2Cell());
       }
-      b.Silence(rate / 4 + 8);  // the gap that ends a pulse file
+      // The gap that ends a pulse file, where it fits; the end of the
+      // recording ends the file otherwise.
+      if (b.size() + rate / 4 + 8 + 4 <= kDecodeMaxLen) b.Silence(rate / 4 + 8);
       const std::string name = std::string(t.name) + "_" + std::to_string(rate);
+      if (b.size() + 4 > kDecodeMaxLen) continue;
       Write(folder, name + "_8", SampleHeader(rate, false), Samples8(b));
-      if (rate == 22050) {
+      if (rate == low && 2 * b.size() + 4 <= kDecodeMaxLen) {
         Write(folder, name + "_16", SampleHeader(rate, true), Samples16(b));
         Bytes rescue = SampleHeader(rate, true);
-        rescue[0] |= 0x08;
+        rescue[0] |= 0x10;
         Write(folder, name + "_rescue_16", rescue, Samples16(b));
       }
     }

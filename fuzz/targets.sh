@@ -1,0 +1,25 @@
+# The fuzz targets and how each is run; sourced by fuzz/campaign.sh.
+# Per target: the longest input it is given and its dictionary.
+#  - a recording needs room for a leader and a few bytes at low rates;
+#  - the save writers turn each input byte into up to 672 samples, so theirs
+#    stay short;
+#  - the memory-dump analysis needs a whole 64 KiB memory image.
+fuzz_targets=(wav decode save analysis)
+declare -A fuzz_max_len=([wav]=16384 [decode]=16384 [save]=4096 [analysis]=70000)
+declare -A fuzz_dict=([wav]=wav.dict [decode]=wav.dict [save]=tape.dict [analysis]=tape.dict)
+
+# Writes every target's generated seeds under DIR/<target>/seeds.
+#   fuzz_write_seeds BUILD_DIR DIR
+fuzz_write_seeds() {
+  local build=$1 dir=$2 t
+  for t in "${fuzz_targets[@]}"; do mkdir -p "$dir/$t/seeds"; done
+  "$build/fuzz/bitloom_fuzz_seeds" "$dir/wav/seeds" "$dir/decode/seeds" "$dir/save/seeds"
+  "$build/fuzz/bitloom_analysis_fuzz_seeds" "$dir/analysis/seeds"
+}
+
+# The programs to build for these targets and their seeds.
+fuzz_build_targets() {
+  local t
+  echo bitloom_fuzz_seeds bitloom_analysis_fuzz_seeds
+  for t in "${fuzz_targets[@]}"; do echo "bitloom_${t}_fuzz"; done
+}
