@@ -12,10 +12,11 @@
 #   -w  workers per target (default 1); TARGET:WORKERS sets it for one target
 #   -t  how long each worker runs: 90s, 30m, 2h (default 10m)
 #   -e  stop a target after about this many executions, shared by its workers
-#   -b  build folder for the fuzz configuration (default build-fuzz)
+#   -b  build folder for the "fuzz" preset (default build-fuzz)
 #   -o  where logs, new inputs and findings go (default BUILD_DIR/campaign)
 #   -n  leave fuzz/corpus as it is (no merge)
-# Needs clang and libclang-rt-14-dev.
+# Needs clang and its runtime (build.sh installs both); BITLOOM_JOBS limits
+# the build's jobs on a shared machine.
 set -euo pipefail
 
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,7 +26,7 @@ source "$source_dir/fuzz/targets.sh"
 workers=1
 duration=10m
 executions=0
-build_dir=build-fuzz
+build_dir=$source_dir/build-fuzz
 out_dir=
 merge=1
 usage() {
@@ -71,11 +72,9 @@ for arg in "${args[@]}"; do
   count[$t]=$n
 done
 
-cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBITLOOM_WERROR=ON \
-  -DBITLOOM_BUILD_FUZZ=ON -DBITLOOM_BUILD_WX=OFF -DBITLOOM_BUILD_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
+cmake -S "$source_dir" --preset fuzz -B "$build_dir" >/dev/null
 # shellcheck disable=SC2046
-cmake --build "$build_dir" --target $(fuzz_build_targets) -j "${BITLOOM_FUZZ_BUILD_JOBS:-6}"
+cmake --build "$build_dir" --target $(fuzz_build_targets) -j "${BITLOOM_JOBS:-$(nproc)}"
 
 mkdir -p "$out_dir"
 out_dir="$(cd "$out_dir" && pwd)"
@@ -116,7 +115,7 @@ for t in "${selected[@]}"; do
   rate=$((executed / (wall > 0 ? wall : 1) / count[$t]))
   findings=$(find "$dir/findings" -type f | wc -l)
   corpus="$source_dir/fuzz/corpus/$t"
-  measured=("$corpus" "$dir/new")
+  measured=("$corpus" "$dir/new" "$dir/seeds")
   if [[ $merge -eq 1 ]]; then
     # The merge keeps the smallest inputs that together reach every feature.
     rm -rf "$dir/merged" && mkdir -p "$dir/merged"
