@@ -30,7 +30,7 @@ build_dir=$source_dir/build-fuzz
 out_dir=
 merge=1
 usage() {
-  sed -n '9,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '9,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 while getopts "w:t:e:b:o:nh" opt; do
