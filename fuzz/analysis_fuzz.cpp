@@ -42,12 +42,14 @@ enum Job : std::uint8_t {
   kJobs = kFirstTab + 6
 };
 
-// The most any producer writes per byte it reads is a short program line of
-// five bytes with every report after it; the constant covers headers, verdicts
-// and the partial last lines.
-constexpr std::size_t kLinesPerByte = 2;
+// The densest output is a line cut early at each of a run of 00h bytes: two
+// list lines of up to 60 characters per byte, and its hex dump besides. The
+// bounds leave room for that; anything that grows faster than its input
+// (a dump repeated per cut, say) soon passes them. The constant covers
+// headers, verdicts and the partial last lines.
+constexpr std::size_t kLinesPerByte = 4;
 constexpr std::size_t kLinesBase = 64;
-constexpr std::size_t kCharsPerByte = 64;
+constexpr std::size_t kCharsPerByte = 128;
 constexpr std::size_t kCharsBase = 4096;
 
 // A broken invariant names its line and aborts, which the fuzzer reports.
@@ -179,6 +181,16 @@ int main(int argc, char** argv) {
   Bytes memory(0x10000);
   for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<std::uint8_t>(i >> 5);
   WriteSeed(folder, "l1dumpfull", 0, 3, Level1Tape(0x4200, 0x4200, memory, 16));
+  // A line that runs on over 2,000 lines pointing at E000h, each of them
+  // cutting it early: once listed in a size that grew with the square.
+  Bytes runOn = Level2Program(0x42E9, {{10, Text("\x80")}});
+  runOn.resize(runOn.size() - 2);
+  for (std::size_t number = 20; number < 2020; ++number) {
+    runOn.insert(runOn.end(), {0x00, 0xE0, static_cast<std::uint8_t>(number),
+                               static_cast<std::uint8_t>(number >> 8), 0x80, 0x00});
+  }
+  for (std::uint8_t job : {std::uint8_t{kLevel2Analysis}, std::uint8_t{kFirstTab + 2}})
+    WriteOne(folder + "/l2runon_" + std::to_string(job), job, 1, 0, Level2BasicTape('A', runOn));
   return 0;
 }
 #endif
