@@ -10,7 +10,8 @@
 #                    [-o OUT_DIR] [-n] [TARGET[:WORKERS]]...
 #
 #   -w  workers per target (default 1); TARGET:WORKERS sets it for one target
-#   -t  how long each worker runs: 90s, 30m, 2h (default 10m)
+#   -t  how long each worker runs: 90s, 30m, 2h (default 10m, or no limit
+#       with -e)
 #   -e  stop a target after about this many executions, shared by its workers
 #   -b  build folder for the "fuzz" preset (default build-fuzz)
 #   -o  where logs, new inputs and findings go (default BUILD_DIR/campaign)
@@ -24,13 +25,13 @@ source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$source_dir/fuzz/targets.sh"
 
 workers=1
-duration=10m
+duration=
 executions=0
 build_dir=$source_dir/build-fuzz
 out_dir=
 merge=1
 usage() {
-  sed -n '9,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '9,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 while getopts "w:t:e:b:o:nh" opt; do
@@ -46,6 +47,10 @@ while getopts "w:t:e:b:o:nh" opt; do
 done
 shift $((OPTIND - 1))
 out_dir=${out_dir:-$build_dir/campaign}
+if [[ -z "$duration" ]]; then
+  duration=10m
+  [[ "$executions" -gt 0 ]] && duration=0
+fi
 
 case "$duration" in
   *s) seconds=${duration%s} ;;
