@@ -12,6 +12,7 @@
 #include <span>
 
 #include "analysis/content_view.h"
+#include "analysis/disassembly_view.h"
 #include "analysis/hex_dump.h"
 #include "analysis/level1_basic.h"
 #include "analysis/level1_code.h"
@@ -39,7 +40,8 @@ enum Job : std::uint8_t {
   kLevel1Code,
   kLevel1Dump,
   kFirstTab,  // the content view's tabs -1 to 4 follow
-  kJobs = kFirstTab + 6
+  kDisassembly = kFirstTab + 6,
+  kJobs
 };
 
 // The densest output is a line cut early at each of a run of 00h bytes: two
@@ -95,6 +97,7 @@ void Produce(std::uint8_t job, bitloom::TapeFile& file, bitloom::ListContext& co
     case kSystem: bitloom::AnalyseSystemTape(file, context); break;
     case kLevel1Code: bitloom::AnalyseLevel1Code(file, context); break;
     case kLevel1Dump: bitloom::AnalyseLevel1Dump(file, context); break;
+    case kDisassembly: bitloom::ListDisassembly(file, context); break;
     default: bitloom::ShowFileContent(&file, job - kFirstTab - 1, context); break;
   }
 }
@@ -138,11 +141,11 @@ void WriteOne(const std::string& path, std::uint8_t job, std::uint8_t speed, std
 }
 
 // Small tapes go to every producer; the large memory dumps only to the dump
-// analysis and its tab.
+// analysis, its tab and the disassembly.
 void WriteSeed(const std::string& folder, const std::string& name, std::uint8_t speed, std::uint8_t content,
                std::span<const std::uint8_t> body) {
   for (std::uint8_t job = 0; job < kJobs; ++job) {
-    if (body.size() > 4096 && job != kLevel1Dump && job != kFirstTab + 2) continue;
+    if (body.size() > 4096 && job != kLevel1Dump && job != kFirstTab + 2 && job != kDisassembly) continue;
     WriteOne(folder + "/" + name + "_" + std::to_string(job), job, speed, content, body);
   }
 }

@@ -3,10 +3,12 @@
 #  - a recording needs room for a leader and a few bytes at low rates;
 #  - the save writers turn each input byte into up to 672 samples, so theirs
 #    stay short;
-#  - the memory-dump analysis needs a whole 64 KiB memory image.
-fuzz_targets=(wav decode save analysis)
-declare -A fuzz_max_len=([wav]=16384 [decode]=16384 [save]=4096 [analysis]=70000)
-declare -A fuzz_dict=([wav]=wav.dict [decode]=wav.dict [save]=tape.dict [analysis]=tape.dict)
+#  - the memory-dump analysis needs a whole 64 KiB memory image, and the
+#    disassembler may be given the whole address space.
+fuzz_targets=(wav decode save analysis disasm)
+declare -A fuzz_max_len=([wav]=16384 [decode]=16384 [save]=4096 [analysis]=70000 [disasm]=70000)
+declare -A fuzz_dict=([wav]=wav.dict [decode]=wav.dict [save]=tape.dict [analysis]=tape.dict
+                      [disasm]=z80.dict)
 
 # Writes every target's generated seeds under DIR/<target>/seeds.
 #   fuzz_write_seeds BUILD_DIR DIR
@@ -15,6 +17,9 @@ fuzz_write_seeds() {
   for t in "${fuzz_targets[@]}"; do mkdir -p "$dir/$t/seeds"; done
   "$build/fuzz/bitloom_fuzz_seeds" "$dir/wav/seeds" "$dir/decode/seeds" "$dir/save/seeds"
   "$build/fuzz/bitloom_analysis_fuzz_seeds" "$dir/analysis/seeds"
+  # Origin 5200h, entry 5200h, then a little code with every prefix.
+  printf '\x00\x52\x00\x52\x21\x00\x3c\xcd\x33\x00\xdd\xcb\x05\x06\xed\xb0\xfd\x7e\xfb\xcb\x30\x18\xf0' \
+    >"$dir/disasm/seeds/code"
 }
 
 # The programs to build for these targets and their seeds.
