@@ -102,15 +102,26 @@ void Produce(std::uint8_t job, bitloom::TapeFile& file, bitloom::ListContext& co
   }
 }
 
+// Only the memory-dump analysis (as a job and as its tab) and the disassembly
+// take a whole 64 KiB image; the others are given at most this much, so that
+// long inputs, slow to run and never needed there, are not kept for them.
+constexpr std::size_t kMostForOthers = 16384;
+
+bool TakesWholeMemory(std::uint8_t job) {
+  return job == kLevel1Dump || job == kFirstTab + 2 || job == kDisassembly;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kControlBytes) return 0;
+  const std::uint8_t job = data[0] % kJobs;
+  if (size - kControlBytes > kMostForOthers && !TakesWholeMemory(job)) return 0;
   bitloom::TapeFile file;
   FillFile(file, data, size);
   CountingSink sink;
   bitloom::ListContext context{sink, 8, 0};
-  Produce(data[0] % kJobs, file, context);
+  Produce(job, file, context);
   const std::size_t n = size - kControlBytes;
   Require(sink.lines <= kLinesPerByte * n + kLinesBase);
   Require(sink.chars <= kCharsPerByte * n + kCharsBase);

@@ -94,10 +94,11 @@ for t in "${selected[@]}"; do
   mkdir -p "$dir/new" "$dir/findings" "$source_dir/fuzz/corpus/$t"
   runs=()
   [[ "$executions" -gt 0 ]] && runs=(-runs=$(((executions + count[$t] - 1) / count[$t])))
+  read -r -a flags <<<"${fuzz_flags[$t]:-}"
   for ((w = 1; w <= count[$t]; ++w)); do
     # Workers share the folder of new inputs and pick up each other's finds.
     "$build_dir/fuzz/bitloom_${t}_fuzz" "$dir/new" "$source_dir/fuzz/corpus/$t" "$dir/seeds" \
-      -dict="$source_dir/fuzz/${fuzz_dict[$t]}" -max_len="${fuzz_max_len[$t]}" \
+      -dict="$source_dir/fuzz/${fuzz_dict[$t]}" -max_len="${fuzz_max_len[$t]}" "${flags[@]}" \
       -max_total_time="$seconds" "${runs[@]}" -seed="$w" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$dir/findings/" >"$dir/worker-$w.log" 2>&1 &
     pids+=("$t:$w:$!")

@@ -1,8 +1,11 @@
-// The disassembler over any bytes at any origin: the first two bytes are the
-// origin, the next two an entry point, the rest are loaded there. Decoding
-// the bytes one instruction after another must take 1 to 4 bytes each time
-// and always move forward; the followed program's lines must cover every
-// loaded byte exactly once, and its listing and source must not fail.
+// The disassembler over any bytes at any origin: the first byte chooses the
+// output (bit 0: the assembler source, else the listing) and its options
+// (bit 1 verbose, bit 2 timing), the next two bytes are the origin, the two
+// after them an entry point, the rest are loaded there. Decoding the bytes one
+// instruction after another must take 1 to 4 bytes each time and always move
+// forward; the followed program's lines must cover every loaded byte exactly
+// once, and its listing or source must not fail. One output per input: both
+// format the same lines, and each run costs half as much.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +17,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace bitloom::disasm;
-  if (size < 4) return 0;
-  const auto origin = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
-  const auto entry = static_cast<std::uint16_t>(data[2] | (data[3] << 8));
-  const std::span<const std::uint8_t> bytes(data + 4, size - 4);
+  if (size < 5) return 0;
+  const std::uint8_t output = data[0];
+  const auto origin = static_cast<std::uint16_t>(data[1] | (data[2] << 8));
+  const auto entry = static_cast<std::uint16_t>(data[3] | (data[4] << 8));
+  const std::span<const std::uint8_t> bytes(data + 5, size - 5);
 
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -45,7 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     covered += section.size;
   }
   if (covered != std::min<std::size_t>(bytes.size(), 0x10000)) __builtin_trap();
-  (void)ListingLines(d, {true, true});
-  (void)AssemblySource(d, {true, true});
+  const SourceOptions options{(output & 2) != 0, (output & 4) != 0};
+  if (output & 1) {
+    (void)AssemblySource(d, options);
+  } else {
+    (void)ListingLines(d, options);
+  }
   return 0;
 }

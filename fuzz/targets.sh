@@ -7,6 +7,9 @@
 #    disassembler may be given the whole address space.
 fuzz_targets=(wav decode save analysis disasm)
 declare -A fuzz_max_len=([wav]=16384 [decode]=16384 [save]=4096 [analysis]=70000 [disasm]=70000)
+# Options of their own: the analysis target runs its quick inputs more often
+# than the few whole memory images.
+declare -A fuzz_flags=([analysis]=-entropic_scale_per_exec_time=1)
 declare -A fuzz_dict=([wav]=wav.dict [decode]=wav.dict [save]=tape.dict [analysis]=tape.dict
                       [disasm]=z80.dict)
 
@@ -17,9 +20,11 @@ fuzz_write_seeds() {
   for t in "${fuzz_targets[@]}"; do mkdir -p "$dir/$t/seeds"; done
   "$build/fuzz/bitloom_fuzz_seeds" "$dir/wav/seeds" "$dir/decode/seeds" "$dir/save/seeds"
   "$build/fuzz/bitloom_analysis_fuzz_seeds" "$dir/analysis/seeds"
-  # Origin 5200h, entry 5200h, then a little code with every prefix.
-  printf '\x00\x52\x00\x52\x21\x00\x3c\xcd\x33\x00\xdd\xcb\x05\x06\xed\xb0\xfd\x7e\xfb\xcb\x30\x18\xf0' \
-    >"$dir/disasm/seeds/code"
+  # The listing, then the source, verbose and with timing; origin 5200h,
+  # entry 5200h, then a little code with every prefix.
+  local code='\x00\x52\x00\x52\x21\x00\x3c\xcd\x33\x00\xdd\xcb\x05\x06\xed\xb0\xfd\x7e\xfb\xcb\x30\x18\xf0'
+  printf "\\x06$code" >"$dir/disasm/seeds/listing"
+  printf "\\x07$code" >"$dir/disasm/seeds/source"
 }
 
 # The programs to build for these targets and their seeds.
