@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Instruction in = Decode(bytes.subspan(at), static_cast<std::uint16_t>(origin + at));
     if (in.length < 1 || in.length > 4) __builtin_trap();
     if (in.defined && at + in.length > bytes.size()) __builtin_trap();  // never past the bytes
-    if (InstructionText(in).empty()) __builtin_trap();
+    if (!in.mnemonic || !*in.mnemonic) __builtin_trap();  // every reading has a name
     at += in.length;
   }
 

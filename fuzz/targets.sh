@@ -3,13 +3,15 @@
 #  - a recording needs room for a leader and a few bytes at low rates;
 #  - the save writers turn each input byte into up to 672 samples, so theirs
 #    stay short;
-#  - the memory-dump analysis needs a whole 64 KiB memory image, and the
-#    disassembler may be given the whole address space.
+#  - the memory-dump analysis needs a whole 64 KiB memory image;
+#  - the disassembler meets every case (wrap, sections, labels, data runs)
+#    in a few hundred bytes, and its cost grows with each one.
 fuzz_targets=(wav decode save analysis disasm)
-declare -A fuzz_max_len=([wav]=16384 [decode]=16384 [save]=4096 [analysis]=70000 [disasm]=70000)
+declare -A fuzz_max_len=([wav]=16384 [decode]=16384 [save]=4096 [analysis]=70000 [disasm]=256)
 # Options of their own: the analysis target runs its quick inputs more often
-# than the few whole memory images.
-declare -A fuzz_flags=([analysis]=-entropic_scale_per_exec_time=1)
+# than the few whole memory images; the disassembler's runs reach so many
+# edges that keeping their frequencies cost a quarter of each run.
+declare -A fuzz_flags=([analysis]=-entropic_scale_per_exec_time=1 [disasm]=-entropic=0)
 declare -A fuzz_dict=([wav]=wav.dict [decode]=wav.dict [save]=tape.dict [analysis]=tape.dict
                       [disasm]=z80.dict)
 
