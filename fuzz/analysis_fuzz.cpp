@@ -103,12 +103,14 @@ void Produce(std::uint8_t job, bitloom::TapeFile& file, bitloom::ListContext& co
 }
 
 // Only the memory-dump analysis (as a job and as its tab) and the disassembly
-// take a whole 64 KiB image; the others are given at most this much, so that
-// long inputs, slow to run and never needed there, are not kept for them.
+// of a dump take a whole 64 KiB image; the others are given at most this
+// much, so that long inputs, slow to run and never needed there, are not kept
+// for them. A whole dump's disassembly lists 64K lines, so only dumps get one.
 constexpr std::size_t kMostForOthers = 16384;
 
-bool TakesWholeMemory(std::uint8_t job) {
-  return job == kLevel1Dump || job == kFirstTab + 2 || job == kDisassembly;
+bool TakesWholeMemory(std::uint8_t job, bitloom::TapeContent content) {
+  return job == kLevel1Dump || job == kFirstTab + 2 ||
+         (job == kDisassembly && content == bitloom::TapeContent::Level1Dump);
 }
 
 }  // namespace
@@ -116,7 +118,7 @@ bool TakesWholeMemory(std::uint8_t job) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kControlBytes) return 0;
   const std::uint8_t job = data[0] % kJobs;
-  if (size - kControlBytes > kMostForOthers && !TakesWholeMemory(job)) return 0;
+  if (size - kControlBytes > kMostForOthers && !TakesWholeMemory(job, kContents[data[2] % 5])) return 0;
   bitloom::TapeFile file;
   FillFile(file, data, size);
   CountingSink sink;

@@ -1,7 +1,9 @@
 // The disassembler over any bytes at any origin: the first byte chooses the
-// output (bit 0: the assembler source, else the listing) and its options
-// (bit 1 verbose, bit 2 timing), the next two bytes are the origin, the two
-// after them an entry point, the rest are loaded there. Decoding the bytes one
+// output (bit 0: the assembler source, else the listing), its options (bit 1
+// verbose, bit 2 timing) and further entry points (bit 3: the origin, bit 4:
+// the address before it, which is loaded only when the bytes wrap round), the
+// next two bytes are the origin, the two after them an entry point, the rest
+// are loaded there. Decoding the bytes one
 // instruction after another must take 1 to 4 bytes each time and always move
 // forward; the followed program's lines must cover every loaded byte exactly
 // once, and its listing or source must not fail. One output per input: both
@@ -28,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Instruction in = Decode(bytes.subspan(at), static_cast<std::uint16_t>(origin + at));
     if (in.length < 1 || in.length > 4) __builtin_trap();
     if (in.defined && at + in.length > bytes.size()) __builtin_trap();  // never past the bytes
-    if (!in.mnemonic || !*in.mnemonic) __builtin_trap();  // every reading has a name
+    if (!in.mnemonic || !*in.mnemonic) __builtin_trap();                // every reading has a name
     at += in.length;
   }
 
@@ -37,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   program.blocks.push_back(
       {origin, {bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 0x10000)}});
   program.entry = entry;
+  if (output & 8) program.moreEntries.push_back(origin);
+  if (output & 16) program.moreEntries.push_back(static_cast<std::uint16_t>(origin - 1));
   const Disassembly d = Disassemble(program);
   std::uint32_t covered = 0;
   for (const Section& section : d.sections) {

@@ -27,6 +27,7 @@ fuzz_write_seeds() {
   local code='\x00\x52\x00\x52\x21\x00\x3c\xcd\x33\x00\xdd\xcb\x05\x06\xed\xb0\xfd\x7e\xfb\xcb\x30\x18\xf0'
   printf "\\x06$code" >"$dir/disasm/seeds/listing"
   printf "\\x07$code" >"$dir/disasm/seeds/source"
+  printf "\\x1e$code" >"$dir/disasm/seeds/entries"  # the origin and the address before it too
 }
 
 # The programs to build for these targets and their seeds.
