@@ -1,7 +1,9 @@
 // The producers over arbitrary bytes, one per input: the first byte chooses
 // the producer (or the content view's tab), the next ones the record's speed,
-// kind and flags, the rest become its raw (and, for HI, framed) bytes. Every
-// output must stay linear in the bytes it was made from.
+// kind and flags, the rest become its raw bytes (for HI its de-framed bytes,
+// with the raw stream a tape carrying them holds, so that both agree as the
+// framing leaves them). Every output must stay linear in the bytes it was made
+// from, and every line's mark must name a raw byte.
 // Built as a libFuzzer target, or with BITLOOM_FUZZ_SEED_WRITER as a small
 // program that writes a seed corpus made from well-formed tapes.
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 #include "analysis/content_view.h"
 #include "analysis/disassembly_view.h"
@@ -20,6 +23,7 @@
 #include "analysis/level2_basic.h"
 #include "analysis/list_sink.h"
 #include "analysis/system_tape.h"
+#include "decode/framing.h"
 #include "decode/tape_file.h"
 
 namespace {
@@ -69,6 +73,9 @@ class CountingSink : public bitloom::ListSink {
     Require(line.size() < 360);
   }
   void SetHorizontalExtent(std::uint32_t pixels) override { extent = pixels; }
+  // A line leads to its bytes on the tape: it must name one of the file's.
+  void MarkRawOffset(std::uint32_t offset) override { Require(offset < rawLength); }
+  std::uint32_t rawLength = 0;
   std::size_t lines = 0;
   std::size_t chars = 0;
   std::uint32_t extent = 0;
@@ -81,8 +88,13 @@ void FillFile(bitloom::TapeFile& file, const std::uint8_t* data, std::size_t siz
   file.ok = (data[3] >> 1) & 1;
   const std::uint8_t* rest = data + kControlBytes;
   const std::size_t length = size - kControlBytes;
-  file.raw.AssignCopy(rest, length);
-  if (file.speed == bitloom::TapeSpeed::HI) file.framed.AssignCopy(rest, length);
+  if (file.speed == bitloom::TapeSpeed::HI) {
+    file.framed.AssignCopy(rest, length);
+    const std::vector<std::uint8_t> raw = bitloom::HighSpeedRaw({rest, length});
+    file.raw.AssignCopy(raw.data(), raw.size());
+  } else {
+    file.raw.AssignCopy(rest, length);
+  }
 }
 
 void Produce(std::uint8_t job, bitloom::TapeFile& file, bitloom::ListContext& context) {
@@ -122,7 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bitloom::TapeFile file;
   FillFile(file, data, size);
   CountingSink sink;
+  sink.rawLength = file.rawLength();
   bitloom::ListContext context{sink, 8, 0};
+  context.file = &file;
   Produce(job, file, context);
   const std::size_t n = size - kControlBytes;
   Require(sink.lines <= kLinesPerByte * n + kLinesBase);
