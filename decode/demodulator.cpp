@@ -156,6 +156,9 @@ Found Search(const Recording& rec, std::uint32_t start, std::uint32_t n, WorkBuf
   }
   // A lock on the last sample leaves nothing to decode.
   if (i + 1 >= n) return NoFile(n, true);
+  // The buffer is taken only at a lock: most searches end without one, and
+  // its positions are large. Without it nothing can be decoded from here on.
+  if (!buf.Open()) return NoFile(n);
 
   DecodedFields fields;
   bool ranOut = false;
@@ -198,7 +201,6 @@ void SearchAhead(const Recording& rec, std::uint32_t from, std::uint32_t to, std
   WorkBuffer buf(WorkBuffer::Kind::Unrecorded);
   try {
     for (std::uint32_t pos = from; pos < to;) {
-      if (!buf.Open()) return;
       const Found f = Search(rec, pos, stop, buf);
       if (buf.refused() || (f.ranOut && stop < rec.sampleCount)) return;
       Ahead a{pos, Onward(f.next, pos), f.record, f.fields, {}, {}};
@@ -223,8 +225,6 @@ constexpr std::size_t kMostStretches = 8;
 
 std::uint32_t DemodulateFrom(const Recording& rec, std::uint32_t start, TapeFileList& files) {
   WorkBuffer buf;
-  // Without a work buffer nothing can be decoded from here on.
-  if (!buf.Open()) return rec.sampleCount > start ? rec.sampleCount : start + 1;
   const Found f = Search(rec, start, rec.sampleCount, buf);
   if (f.record) AppendRecord(f.fields, start, buf.data(), buf.positions(), buf.size(), files);
   buf.Close();
