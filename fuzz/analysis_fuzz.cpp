@@ -114,15 +114,16 @@ void Produce(std::uint8_t job, bitloom::TapeFile& file, bitloom::ListContext& co
   }
 }
 
-// Only the memory-dump analysis (as a job and as its tab) and the disassembly
-// of a dump take a whole 64 KiB image; the others are given at most this
-// much, so that long inputs, slow to run and never needed there, are not kept
-// for them. A whole dump's disassembly lists 64K lines, so only dumps get one.
-constexpr std::size_t kMostForOthers = 16384;
-
-bool TakesWholeMemory(std::uint8_t job, bitloom::TapeContent content) {
-  return job == kLevel1Dump || job == kFirstTab + 2 ||
-         (job == kDisassembly && content == bitloom::TapeContent::Level1Dump);
+// The most each job is given, so that long inputs, slow to run and never
+// needed, are not kept for it. Only the memory-dump analysis (as a job and as
+// its tab) takes a whole 64 KiB image. A disassembly lists a line for every
+// instruction or few data bytes, so the disassembly job and the third tab
+// (the disassembly of code and dumps) take little: the disassembler's own
+// target runs it on every kind of input.
+std::size_t MostFor(std::uint8_t job) {
+  if (job == kLevel1Dump || job == kFirstTab + 2) return 0x10000 + 64;
+  if (job == kDisassembly || job == kFirstTab + 3) return 1024;
+  return 16384;
 }
 
 }  // namespace
@@ -130,7 +131,7 @@ bool TakesWholeMemory(std::uint8_t job, bitloom::TapeContent content) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kControlBytes) return 0;
   const std::uint8_t job = data[0] % kJobs;
-  if (size - kControlBytes > kMostForOthers && !TakesWholeMemory(job, kContents[data[2] % 5])) return 0;
+  if (size - kControlBytes > MostFor(job)) return 0;
   bitloom::TapeFile file;
   FillFile(file, data, size);
   CountingSink sink;
@@ -167,12 +168,11 @@ void WriteOne(const std::string& path, std::uint8_t job, std::uint8_t speed, std
   if (!out) std::fprintf(stderr, "cannot write %s\n", path.c_str());
 }
 
-// Small tapes go to every producer; the large memory dumps only to the dump
-// analysis, its tab and the disassembly.
+// Each tape goes to every producer that takes one of its length.
 void WriteSeed(const std::string& folder, const std::string& name, std::uint8_t speed, std::uint8_t content,
                std::span<const std::uint8_t> body) {
   for (std::uint8_t job = 0; job < kJobs; ++job) {
-    if (body.size() > 4096 && job != kLevel1Dump && job != kFirstTab + 2 && job != kDisassembly) continue;
+    if (body.size() > MostFor(job)) continue;
     WriteOne(folder + "/" + name + "_" + std::to_string(job), job, speed, content, body);
   }
 }
