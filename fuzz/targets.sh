@@ -6,14 +6,15 @@
 #  - the memory-dump analysis needs a whole 64 KiB memory image;
 #  - the disassembler meets every case (wrap, sections, labels, data runs)
 #    in a few hundred bytes, and its cost grows with each one.
-fuzz_targets=(wav decode save analysis disasm)
-declare -A fuzz_max_len=([wav]=16384 [decode]=16384 [save]=4096 [analysis]=70000 [disasm]=256)
+fuzz_targets=(wav decode save analysis disasm export)
+declare -A fuzz_max_len=([wav]=16384 [decode]=16384 [save]=4096 [analysis]=70000 [disasm]=256
+                          [export]=70000)
 # Options of their own: the analysis target runs its quick inputs more often
 # than the few whole memory images; the disassembler's runs reach so many
 # edges that keeping their frequencies cost a quarter of each run.
 declare -A fuzz_flags=([analysis]=-entropic_scale_per_exec_time=1 [disasm]=-entropic=0)
 declare -A fuzz_dict=([wav]=wav.dict [decode]=wav.dict [save]=tape.dict [analysis]=tape.dict
-                      [disasm]=z80.dict)
+                      [disasm]=z80.dict [export]=tape.dict)
 
 # Writes every target's generated seeds under DIR/<target>/seeds.
 #   fuzz_write_seeds BUILD_DIR DIR
@@ -22,6 +23,8 @@ fuzz_write_seeds() {
   for t in "${fuzz_targets[@]}"; do mkdir -p "$dir/$t/seeds"; done
   "$build/fuzz/bitloom_fuzz_seeds" "$dir/wav/seeds" "$dir/decode/seeds" "$dir/save/seeds"
   "$build/fuzz/bitloom_analysis_fuzz_seeds" "$dir/analysis/seeds"
+  # The exporters take records laid out as the analysis target's.
+  cp "$dir/analysis/seeds/"* "$dir/export/seeds/"
   # The listing, then the source, verbose and with timing; origin 5200h,
   # entry 5200h, then a little code with every prefix.
   local code='\x00\x52\x00\x52\x21\x00\x3c\xcd\x33\x00\xdd\xcb\x05\x06\xed\xb0\xfd\x7e\xfb\xcb\x30\x18\xf0'
