@@ -117,22 +117,16 @@ std::optional<Crossing> CrossingFinder::Next(std::uint32_t to) {
     const float a = std::fabs(v);
     if (a > halfPeak) halfPeak = a;
     const float h = std::max(kMinHysteresis, kHysteresisRatio * peakEma);
-    if (state <= 0 && v > h) {
+    // A swing past the hysteresis on the side the signal was not on: the
+    // same step whichever way it went.
+    const bool rising = state <= 0 && v > h;
+    if (rising || (state >= 0 && v < -h)) {
       const bool known = state != 0;
-      state = 1;
+      state = rising ? 1 : -1;
       peakEma = peakEma == 0 ? halfPeak : 0.8f * peakEma + 0.2f * halfPeak;
       halfPeak = 0;
       if (known) {
-        found = Crossing{lastZero, true};
-        break;
-      }
-    } else if (state >= 0 && v < -h) {
-      const bool known = state != 0;
-      state = -1;
-      peakEma = peakEma == 0 ? halfPeak : 0.8f * peakEma + 0.2f * halfPeak;
-      halfPeak = 0;
-      if (known) {
-        found = Crossing{lastZero, false};
+        found = Crossing{lastZero, rising};
         break;
       }
     }
