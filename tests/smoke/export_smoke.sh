@@ -13,6 +13,7 @@ cli=$2
 sample=$3
 out=$4
 source "$(dirname "$0")/virtual_display.sh"
+source "$(dirname "$0")/save_dialogs.sh"
 require_tools Xvfb xdotool import
 [ -f "$sample" ] || { echo "FAIL: no sample recording at $sample"; exit 1; }
 mkdir -p "$out/recording"
@@ -20,17 +21,6 @@ listing="$out/listing.txt"
 module="$out/recording/SAMPLE.cmd"  # the proposal for file 2, "from WAV" without "type ext.s"
 rm -f "$listing" "$out/cli_"* "$out/recording/"*
 cp "$sample" "$out/recording/sample.wav"  # the proposed name lands beside it
-
-# Clicks the middle of a control of the setup dialog given in dialog units
-# (x y width height). Template 130 is 186 x 138 units; the window's size gives
-# the scale whatever the font.
-click_du() {
-  local dlg=$1 x=$2 y=$3 w=$4 h=$5 geo px py pw ph
-  geo=$(xdotool getwindowgeometry --shell "$dlg") || return 1
-  px=$(sed -n 's/^X=//p' <<<"$geo"); py=$(sed -n 's/^Y=//p' <<<"$geo")
-  pw=$(sed -n 's/^WIDTH=//p' <<<"$geo"); ph=$(sed -n 's/^HEIGHT=//p' <<<"$geo")
-  xdotool mousemove $(( px + (2 * x + w) * pw / 372 )) $(( py + (2 * y + h) * ph / 276 )) click 1
-}
 
 start_display
 
@@ -45,7 +35,7 @@ sleep 1  # the load runs once the window is up
 # then in the save dialog the path typed over the proposed name, or the
 # proposal as it stands when no target is given.
 export_as() {
-  local name=$1 down=$2 target=$3 dlg fdlg box
+  local name=$1 down=$2 target=$3 dlg fdlg
   shift 3
   xdotool windowfocus --sync "$win" key Return  # "&Save" is the window's default button
   dlg=$(wait_window '^Setup of Save$' 5) || fail "$name: Save opened no setup dialog"
@@ -64,22 +54,9 @@ export_as() {
   fdlg=$(wait_window '^Open \(file to save to\)$' 5) || fail "$name: no save dialog (was the kind usable?)"
   sleep 0.8
   import -window root "$out/export_file_dialog_$name.png" || fail "screenshot"
-  if [ -n "$target" ]; then
-    xdotool windowfocus --sync "$fdlg" key ctrl+a
-    sleep 0.2
-    xdotool type --delay 5 "$target"
-    sleep 0.3
-  fi
+  type_target "$fdlg" "$target"
   xdotool windowfocus --sync "$fdlg" key Return
-  wait_gone '^Open \(file to save to\)$' 5 || fail "$name: the save dialog stayed"
-  wait_gone '^Setup of Save$' 5 || fail "$name: the setup dialog stayed"
-  xdotool search --onlyvisible --name '^Bitloom WHAT' >/dev/null 2>&1 && fail "$name: the export failed"
-  box=$(wait_window '^Bitloom$' 5) || fail "$name: no word on what was saved"
-  sleep 0.3
-  import -window root "$out/export_saved_box_$name.png" || fail "screenshot"
-  xdotool windowfocus --sync "$box" key Return
-  wait_gone '^Bitloom$' 5 || fail "$name: the saved box stayed"
-  kill -0 "$app_pid" 2>/dev/null || fail "$name: the program ended"
+  expect_saved "$name" export "$out/export_saved_box_$name.png"
 }
 
 # File 2, the SYSTEM tape: "CMD", "from WAV", "type ext.s" cleared; the

@@ -16,6 +16,7 @@ cli=$2
 sample=$3
 out=$4
 source "$(dirname "$0")/virtual_display.sh"
+source "$(dirname "$0")/save_dialogs.sh"
 require_tools Xvfb xdotool import python3
 [ -f "$sample" ] || { echo "FAIL: no sample recording at $sample"; exit 1; }
 mkdir -p "$out/recording"
@@ -23,17 +24,6 @@ cas="$out/saved.cas"
 wav="$out/saved.wav"
 rm -f "$cas" "$wav" "$out/"*.cas "$out/recording/"*
 cp "$sample" "$out/recording/sample.wav"  # the proposed name lands beside it
-
-# Clicks the middle of a control of the setup dialog given in dialog units
-# (x y width height). Template 130 is 186 x 138 units; the window's size gives
-# the scale whatever the font.
-click_du() {
-  local dlg=$1 x=$2 y=$3 w=$4 h=$5 geo px py pw ph
-  geo=$(xdotool getwindowgeometry --shell "$dlg") || return 1
-  px=$(sed -n 's/^X=//p' <<<"$geo"); py=$(sed -n 's/^Y=//p' <<<"$geo")
-  pw=$(sed -n 's/^WIDTH=//p' <<<"$geo"); ph=$(sed -n 's/^HEIGHT=//p' <<<"$geo")
-  xdotool mousemove $(( px + (2 * x + w) * pw / 372 )) $(( py + (2 * y + h) * ph / 276 )) click 1
-}
 
 start_display
 
@@ -67,12 +57,7 @@ save_as() {
   local y h
   y=$(sed -n 's/^Y=//p' <<<"$geo"); h=$(sed -n 's/^HEIGHT=//p' <<<"$geo")
   [ $(( y + h )) -le 768 ] && [ "$y" -ge 0 ] || fail "$kind: the save dialog ($h high at $y) does not fit the screen"
-  if [ -n "$target" ]; then
-    xdotool windowfocus --sync "$fdlg" key ctrl+a
-    sleep 0.2
-    xdotool type --delay 5 "$target"
-    sleep 0.3
-  fi
+  type_target "$fdlg" "$target"
   xdotool windowfocus --sync "$fdlg" key Return
   if [ -n "$replace" ]; then  # the dialog asks first; its default answer replaces
     sleep 0.8
@@ -81,16 +66,7 @@ save_as() {
     import -window root "$out/save_replace_question.png" || fail "screenshot"
     xdotool key Return
   fi
-  wait_gone '^Open \(file to save to\)$' 5 || fail "$kind: the file dialog stayed"
-  wait_gone '^Setup of Save$' 5 || fail "$kind: the setup dialog stayed"
-  xdotool search --onlyvisible --name '^Bitloom WHAT' >/dev/null 2>&1 && fail "$kind: the save failed"
-  local box
-  box=$(wait_window '^Bitloom$' 5) || fail "$kind: no word on what was saved"
-  sleep 0.3
-  import -window root "$out/saved_box_$kind$which.png" || fail "screenshot"
-  xdotool windowfocus --sync "$box" key Return
-  wait_gone '^Bitloom$' 5 || fail "$kind: the saved box stayed"
-  kill -0 "$app_pid" 2>/dev/null || fail "$kind: the program ended"
+  expect_saved "$kind" save "$out/saved_box_$kind$which.png"
 }
 
 save_as CAS "" shown  # the proposal as it stands: file 1 alone, beside the recording
