@@ -23,6 +23,7 @@ out=$3
 sample=${4:-}
 long=${5:-}
 source "$(dirname "$0")/virtual_display.sh"
+source "$(dirname "$0")/step_driver.sh"
 require_tools Xvfb xdotool import convert xprop xwininfo
 mkdir -p "$out"
 start_display 1920x1080
@@ -55,22 +56,8 @@ if [ -n "$sample" ]; then
   BITLOOM_SMOKE_STEPS="$steps" "$smoke_bin" "$sample" >"$out/bitloom_sample.log" 2>&1 &
   app_pid=$!
   win=$(wait_window "^Bitloom - $name\$" 10) || fail "no window titled Bitloom - $name"
-  n=0
-  while :; do
-    deadline=$(( $(now_ms) + 10000 ))
-    until [ -f "$steps/state-$n.txt" ] || [ -f "$steps/done.txt" ]; do
-      [ "$(now_ms)" -lt "$deadline" ] || fail "step $n did not finish"
-      sleep 0.02
-    done
-    [ -f "$steps/done.txt" ] && break
-    sleep 0.4  # let it paint
-    import -window "$win" "$out/bitloom_step$n.png" || fail "screenshot of step $n"
-    touch "$steps/go-$n"
-    n=$((n + 1))
-  done
-  expect() {  # step, text that its state must hold
-    grep -qF -- "$2" "$steps/state-$1.txt" || { cat "$steps/state-$1.txt"; fail "step $1 lacks: $2"; }
-  }
+  step_shot() { import -window "$win" "$out/bitloom_step$1.png" || fail "screenshot of step $1"; }
+  run_steps step_shot
   expect 0 "title: Bitloom - $name"
   expect 0 "files: [file 1] [file 2] [file 3]"
   expect 0 "selected: file 1"
@@ -97,23 +84,8 @@ if [ -n "$long" ]; then
   BITLOOM_SMOKE_STEPS="$steps" BITLOOM_SMOKE_SCRIPT=long "$smoke_bin" "$long" >"$out/bitloom_long.log" 2>&1 &
   app_pid=$!
   win=$(wait_window "^Bitloom - $(basename "$long")\$" 10) || fail "no window for the long listing"
-  n=0
-  state() { sed -n "s/^$2: //p" "$steps/state-$1.txt"; }
-  wait_state() {
-    local deadline=$(( $(now_ms) + 10000 ))
-    until [ -f "$steps/state-$1.txt" ]; do
-      [ "$(now_ms)" -lt "$deadline" ] || fail "long listing: step $1 did not finish"
-      sleep 0.02
-    done
-    sleep 0.4  # let it paint
-  }
-  go() { touch "$steps/go-$1"; }
   shot_here() { import -window "$win" "$out/$1.png" || fail "screenshot $1"; }  # the pointer where it is
   shot() { park_pointer; sleep 0.2; shot_here "$1"; }
-  # Region "x y w h" of a shot as raw pixels, for comparing two shots.
-  region() { local r=($2); convert "$out/$1.png" -crop "${r[2]}x${r[3]}+${r[0]}+${r[1]}" +repage "rgb:$out/$1.rgb"; }
-  differ() { ! cmp -s "$out/$1.rgb" "$out/$2.rgb"; }
-  centre_of() { local r=($1); echo $(( r[0] + r[2] / 2 )) $(( r[1] + r[3] / 2 )); }
   # The client's top-left on the screen. (xdotool's geometry counts the
   # window manager's frame offset twice, so it is asked of the server.)
   origin() { xwininfo -id "$win" | sed -n 's/^ *Absolute upper-left [XY]: *//p' | tr '\n' ' '; }
@@ -234,23 +206,11 @@ if [ -n "$long" ]; then
   go 6
 
   wait_state 7  # maximised
-  read -r tw th <<<"$template_client"
   read -r mw mh <<<"$(state 7 client)"
   [ "$mw" -ge 1800 ] && [ "$mh" -ge 900 ] || fail "maximised, the window's client is only $mw x $mh"
-  read -r _ _ lw2 lh2 <<<"$(state 7 list)"
-  [ $(( lw2 - lw )) -eq $(( mw - tw )) ] && [ $(( lh2 - lh )) -eq $(( mh - th )) ] ||
-    fail "the list did not take the extra room: $lw x $lh -> $lw2 x $lh2"
-  read -r _ _ sw sh <<<"$(state 0 strip)"
-  read -r _ _ sw2 sh2 <<<"$(state 7 strip)"
-  [ $(( sw2 - sw )) -eq $(( mw - tw )) ] && [ "$sh2" -eq "$sh" ] ||
-    fail "the strip did not take the extra width: $sw x $sh -> $sw2 x $sh2"
+  expect_room_taken 7 "$template_client"
   shot long_maximised
-  # The file runs to the recording's end: the strip's last columns are drawn
-  # in its colour, not left as background, right up to the control's edge.
-  strip=($(state 7 strip))
-  colours=$(convert "$out/long_maximised.png" -crop "6x$(( strip[3] - 8 ))+$(( strip[0] + strip[2] - 8 ))+$(( strip[1] + 4 ))" \
-    +repage -format %c histogram:info:-)
-  grep -qi "#FFFF00" <<<"$colours" || fail "the strip's right edge shows no trace: $colours"
+  expect_strip_edge long_maximised "$(state 7 strip)"
   # A double-click on the listing's top line moves the strip to its bytes.
   read -r mlx mly _ _ <<<"$(state 7 list)"
   read -r px py < <(client_point $(( mlx + 40 )) $(( mly + 6 )))
@@ -259,10 +219,7 @@ if [ -n "$long" ]; then
   go 7
 
   wait_state 8
-  [ "$(state 8 top-line-sample)" != none ] || fail "the top line describes no byte with a place on the tape"
-  [ "$(state 8 zoom)" = "10:1" ] || fail "a double-click on a line did not zoom in: $(state 8 zoom)"
-  [ "$(state 8 focus)" = "$(state 8 top-line-sample)" ] ||
-    fail "the focus $(state 8 focus) is not the top line's first byte $(state 8 top-line-sample)"
+  expect_line_jump 8
   shot long_line_jump
   xdotool windowfocus --sync "$win" key super+Down
   sleep 0.8
@@ -274,11 +231,7 @@ if [ -n "$long" ]; then
   [ "$(state 9 client)" = "$template_client" ] ||
     fail "the window shrank below its template: $(state 9 client), not $template_client"
   go 9
-  deadline=$(( $(now_ms) + 10000 ))
-  until [ -f "$steps/done.txt" ]; do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "long listing: the script did not end"
-    sleep 0.05
-  done
+  wait_done
   cp "$out/long_template_size.png" "$out/bitloom_long_listing_template_size.png"
   cp "$out/long_maximised.png" "$out/bitloom_long_listing_maximised.png"
   close_with_escape "$win" " on the long listing"

@@ -26,6 +26,8 @@ sample=$(readlink -f "$4")
 long=$(readlink -f "$5")
 out=$6
 source "$(dirname "$0")/../smoke/virtual_display.sh"
+source "$(dirname "$0")/../smoke/step_driver.sh"
+step_timeout_ms=15000 step_poll=0.05 step_paint=0.5  # Wine is slower to step and paint
 require_tools Xvfb xdotool xwininfo import convert wine
 mkdir -p "$out"
 out=$(readlink -f "$out")
@@ -92,22 +94,8 @@ steps="$out/steps"
 rm -rf "$steps"
 mkdir -p "$steps"
 BITLOOM_SMOKE_STEPS=$(winpath "$steps") launch "$scripted" "^Bitloom - $name\$" "$(winpath "$sample")"
-n=0
-while :; do
-  deadline=$(( $(now_ms) + 15000 ))
-  until [ -f "$steps/state-$n.txt" ] || [ -f "$steps/done.txt" ]; do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "step $n did not finish"
-    sleep 0.05
-  done
-  [ -f "$steps/done.txt" ] && break
-  sleep 0.5  # let it paint
-  import -window root "$out/win32_step$n.png" || fail "screenshot of step $n"
-  touch "$steps/go-$n"
-  n=$((n + 1))
-done
-expect() {  # step, text that its state must hold
-  grep -qF -- "$2" "$steps/state-$1.txt" || { cat "$steps/state-$1.txt"; fail "step $1 lacks: $2"; }
-}
+step_shot() { import -window root "$out/win32_step$1.png" || fail "screenshot of step $1"; }
+run_steps step_shot
 expect 0 "title: Bitloom - $name"
 expect 0 "files: [file 1] [file 2] [file 3]"
 expect 0 "tabs: [Binary] [Analysis] [Basic]"
@@ -123,11 +111,6 @@ close_window "^Bitloom - $name\$" " after the steps"
 # Shots and their parts. A window's client area lies inside the frame Wine
 # draws: as wide a border on every side, the caption above.
 shot() { park_pointer; sleep 0.2; import -window root "$out/$1.png" || fail "screenshot $1"; }
-region() {  # shot, "x y w h" on the screen: its raw pixels, for comparing two shots
-  local r=($2)
-  convert "$out/$1.png" -crop "${r[2]}x${r[3]}+${r[0]}+${r[1]}" +repage "rgb:$out/$1.rgb"
-}
-differ() { ! cmp -s "$out/$1.rgb" "$out/$2.rgb"; }
 client_origin() {  # client width and height -> the client area's top left on the screen
   # (xwininfo, as xdotool counts a window inside the Wine desktop's twice)
   local g x y w h
@@ -142,7 +125,6 @@ on_screen() {  # "x y w h" in the client, client width, height -> the same on th
   o=($(client_origin "$2" "$3"))
   echo $(( o[0] + r[0] )) $(( o[1] + r[1] )) "${r[2]}" "${r[3]}"
 }
-centre_of() { local r=($1); echo $(( r[0] + r[2] / 2 )) $(( r[1] + r[3] / 2 )); }
 
 steps="$out/long_steps"
 rm -rf "$steps"
@@ -150,17 +132,6 @@ mkdir -p "$steps"
 long_name=$(basename "$long")
 BITLOOM_SMOKE_STEPS=$(winpath "$steps") BITLOOM_SMOKE_SCRIPT=long \
   launch "$scripted" "^Bitloom - $long_name\$" "$(winpath "$long")"
-state() { sed -n "s/^$2: //p" "$steps/state-$1.txt" | tr -d '\r'; }
-wait_state() {
-  local deadline=$(( $(now_ms) + 15000 ))
-  until [ -f "$steps/state-$1.txt" ]; do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "long listing: step $1 did not finish"
-    sleep 0.05
-  done
-  sleep 0.5  # let it paint
-}
-go() { touch "$steps/go-$1"; }
-
 wait_state 0  # the listing tab, at its top
 grep -qF "tab: Basic" "$steps/state-0.txt" || fail "long listing: not on the listing tab"
 [ "$(state 0 top)" = 0 ] || fail "long listing: does not start at its top"
@@ -240,22 +211,10 @@ go 6
 wait_state 7  # maximised on the Wine desktop
 read -r mw mh <<<"$(state 7 client)"
 [ "$mw" -gt 1000 ] && [ "$mh" -gt 700 ] || fail "maximised, the window's client is only $mw x $mh"
-read -r _ _ lw lh <<<"$(state 0 list)"
-read -r lx2 ly2 lw2 lh2 <<<"$(state 7 list)"
-[ $(( lw2 - lw )) -eq $(( mw - tw )) ] && [ $(( lh2 - lh )) -eq $(( mh - th )) ] ||
-  fail "the list did not take the extra room: $lw x $lh -> $lw2 x $lh2"
-read -r _ _ sw sh <<<"$(state 0 strip)"
-read -r _ _ sw2 sh2 <<<"$(state 7 strip)"
-[ $(( sw2 - sw )) -eq $(( mw - tw )) ] && [ "$sh2" -eq "$sh" ] ||
-  fail "the strip did not take the extra width: $sw x $sh -> $sw2 x $sh2"
+read -r lx2 ly2 _ _ <<<"$(state 7 list)"
+expect_room_taken 7 "$tw $th"
 shot win32_long_listing_maximised
-# The file runs to the recording's end: the strip's last columns are drawn in
-# its colour, right up to the control's edge.
-strip=($(on_screen "$(state 7 strip)" "$mw" "$mh"))
-colours=$(convert "$out/win32_long_listing_maximised.png" \
-  -crop "6x$(( strip[3] - 8 ))+$(( strip[0] + strip[2] - 8 ))+$(( strip[1] + 4 ))" +repage \
-  -format %c histogram:info:-)
-grep -qi "#FFFF00" <<<"$colours" || fail "the strip's right edge shows no trace: $colours"
+expect_strip_edge win32_long_listing_maximised "$(on_screen "$(state 7 strip)" "$mw" "$mh")"
 # A double-click on the listing's top line moves the strip to its bytes.
 read -r px py _ _ <<<"$(on_screen "$(( lx2 + 40 )) $(( ly2 + 6 )) 0 0" "$mw" "$mh")"
 xdotool mousemove "$px" "$py" click --repeat 2 --delay 80 1
@@ -263,10 +222,7 @@ sleep 0.5
 go 7
 
 wait_state 8
-[ "$(state 8 top-line-sample)" != none ] || fail "the top line describes no byte with a place on the tape"
-[ "$(state 8 zoom)" = "10:1" ] || fail "a double-click on a line did not zoom in: $(state 8 zoom)"
-[ "$(state 8 focus)" = "$(state 8 top-line-sample)" ] ||
-  fail "the focus $(state 8 focus) is not the top line's first byte $(state 8 top-line-sample)"
+expect_line_jump 8
 shot win32_long_line_jump
 xdotool windowfocus --sync "$win" key alt+space
 sleep 0.3
@@ -277,11 +233,7 @@ go 8
 wait_state 9
 [ "$(state 9 client)" = "$tw $th" ] || fail "restored, the window's client is $(state 9 client), not $tw $th"
 go 9
-deadline=$(( $(now_ms) + 15000 ))
-until [ -f "$steps/done.txt" ]; do
-  [ "$(now_ms)" -lt "$deadline" ] || fail "long listing: the script did not end"
-  sleep 0.05
-done
+wait_done
 close_window "^Bitloom - $long_name\$" " on the long listing"
 
 # Save, from a copy of the sample in a folder of its own, where the save
