@@ -24,10 +24,7 @@ cp "$sample" "$out/recording/sample.wav"  # the proposed name lands beside it
 
 start_display
 
-"$bin" "$out/recording/sample.wav" >"$out/export_smoke.log" 2>&1 &
-app_pid=$!
-win=$(wait_window '^Bitloom' 20) || fail "no main window"
-sleep 1  # the load runs once the window is up
+open_main_window "$bin" "$out/recording/sample.wav" "$out/export_smoke.log"
 
 # One export: Save in the main window; in the setup dialog the first entry,
 # `down` entries further with the arrow key, then the controls at the given

@@ -1,6 +1,7 @@
 # Sourced by the smoke tests that save through the real dialogs, after
-# virtual_display.sh: the clicks in the setup dialog and the steps from the
-# save dialog to the box that says what was written where.
+# virtual_display.sh: the main window's start, the clicks in the setup dialog
+# and the steps from the save dialog to the box that says what was written
+# where.
 
 # Clicks the middle of a control of the setup dialog given in dialog units
 # (x y width height). Template 130 is 186 x 138 units; the window's size gives
@@ -38,4 +39,13 @@ expect_saved() {
   xdotool windowfocus --sync "$box" key Return
   wait_gone '^Bitloom$' 5 || fail "$name: the saved box stayed"
   kill -0 "$app_pid" 2>/dev/null || fail "$name: the program ended"
+}
+
+# Starts the window program $1 on recording $2, its output in $3, and waits
+# for its main window ($win) to have loaded it.
+open_main_window() {
+  "$1" "$2" >"$3" 2>&1 &
+  app_pid=$!
+  win=$(wait_window '^Bitloom' 20) || fail "no main window"
+  sleep 1  # the load runs once the window is up
 }

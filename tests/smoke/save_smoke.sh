@@ -27,10 +27,7 @@ cp "$sample" "$out/recording/sample.wav"  # the proposed name lands beside it
 
 start_display
 
-"$bin" "$out/recording/sample.wav" >"$out/save_smoke.log" 2>&1 &
-app_pid=$!
-win=$(wait_window '^Bitloom' 20) || fail "no main window"
-sleep 1  # the load runs once the window is up
+open_main_window "$bin" "$out/recording/sample.wav" "$out/save_smoke.log"
 
 # One save: Save in the main window, the files in the setup dialog (all, or
 # the preselected shown one), the kind, the dialog's Save, then in the save
