@@ -6,11 +6,7 @@
 #include <string>
 
 #include "bench/long_recording.h"
-#include "decode/demodulator.h"
-#include "decode/framing.h"
-#include "decode/tape_file.h"
-#include "wav/recording.h"
-#include "wav/wav_reader.h"
+#include "bench/whole_load.h"
 
 namespace bitloom {
 namespace {
@@ -20,17 +16,9 @@ void BM_LoadAndDemodulate(benchmark::State& state) {
   std::size_t files = 0;
   std::uint64_t samples = 0;
   for (auto _ : state) {
-    Recording rec;
-    TapeFileList list;
-    if (LoadWav(path, rec)) {
-      state.SkipWithError("the recording could not be read");
-      return;
-    }
-    DemodulateAll(rec, list);
-    for (TapeFile* f = list.head(); f; f = f->next.get()) FrameAndClassify(*f);
-    files = list.size();
-    samples += rec.sampleCount;
-    benchmark::DoNotOptimize(list.head());
+    std::uint32_t passSamples = 0;
+    if (!bench::WholeLoad(state, path, files, passSamples)) return;
+    samples += passSamples;
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(samples));
   state.counters["files"] = static_cast<double>(files);

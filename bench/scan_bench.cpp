@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/half_hour.h"
+#include "bench/whole_load.h"
 #include "decode/demodulator.h"
 #include "decode/framing.h"
 #include "decode/tape_file.h"
@@ -76,17 +77,7 @@ void BM_LoadDemodulateFrame(benchmark::State& state) {
   std::size_t files = 0;
   std::uint32_t samples = 0;
   for (auto _ : state) {
-    Recording rec;
-    TapeFileList list;
-    if (LoadWav(path, rec)) {
-      state.SkipWithError("the recording could not be read");
-      return;
-    }
-    DemodulateAll(rec, list);
-    for (TapeFile* f = list.head(); f; f = f->next.get()) FrameAndClassify(*f);
-    files = list.size();
-    samples = rec.sampleCount;
-    benchmark::DoNotOptimize(list.head());
+    if (!bench::WholeLoad(state, path, files, samples)) return;
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * samples);
   state.counters["files"] = static_cast<double>(files);
