@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/long_recording.h"
 #include "decode/demodulator.h"
 #include "decode/tape_file.h"
 #include "tests/support/recording_builder.h"
@@ -30,14 +31,7 @@ std::unique_ptr<Recording> MixedRecording(std::uint32_t seconds) {
   const auto l1 = test::Concat({test::Repeat(0x00, 64), l1Head, payload});
   const auto hi = test::Concat({test::Repeat(0x55, 256), hiSync, payload, payload});
   const std::uint32_t total = seconds * kRate;
-  while (b.size() < total) {
-    b.Noise(kRate, 300, b.size() + 1);
-    b.PulseBytes(l2, b.L2Cell(), 12000);
-    b.Noise(kRate, 300, b.size() + 2);
-    b.HiBytes(hi, 16, 32, 12000);
-    b.Noise(kRate, 300, b.size() + 3);
-    b.PulseBytes(l1, b.L1Cell(), 12000);
-  }
+  bench::LayTapesUntil(b, kRate, total, l2, hi, l1);
   test::RecordingBuilder cut(kRate);
   cut.Append(std::span(b.values()).first(total));
   auto rec = std::make_unique<Recording>();

@@ -23,6 +23,18 @@ std::vector<std::uint8_t> LongRecording(std::uint32_t seconds) {
       {test::Repeat(0x00, 64), std::vector<std::uint8_t>{0xA5, 0x42, 0x00, 0x47, 0xDC}, payload});
   const auto hi = HighSpeedRaw(test::Concat({std::vector<std::uint8_t>{0xD3, 0xD3, 0xD3}, payload, payload}));
   const std::uint32_t total = seconds * rate;
+  LayTapesUntil(b, rate, total, l2, hi, l1);
+  std::vector<std::int16_t> values(b.values().begin(), b.values().begin() + total);
+  test::RecordingBuilder cut(rate);
+  cut.Append(values);
+  return cut.ToWav(16, 1);
+}
+
+}  // namespace
+
+void LayTapesUntil(test::RecordingBuilder& b, std::uint32_t rate, std::uint32_t total,
+                   const std::vector<std::uint8_t>& l2, const std::vector<std::uint8_t>& hi,
+                   const std::vector<std::uint8_t>& l1) {
   while (b.size() < total) {
     b.Noise(rate, 300, b.size() + 1);
     b.PulseBytes(l2, b.L2Cell(), 12000);
@@ -31,13 +43,7 @@ std::vector<std::uint8_t> LongRecording(std::uint32_t seconds) {
     b.Noise(rate, 300, b.size() + 3);
     b.PulseBytes(l1, b.L1Cell(), 12000);
   }
-  std::vector<std::int16_t> values(b.values().begin(), b.values().begin() + total);
-  test::RecordingBuilder cut(rate);
-  cut.Append(values);
-  return cut.ToWav(16, 1);
 }
-
-}  // namespace
 
 const std::string& LongRecordingPath(std::uint32_t seconds) {
   static std::string path;
