@@ -1,12 +1,15 @@
-// Every exporter over arbitrary records, laid out as the analysis target lays
-// them out (so its seed corpus serves here too): the first bytes choose the
-// record's speed, kind, flags and the save options, the rest become its raw
-// (and, for HI, framed) bytes. Each kind a record can take is written into
-// memory and read back: a BASIC file is FFh and the program's bytes, a load
-// module parses back to the image's blocks and entry point, a binary image
-// fits in 64K, text has one line end a list line; converted tapes carry the
-// same bytes after their sync byte; proposed names are safe and fit.
+// The exporters over arbitrary records, one kind per input, laid out as the
+// analysis target lays its records out (so its seed corpus serves here too):
+// the first byte chooses the kind, the next ones the record's speed, kind and
+// flags and the save options, the rest become its raw bytes (for HI its
+// de-framed bytes, with the raw stream a tape carrying them holds). Each kind
+// a record can take is written into memory and read back: a BASIC file is FFh
+// and the program's bytes, a load module parses back to the image's blocks
+// and entry point, a binary image fits in 64K, text has one line end a list
+// line; converted tapes carry the same bytes after their sync byte; proposed
+// names are safe and fit.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "base/alloc_ledger.h"
+#include "decode/framing.h"
 #include "decode/tape_file.h"
 #include "save/cmd_output.h"
 #include "save/file_export.h"
@@ -29,7 +33,11 @@ namespace {
 constexpr bitloom::TapeContent kContents[] = {
     bitloom::TapeContent::Basic, bitloom::TapeContent::System, bitloom::TapeContent::SingleD3,
     bitloom::TapeContent::Level1Dump, bitloom::TapeContent::Unknown};
-constexpr std::size_t kControlBytes = 3;
+constexpr std::size_t kControlBytes = 4;
+// The kinds that write one output per file, chosen by the first byte.
+constexpr bitloom::SaveKind kPerFileKinds[] = {bitloom::SaveKind::BasBinary, bitloom::SaveKind::BasAscii,
+                                               bitloom::SaveKind::Cmd,       bitloom::SaveKind::Asm,
+                                               bitloom::SaveKind::Bin,       bitloom::SaveKind::Analysis};
 
 #define Require(condition) \
   ((condition) ? (void)0   \
@@ -110,6 +118,18 @@ void CheckConversion(const bitloom::TapeFile& file) {
   }
 }
 
+// The most each kind is given. The producers behind the text kinds have the
+// analysis target of their own, so a few KiB reach every way the exporters
+// take their lines; only the analysis of a memory dump takes a whole 64 KiB
+// image, and the assembler source (a line for every instruction or few data
+// bytes) takes less still. The binary kinds cost little per byte.
+std::size_t MostFor(bitloom::SaveKind kind, bitloom::TapeContent content) {
+  if (kind == bitloom::SaveKind::Analysis && content == bitloom::TapeContent::Level1Dump) return 0x10000 + 64;
+  if (kind == bitloom::SaveKind::Asm) return 1024;
+  if (bitloom::IsTextKind(kind)) return 4096;
+  return 16384;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -119,25 +139,35 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kControlBytes) return 0;
+  const bitloom::SaveKind kind = kPerFileKinds[data[0] % 6];
+  const bitloom::TapeContent content = kContents[data[2] % 5];
+  const std::size_t length = size - kControlBytes;
+  if (length > MostFor(kind, content)) return 0;
   const std::size_t held = bitloom::Ledger().Count();
   {
     bitloom::TapeFile file;
-    file.speed = static_cast<bitloom::TapeSpeed>(data[0] % 3);
-    file.contentType = kContents[data[1] % 5];
-    file.partialLastByte = data[2] & 1;
-    file.ok = (data[2] >> 1) & 1;
+    file.speed = static_cast<bitloom::TapeSpeed>(data[1] % 3);
+    file.contentType = content;
+    file.partialLastByte = data[3] & 1;
+    file.ok = (data[3] >> 1) & 1;
     const std::uint8_t* rest = data + kControlBytes;
-    const std::size_t length = size - kControlBytes;
-    Require(file.raw.AssignCopy(rest, length));
-    if (file.speed == bitloom::TapeSpeed::HI) Require(file.framed.AssignCopy(rest, length));
+    if (file.speed == bitloom::TapeSpeed::HI) {
+      // The bytes as framing leaves them, and the stream a tape carrying them holds.
+      Require(file.framed.AssignCopy(rest, length));
+      const Bytes raw = bitloom::HighSpeedRaw({rest, length});
+      Require(file.raw.AssignCopy(raw.data(), raw.size()));
+    } else {
+      Require(file.raw.AssignCopy(rest, length));
+    }
     // A name from the bytes too, so that unsafe characters reach the naming.
     file.SetName(std::string(reinterpret_cast<const char*>(rest), std::min<std::size_t>(length, 12)));
 
     bitloom::SaveOptions options;
-    options.trs80Text = (data[2] >> 2) & 1;
-    options.typeExtensions = (data[2] >> 3) & 1;
-    for (bitloom::SaveKind kind : bitloom::kAllSaveKinds) {
-      if (!bitloom::OneOutputPerFile(kind) || bitloom::KindRefusal(file, kind)) continue;
+    options.trs80Text = (data[3] >> 2) & 1;
+    options.typeExtensions = (data[3] >> 3) & 1;
+    options.verbose = (data[3] >> 4) & 1;
+    options.timing = (data[3] >> 5) & 1;
+    if (!bitloom::KindRefusal(file, kind)) {
       options.kind = kind;
       const std::uint8_t ok = file.ok;
       bitloom::MemorySink sink;

@@ -1,27 +1,31 @@
 # The fuzz targets and how each is run; sourced by fuzz/campaign.sh.
 # Per target: the longest input it is given and its dictionary.
-#  - a recording needs room for a leader and a few bytes at low rates;
+#  - a recording needs room for a leader and a few bytes at low rates (for
+#    both decoders);
 #  - the save writers turn each input byte into up to 672 samples, so theirs
 #    stay short;
 #  - the memory-dump analysis needs a whole 64 KiB memory image;
 #  - the disassembler meets every case (wrap, sections, labels, data runs)
 #    in a few hundred bytes, and its cost grows with each one.
-fuzz_targets=(wav decode save analysis disasm export)
+fuzz_targets=(wav decode save analysis disasm export rescue)
 declare -A fuzz_max_len=([wav]=16384 [decode]=16384 [save]=4096 [analysis]=70000 [disasm]=256
-                          [export]=70000)
-# Options of their own: the analysis target runs its quick inputs more often
-# than the few whole memory images; the disassembler's runs reach so many
+                          [export]=70000 [rescue]=16384)
+# Options of their own: the analysis and export targets run their quick inputs
+# more often than the few whole memory images, and the decoders theirs more
+# often than whole recorded tapes; the disassembler's runs reach so many
 # edges that keeping their frequencies cost a quarter of each run.
-declare -A fuzz_flags=([analysis]=-entropic_scale_per_exec_time=1 [disasm]=-entropic=0)
+quick_first=-entropic_scale_per_exec_time=1
+declare -A fuzz_flags=([analysis]=$quick_first [disasm]=-entropic=0 [export]=$quick_first
+                        [decode]=$quick_first [rescue]=$quick_first)
 declare -A fuzz_dict=([wav]=wav.dict [decode]=wav.dict [save]=tape.dict [analysis]=tape.dict
-                      [disasm]=z80.dict [export]=tape.dict)
+                      [disasm]=z80.dict [export]=tape.dict [rescue]=wav.dict)
 
 # Writes every target's generated seeds under DIR/<target>/seeds.
 #   fuzz_write_seeds BUILD_DIR DIR
 fuzz_write_seeds() {
   local build=$1 dir=$2 t
   for t in "${fuzz_targets[@]}"; do mkdir -p "$dir/$t/seeds"; done
-  "$build/fuzz/bitloom_fuzz_seeds" "$dir/wav/seeds" "$dir/decode/seeds" "$dir/save/seeds"
+  "$build/fuzz/bitloom_fuzz_seeds" "$dir/wav/seeds" "$dir/decode/seeds" "$dir/save/seeds" "$dir/rescue/seeds"
   "$build/fuzz/bitloom_analysis_fuzz_seeds" "$dir/analysis/seeds"
   # The exporters take records laid out as the analysis target's.
   cp "$dir/analysis/seeds/"* "$dir/export/seeds/"

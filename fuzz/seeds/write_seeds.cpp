@@ -1,8 +1,9 @@
-// Writes the seed corpora of the WAV, decode and save fuzz targets, made by our
-// own writers and the test recording builder: short tapes at each speed as
-// clean WAVs and as sample streams at several rates, WAV files of every layout
-// the reader converts, and small file lists for the save path.
-//   bitloom_fuzz_seeds <wav folder> <decode folder> <save folder>
+// Writes the seed corpora of the WAV, decode, save and rescue fuzz targets,
+// made by our own writers and the test recording builder: short tapes at each
+// speed as clean WAVs and as sample streams at several rates (for both
+// decoders, which take their input alike), WAV files of every layout the
+// reader converts, and small file lists for the save path.
+//   bitloom_fuzz_seeds <wav folder> <decode folder> <save folder> <rescue folder>
 
 #include <cstdint>
 #include <cstdio>
@@ -137,16 +138,13 @@ void WriteWavSeeds(const std::string& folder, const std::vector<Tape>& tapes) {
             .Build());
 }
 
-// The decode target's longest input; seeds longer than that would be cut.
+// The decode and rescue targets' longest input; seeds longer than that would be cut.
 constexpr std::size_t kDecodeMaxLen = 16384;
 
 void WriteDecodeSeeds(const std::string& folder, const std::vector<Tape>& tapes) {
   const Bytes wavMode{0x0C};
-  const Bytes rescueWavMode{0x0C | 0x10};  // the rescue decoder too
-  for (const Tape& t : tapes) {
+  for (const Tape& t : tapes)
     Write(folder, std::string("clean_") + t.name, wavMode, CleanWav(t.image, t.speed));
-    Write(folder, std::string("rescue_clean_") + t.name, rescueWavMode, CleanWav(t.image, t.speed));
-  }
   // The same tapes as sample streams at rates where the cells are a few samples long.
   for (const Tape& t : tapes) {
     const bool hi = t.speed == bitloom::TapeSpeed::HI;
@@ -169,9 +167,6 @@ void WriteDecodeSeeds(const std::string& folder, const std::vector<Tape>& tapes)
       Write(folder, name + "_8", SampleHeader(rate, false), Samples8(b));
       if (rate == low && 2 * b.size() + 4 <= kDecodeMaxLen) {
         Write(folder, name + "_16", SampleHeader(rate, true), Samples16(b));
-        Bytes rescue = SampleHeader(rate, true);
-        rescue[0] |= 0x10;
-        Write(folder, name + "_rescue_16", rescue, Samples16(b));
       }
     }
   }
@@ -200,8 +195,8 @@ void WriteSaveSeeds(const std::string& folder, const std::vector<Tape>& tapes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <wav folder> <decode folder> <save folder>\n", argv[0]);
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s <wav folder> <decode folder> <save folder> <rescue folder>\n", argv[0]);
     return 2;
   }
   const Bytes basic{0xD3, 0xD3, 0xD3, 'A', 0xE9, 0x42, 0x00, 0x00, 0x00};
@@ -218,5 +213,6 @@ int main(int argc, char** argv) {
   WriteWavSeeds(argv[1], tapes);
   WriteDecodeSeeds(argv[2], tapes);
   WriteSaveSeeds(argv[3], tapes);
+  WriteDecodeSeeds(argv[4], tapes);
   return failed ? 1 : 0;
 }

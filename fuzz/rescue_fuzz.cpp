@@ -1,0 +1,88 @@
+// The rescue decoder over an arbitrary recording, taken as the decode target
+// takes it (a WAV file, whose frames it reads where they lie as a load of the
+// file does, or samples at a given rate). Every record must lie inside the
+// recording, in the order of the searches, with one position per byte on its
+// own stretch of tape, its uncertain bytes inside it and in order, and
+// framing that keeps the record invariants.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/alloc_ledger.h"
+#include "decode/tape_file.h"
+#include "fuzz/recording_input.h"
+#include "rescue/rescue.h"
+
+namespace {
+
+using namespace bitloom::fuzz;
+
+void CheckRescued(bitloom::TapeFileList& files, std::uint32_t sampleCount) {
+  std::uint32_t lastStart = 0;
+  for (bitloom::TapeFile* f = files.head(); f; f = f->next.get()) {
+    Require(f->decoder == bitloom::DecoderKind::Rescue);
+    Require(f->rawLength() > 0 && f->raw.data() != nullptr);
+    Require(f->speed == bitloom::TapeSpeed::L1 || f->speed == bitloom::TapeSpeed::L2 ||
+            f->speed == bitloom::TapeSpeed::HI);
+    Require(f->scanStart >= lastStart);
+    lastStart = f->scanStart;
+    Require(f->scanStart < sampleCount);
+    Require(f->headerPos >= f->scanStart && f->headerPos <= sampleCount);
+    Require(f->dataPos > f->scanStart && f->dataPos <= sampleCount);
+    Require(f->endPos > f->scanStart && f->endPos <= sampleCount);
+    if (f->speed == bitloom::TapeSpeed::HI) {
+      Require(f->rawLength() >= 258);
+      Require(f->problemPos == 0 || (f->problemPos >= f->dataPos && f->problemPos <= f->endPos));
+    }
+    // Each byte on the record's own stretch of tape, in order.
+    Require(f->bytePositions.size() == f->rawLength());
+    std::uint32_t lastByte = f->headerPos;
+    for (std::uint32_t p : f->bytePositions) {
+      Require(p >= lastByte && p <= std::max(f->headerPos, f->endPos));
+      lastByte = p;
+    }
+    std::uint32_t lastOffset = 0;
+    for (const bitloom::UncertainByte& u : f->uncertain) {
+      Require(u.offset < f->rawLength());
+      Require(u.offset >= lastOffset);
+      lastOffset = u.offset;
+      Require(u.pos <= sampleCount);
+    }
+    Require(!f->repairProven || !f->uncertain.empty());
+    CheckFramed(*f);
+    if (!f->uncertain.empty() && !f->repairProven) Require(f->ok == 0);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  bitloom::Ledger().SetReporter([] { std::abort(); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::size_t held = bitloom::Ledger().Count();
+  {
+    bitloom::Recording rec;
+    bitloom::MemorySource frameSource({data + 1, size - 1});
+    bitloom::WavFrames frames;
+    bool haveFrames = false;
+    if (data[0] & kSampleMode) {
+      if (!SamplesToRecording(data, size, rec)) return 0;
+    } else {
+      bitloom::MemorySource source({data + 1, size - 1});
+      if (bitloom::ReadWav(source, "fuzz.wav", rec)) return 0;
+      haveFrames = !bitloom::OpenWavFrames(frameSource, "fuzz.wav", frames);
+      Require(haveFrames && frames.count() == rec.sampleCount);
+    }
+    bitloom::TapeFileList rescued;
+    bitloom::RescueAll(rec, haveFrames ? &frames : nullptr, rescued);
+    CheckRescued(rescued, rec.sampleCount);
+  }
+  Require(bitloom::Ledger().Count() == held);
+  return 0;
+}
