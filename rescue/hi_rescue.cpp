@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "decode/sample_scan.h"
 
 namespace bitloom {
 
@@ -98,6 +104,50 @@ std::optional<Crossing> CrossingFinder::NextSlicer(std::uint32_t to) {
   return found;
 }
 
+namespace {
+
+// The first sample of [from, to) that swings past the hysteresis h on a side
+// the signal is not known to be on, or `to`. For whole samples, v > h is
+// v > floor(h) and v < -h is v < -floor(h).
+std::uint32_t NextSwing(const std::int16_t* y, std::uint32_t from, std::uint32_t to, int state, float h) {
+  const auto level = static_cast<std::int32_t>(std::floor(h));
+  std::uint32_t end = to;
+  if (state <= 0) end = FirstSampleBeyond<true>(y, from, end, level);
+  if (state >= 0) end = FirstSampleBeyond<false>(y, from, end, -level);
+  return end;
+}
+
+// The largest |y| over [from, to), from < to.
+int PeakOf(const std::int16_t* y, std::uint32_t from, std::uint32_t to) {
+  int hi = y[from], lo = y[from];
+  std::uint32_t k = from;
+#if defined(__SSE2__)
+  if (to - k >= 8) {
+    __m128i vmax = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + k));
+    __m128i vmin = vmax;
+    for (k += 8; to - k >= 8; k += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + k));
+      vmax = _mm_max_epi16(vmax, v);
+      vmin = _mm_min_epi16(vmin, v);
+    }
+    alignas(16) std::int16_t most[8], least[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(most), vmax);
+    _mm_store_si128(reinterpret_cast<__m128i*>(least), vmin);
+    for (int l = 0; l < 8; ++l) {
+      hi = std::max<int>(hi, most[l]);
+      lo = std::min<int>(lo, least[l]);
+    }
+  }
+#endif
+  for (; k < to; ++k) {
+    hi = std::max<int>(hi, y[k]);
+    lo = std::min<int>(lo, y[k]);
+  }
+  return std::max(std::abs(hi), std::abs(lo));
+}
+
+}  // namespace
+
 std::optional<Crossing> CrossingFinder::Next(std::uint32_t to) {
   to = std::min(to, n_);
   if (mode_ == Mode::Slicer) return NextSlicer(to);
@@ -106,29 +156,42 @@ std::optional<Crossing> CrossingFinder::Next(std::uint32_t to) {
   int state = state_;
   double lastZero = lastZero_;
   float halfPeak = halfPeak_, peakEma = peakEma_;
+  const auto zeroBetween = [y](std::uint32_t i) {
+    const float u = y[i - 1], v = y[i];
+    return (i - 1) + static_cast<double>(u) / static_cast<double>(u - v);
+  };
+  const auto signChange = [y](std::uint32_t i) { return (y[i - 1] < 0) != (y[i] < 0); };
   std::optional<Crossing> found;
   while (next < to) {
-    const std::uint32_t i = next++;
-    const float v = y[i];
-    if (i > 0) {
-      const float u = y[i - 1];
-      if ((u < 0) != (v < 0)) lastZero = (i - 1) + static_cast<double>(u) / static_cast<double>(u - v);
-    }
-    const float a = std::fabs(v);
-    if (a > halfPeak) halfPeak = a;
+    // The hysteresis holds until a swing past it: the samples before the
+    // next swing only raise the half's peak and move the last zero, so that
+    // swing is searched for eight samples at a time and they are taken in
+    // at once.
     const float h = std::max(kMinHysteresis, kHysteresisRatio * peakEma);
-    // A swing past the hysteresis on the side the signal was not on: the
-    // same step whichever way it went.
-    const bool rising = state <= 0 && v > h;
-    if (rising || (state >= 0 && v < -h)) {
-      const bool known = state != 0;
-      state = rising ? 1 : -1;
-      peakEma = peakEma == 0 ? halfPeak : 0.8f * peakEma + 0.2f * halfPeak;
-      halfPeak = 0;
-      if (known) {
-        found = Crossing{lastZero, rising};
-        break;
+    const std::uint32_t i = NextSwing(y, next, to, state, h);
+    if (i > next) {
+      halfPeak = std::max(halfPeak, static_cast<float>(PeakOf(y, next, i)));
+      for (std::uint32_t k = i - 1; k >= std::max(next, 1u); --k) {
+        if (signChange(k)) {
+          lastZero = zeroBetween(k);
+          break;
+        }
       }
+    }
+    next = i;
+    if (i >= to) break;
+    ++next;
+    const float v = y[i];
+    if (i > 0 && signChange(i)) lastZero = zeroBetween(i);
+    halfPeak = std::max(halfPeak, std::fabs(v));
+    const bool rising = state <= 0 && v > h;
+    const bool known = state != 0;
+    state = rising ? 1 : -1;
+    peakEma = peakEma == 0 ? halfPeak : 0.8f * peakEma + 0.2f * halfPeak;
+    halfPeak = 0;
+    if (known) {
+      found = Crossing{lastZero, rising};
+      break;
     }
   }
   i_ = next;
