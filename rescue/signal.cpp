@@ -5,8 +5,12 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #if defined(__SSE2__)
 #include <xmmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 #include <cmath>
 #include <cstddef>
@@ -173,6 +177,58 @@ struct LaneChain {
   }
 };
 
+#if BITLOOM_WIDE_LANES
+// Eight rows of eight 16-bit values turned into eight columns.
+inline __attribute__((always_inline)) void Transpose8(__m128i* r) {
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  r[0] = _mm_unpacklo_epi64(b0, b4), r[1] = _mm_unpackhi_epi64(b0, b4);
+  r[2] = _mm_unpacklo_epi64(b1, b5), r[3] = _mm_unpackhi_epi64(b1, b5);
+  r[4] = _mm_unpacklo_epi64(b2, b6), r[5] = _mm_unpackhi_epi64(b2, b6);
+  r[6] = _mm_unpacklo_epi64(b3, b7), r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// Steps t to end - (end - t) % 8 of the bulk stretch, where every lane
+// reads and writes, eight steps at a time: eight samples of each lane read at
+// once and turned so that each vector holds one step of every lane, and the
+// results turned back and written eight to a lane. Returns the next step.
+__attribute__((target("avx"))) std::uint32_t BulkEights(LaneChain<8>& chain, const std::int16_t* const* in,
+                                                        std::int16_t* const* to, std::uint32_t t,
+                                                        std::uint32_t end) {
+  using Lanes = LaneTypes<8>::Lanes;
+  LaneChain<8> k = chain;
+  // The low half of each 32-bit value, as a cast to 16 bits keeps it.
+  const __m128i halves = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+  for (; end - t >= 8; t += 8) {
+    __m128i rows[8];
+#pragma GCC unroll 8
+    for (std::uint32_t l = 0; l < 8; ++l)
+      rows[l] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[l] + t));
+    Transpose8(rows);
+#pragma GCC unroll 8
+    for (std::uint32_t s = 0; s < 8; ++s) {
+      const __m128i low = _mm_cvtepi16_epi32(rows[s]), high = _mm_cvtepi16_epi32(_mm_srli_si128(rows[s], 8));
+      Lanes x = (Lanes)_mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(low), high, 1));
+      k.Step(x);
+      const __m256i v = _mm256_cvttps_epi32((__m256)x);
+      rows[s] = _mm_unpacklo_epi64(_mm_shuffle_epi8(_mm256_castsi256_si128(v), halves),
+                                   _mm_shuffle_epi8(_mm256_extractf128_si256(v, 1), halves));
+    }
+    Transpose8(rows);
+#pragma GCC unroll 8
+    for (std::uint32_t l = 0; l < 8; ++l) _mm_storeu_si128(reinterpret_cast<__m128i*>(to[l] + t), rows[l]);
+  }
+  chain = k;
+  return t;
+}
+#endif
+
 // A piece: frames [begin, end) of out, conditioned from values (frame i at
 // values[i - from]).
 struct Piece {
@@ -241,6 +297,9 @@ inline __attribute__((always_inline)) void RunPieces(const Chain& chain, const P
   {
     // The hot stretch keeps the chain's state in registers: a local copy.
     LaneChain<kLanes> k = c;
+#if BITLOOM_WIDE_LANES
+    if constexpr (kLanes == 8) t = BulkEights(k, in, to, t, bulkTo);
+#endif
     for (; t < bulkTo; ++t) {
       Lanes x;
 #pragma GCC unroll 8
@@ -282,14 +341,17 @@ void RunAll(const Fill& fill, std::uint32_t count, std::uint32_t rate, std::int1
   const std::uint32_t groups = (pieces + atOnce - 1) / atOnce;
   const unsigned hw = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
   const unsigned workers = std::min<unsigned>(hw, groups);
-  auto work = [&](unsigned w) {
+  std::atomic<std::uint32_t> nextGroup{0};
+  auto work = [&] {
 #if defined(__SSE2__)
     // Decaying filter states must not fall into slow denormal arithmetic.
     const unsigned csr = _mm_getcsr();
     _mm_setcsr(csr | 0x8040);  // flush to zero, denormals are zero
 #endif
     std::vector<std::int16_t> buffers[kMaxAtOnce];
-    for (std::uint32_t g = w; g < groups; g += workers) {
+    // Each thread takes the next group still to do, so that none waits on
+    // another's last groups.
+    for (std::uint32_t g; (g = nextGroup.fetch_add(1, std::memory_order_relaxed)) < groups;) {
       Piece group[kMaxAtOnce];
       for (std::uint32_t k = 0; k < atOnce; ++k) {
         // Past the last piece, the group's last piece again.
@@ -319,12 +381,12 @@ void RunAll(const Fill& fill, std::uint32_t count, std::uint32_t rate, std::int1
 #endif
   };
   if (workers <= 1) {
-    work(0);
+    work();
     return;
   }
   std::vector<std::thread> threads;
-  for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, w);
-  work(0);
+  for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work);
+  work();
   for (std::thread& t : threads) t.join();
 }
 
