@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "decode/framing.h"
 #include "rescue/hi_rescue.h"
@@ -257,7 +258,11 @@ void RepairAll(std::vector<RescuedFile>& found) {
   for (std::thread& t : threads) t.join();
 }
 
-void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& files) {
+// The aside is started once the conditioned signal is freed and finished
+// before the records are made: it runs beside the repairs and merges, which
+// hold no ledger blocks.
+template <typename Aside>
+void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& files, Aside& aside) {
   std::vector<RescuedFile> found;
   for (WalkStep& step : Walk(sig)) {
     for (SoftTrack& t : step.parts) {
@@ -268,8 +273,20 @@ void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& 
     }
   }
   sig.values.Release();
-  RepairAll(found);
-  std::vector<RescuedFile> merged = MergeCopies(found);
+  aside.Start();
+  std::vector<RescuedFile> merged;
+  try {
+    RepairAll(found);
+    merged = MergeCopies(found);
+  } catch (...) {
+    // Nothing is unwound past the aside while it runs.
+    try {
+      aside.Finish();
+    } catch (...) {
+    }
+    throw;
+  }
+  aside.Finish();
   std::size_t number = 1;
   for (RescuedFile& r : merged) {
     // A record is listed only with its bytes and their positions.
@@ -301,26 +318,83 @@ void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& 
 void RescueAll(const Recording& rec, const WavFrames* frames, TapeFileList& files) {
   ConditionedSignal sig;
   if (!(frames ? Condition(*frames, sig) : Condition(rec, sig))) return;
-  DecodeAll(sig, rec.sampleCount, files);
+  struct {
+    void Start() {}
+    void Finish() {}
+  } nothing;
+  DecodeAll(sig, rec.sampleCount, files, nothing);
 }
+
+namespace {
+
+// Loads the recording on a thread of its own where one can be started, else
+// when finished. The ledger is not shared between threads: nothing else may
+// hold or free ledger blocks in between.
+class RecordingLoader {
+ public:
+  RecordingLoader(const std::string& path, Recording& rec, std::optional<UserMessage>& failure)
+      : path_(path), rec_(rec), failure_(failure) {}
+  RecordingLoader(const RecordingLoader&) = delete;
+  RecordingLoader& operator=(const RecordingLoader&) = delete;
+  ~RecordingLoader() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void Start() {
+    try {
+      thread_ = std::thread([this] { Load(); });
+    } catch (const std::system_error&) {
+      // No thread: the recording is loaded when finished.
+    }
+  }
+  void Finish() {
+    if (done_) return;
+    if (thread_.joinable()) {
+      thread_.join();
+    } else {
+      Load();
+    }
+    done_ = true;
+    if (fault_) std::rethrow_exception(std::exchange(fault_, nullptr));
+  }
+
+ private:
+  void Load() {
+    try {
+      failure_ = LoadWav(path_, rec_);
+    } catch (...) {
+      fault_ = std::current_exception();
+    }
+  }
+  const std::string& path_;
+  Recording& rec_;
+  std::optional<UserMessage>& failure_;
+  std::thread thread_;
+  std::exception_ptr fault_;
+  bool done_ = false;
+};
+
+}  // namespace
 
 TapeLoad RescueTapeFiles(const std::string& path, Recording& rec, TapeFileList& files) {
   TapeLoad load;
   if (!files.empty()) files.Clear();
   rec.Release();
+  // The recording is loaded once the conditioned signal is freed, so that the
+  // two are never held at once: beside the repairs and merges.
+  RecordingLoader loader(path, rec, load.readFailure);
   {
     // The tape is read from the file's frames before the recording is
-    // loaded, so the conditioned signal and the samples are never held at
-    // once. What cannot be read here fails again below, with the reader's
+    // loaded. What cannot be read here fails again below, with the reader's
     // own message.
     FileSource file;
     WavFrames frames;
     ConditionedSignal sig;
     if (file.Open(path) && !OpenWavFrames(file, path, frames) && Condition(frames, sig)) {
-      DecodeAll(sig, frames.count(), files);
+      DecodeAll(sig, frames.count(), files, loader);
     }
   }
-  if ((load.readFailure = LoadWav(path, rec))) {
+  loader.Finish();
+  if (load.readFailure) {
     files.Clear();
     return load;
   }

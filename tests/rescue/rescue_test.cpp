@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "analysis/content_view.h"
@@ -12,6 +17,7 @@
 #include "decode/demodulator.h"
 #include "decode/framing.h"
 #include "decode/tape_format.h"
+#include "rescue/hi_rescue.h"
 #include "rescue/merge.h"
 #include "rescue/rescue.h"
 #include "rescue/signal.h"
@@ -206,6 +212,136 @@ TEST(Rescue, FilesBackToBackAreSplitAtTheSecondLeader) {
   EXPECT_EQ(PayloadOf(*files.Nth(1)), BasicPayload());
   EXPECT_EQ(files.Nth(1)->contentType, TapeContent::Basic);
   EXPECT_LT(files.Nth(0)->endPos, files.Nth(1)->dataPos);
+}
+
+// The zero-crossing walk skips to the next swing past its hysteresis in
+// blocks; its crossings must be those of a walk that looks at every sample:
+// samples exactly at and one past the hysteresis, quiet stretches that flip
+// sign below it, digital silence, full-scale extremes, and stops and
+// restarts at any sample.
+TEST(RescueCrossings, TheZeroCrossingsAreThoseOfAWalkThatLooksAtEverySample) {
+  std::vector<std::int16_t> y;
+  const auto cycles = [&y](int count, int half, int level) {
+    for (int c = 0; c < count; ++c) {
+      for (int k = 0; k < 2 * half; ++k) {
+        const double v = level * std::sin(3.14159265358979 * k / half);
+        y.push_back(static_cast<std::int16_t>(std::lround(v)));
+      }
+    }
+  };
+  // At the hysteresis's least, 350: samples right at it (not past it), then
+  // one past it.
+  cycles(20, 4, 1000);
+  for (int k = 0; k < 40; ++k) y.push_back(static_cast<std::int16_t>(k % 2 ? 350 : -350));
+  for (int k = 0; k < 40; ++k) y.push_back(static_cast<std::int16_t>(k % 4 < 2 ? 351 : -351));
+  cycles(40, 9, 7000);
+  for (int k = 0; k < 301; ++k)
+    y.push_back(static_cast<std::int16_t>(k % 3 == 0 ? -120 : 90));  // quiet, flipping
+  cycles(12, 23, 30000);
+  y.insert(y.end(), 517, 0);  // digital silence
+  for (int k = 0; k < 33; ++k) y.push_back(k % 2 ? std::int16_t{32767} : std::int16_t{-32768});
+  cycles(30, 13, 5000);
+  y.insert(y.end(), 3, -1);
+
+  // The rule, sample by sample.
+  struct Reference {
+    std::vector<Crossing> operator()(const std::vector<std::int16_t>& s, std::uint32_t from) const {
+      std::vector<Crossing> out;
+      int state = 0;
+      double lastZero = from;
+      float halfPeak = 0, peakEma = 0;
+      for (std::uint32_t i = from; i < s.size(); ++i) {
+        const float v = s[i];
+        if (i > 0) {
+          const float u = s[i - 1];
+          if ((u < 0) != (v < 0)) lastZero = (i - 1) + static_cast<double>(u) / static_cast<double>(u - v);
+        }
+        halfPeak = std::max(halfPeak, std::fabs(v));
+        const float h = std::max(350.0f, 0.25f * peakEma);
+        const bool rising = state <= 0 && v > h;
+        if (rising || (state >= 0 && v < -h)) {
+          const bool known = state != 0;
+          state = rising ? 1 : -1;
+          peakEma = peakEma == 0 ? halfPeak : 0.8f * peakEma + 0.2f * halfPeak;
+          halfPeak = 0;
+          if (known) out.push_back({lastZero, rising});
+        }
+      }
+      return out;
+    }
+  };
+  ConditionedSignal sig;
+  sig.rate = 44100;
+  ASSERT_TRUE(sig.values.AssignCopy(y.data(), y.size()));
+  for (std::uint32_t from : {0u, 5u, 190u, 1000u}) {
+    for (std::uint32_t step : {1u, 7u, 64u, 100000u}) {
+      SCOPED_TRACE("from " + std::to_string(from) + ", walked to every " + std::to_string(step));
+      const std::vector<Crossing> want = Reference{}(y, from);
+      ASSERT_GT(want.size(), 50u);
+      std::vector<Crossing> got;
+      CrossingFinder f(sig, from);
+      for (std::uint32_t to = from; to < sig.size();) {
+        to = std::min<std::uint32_t>(sig.size(), to + step);
+        while (auto c = f.Next(to)) got.push_back(*c);
+        EXPECT_EQ(f.at(), to);
+      }
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].pos, want[k].pos) << k;
+        EXPECT_EQ(got[k].rising, want[k].rising) << k;
+      }
+    }
+  }
+}
+
+// The load from a file: the recording for the views and the files the rescue
+// decoder finds in it, or the reader's failure and nothing.
+TEST(RescueLoad, AFileGivesItsRecordingAndFilesOrTheReadersFailure) {
+  test::RecordingBuilder b(test::kCleanRate);
+  b.Silence(3000);
+  test::PlayCleanL2(b, test::PulseImage(256, BasicPayload()));
+  b.Silence(5000);
+  test::PlayCleanHi(b, test::HiImage(test::FrameHiStream(SystemPayload())), false);
+  b.Silence(4000);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::string good = (dir / "bitloom-rescue-load-test.wav").string();
+  const std::string bad = (dir / "bitloom-rescue-load-test.bin").string();
+  const Bytes wav = b.ToWav(16, 1);
+  std::ofstream(good, std::ios::binary)
+      .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+  std::ofstream(bad, std::ios::binary) << "RIFX, not a recording";
+
+  Recording expected;
+  b.ToRecording(expected, false);
+  TapeFileList want;
+  RescueAll(expected, nullptr, want);
+  ASSERT_EQ(want.size(), 2u);
+  for (int round = 0; round < 2; ++round) {
+    Recording rec;
+    TapeFileList files;
+    const TapeLoad load = RescueTapeFiles(good, rec, files);
+    EXPECT_FALSE(load.readFailure.has_value());
+    EXPECT_TRUE(load.found);
+    ASSERT_EQ(rec.sampleCount, expected.sampleCount);
+    EXPECT_TRUE(std::equal(rec.samples.begin(), rec.samples.end(), expected.samples.begin()));
+    ASSERT_EQ(files.size(), want.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      FrameAndClassify(*want.Nth(i));
+      EXPECT_EQ(PayloadOf(*files.Nth(i)), PayloadOf(*want.Nth(i)));
+      EXPECT_EQ(files.Nth(i)->dataPos, want.Nth(i)->dataPos);
+    }
+    // A file that is no recording: the reader's message, nothing loaded, and
+    // what an earlier load held is gone.
+    const TapeLoad failed = RescueTapeFiles(bad, rec, files);
+    ASSERT_TRUE(failed.readFailure.has_value());
+    Recording other;
+    EXPECT_EQ(failed.readFailure->text, LoadWav(bad, other)->text);
+    EXPECT_FALSE(failed.found);
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(rec.sampleCount, 0u);
+  }
+  std::filesystem::remove(good);
+  std::filesystem::remove(bad);
 }
 
 TEST(RescueStructure, LengthsAndChecks) {
