@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace bitloom {
 
@@ -63,6 +66,9 @@ class Envelope {
   // first of them ends.
   template <bool kSlope>
   std::pair<std::int64_t, std::int64_t> Slide(std::int64_t lo, std::int64_t hi) const {
+#if defined(__SSE2__)
+    if (hi - lo + 1 >= 8 && hi - lo + w_ <= kMaxSpan) return SlideFours<kSlope>(lo, hi);
+#endif
     const std::int16_t* y = y_;
     const auto at = [y](std::int64_t k) -> int {
       if constexpr (kSlope) {
@@ -82,6 +88,70 @@ class Envelope {
     }
     return {top, where};
   }
+
+#if defined(__SSE2__)
+  // The same four windows at a time: the values are taken once, and each
+  // window's sum is the one four samples earlier plus the four values it
+  // gains less the four it loses. Sums stay far inside 32 bits.
+  static constexpr std::int64_t kMaxSpan = 2048;
+  template <bool kSlope>
+  std::pair<std::int64_t, std::int64_t> SlideFours(std::int64_t lo, std::int64_t hi) const {
+    const std::int64_t w = w_, first = lo - w + 1, count = hi - first + 1;
+    alignas(16) std::int32_t a[kMaxSpan + 8];
+    const std::int16_t* y = y_ + first;
+    if constexpr (kSlope) {
+      for (std::int64_t k = 0; k < count; ++k) {
+        a[k] = first + k > 0 ? std::abs(int{y[k]} - int{y[k - 1]}) : 0;
+      }
+    } else {
+      for (std::int64_t k = 0; k < count; ++k) a[k] = std::abs(int{y[k]});
+    }
+    // Window i ends at a[i - first]; the first four windows by hand.
+    std::int32_t head[4];
+    std::int32_t sum = 0;
+    for (std::int64_t k = 0; k < w; ++k) sum += a[k];
+    head[0] = sum;
+    for (int l = 1; l < 4; ++l) head[l] = head[l - 1] + a[w - 1 + l] - a[l - 1];
+    __m128i sums = _mm_loadu_si128(reinterpret_cast<const __m128i*>(head));
+    __m128i best = sums;
+    const __m128i four = _mm_set1_epi32(4);
+    __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+    __m128i bestIndex = index;
+    const auto load = [&a](std::int64_t k) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+    };
+    std::int64_t i = 4;  // the next window, counted from lo
+    for (; i + 3 <= hi - lo; i += 4) {
+      // Gains a[i + w - 4 + l .. i + w - 1 + l], loses a[i - 4 + l .. i - 1 + l].
+      const std::int64_t g = i + w - 1, q = i - 1;
+      const __m128i gain =
+          _mm_add_epi32(_mm_add_epi32(load(g), load(g - 1)), _mm_add_epi32(load(g - 2), load(g - 3)));
+      const __m128i loss =
+          _mm_add_epi32(_mm_add_epi32(load(q), load(q - 1)), _mm_add_epi32(load(q - 2), load(q - 3)));
+      sums = _mm_add_epi32(sums, _mm_sub_epi32(gain, loss));
+      index = _mm_add_epi32(index, four);
+      // Each lane keeps the first of its largest.
+      const __m128i more = _mm_cmpgt_epi32(sums, best);
+      best = _mm_or_si128(_mm_and_si128(more, sums), _mm_andnot_si128(more, best));
+      bestIndex = _mm_or_si128(_mm_and_si128(more, index), _mm_andnot_si128(more, bestIndex));
+    }
+    alignas(16) std::int32_t lanes[4], at[4], last[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), best);
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), bestIndex);
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), sums);
+    std::int32_t top = lanes[0], where = at[0];
+    for (int l = 1; l < 4; ++l) {
+      if (lanes[l] > top || (lanes[l] == top && at[l] < where)) top = lanes[l], where = at[l];
+    }
+    // The windows left over, one at a time from the last one summed.
+    sum = last[3];
+    for (; i <= hi - lo; ++i) {
+      sum += a[i + w - 1] - a[i - 1];
+      if (sum > top) top = sum, where = static_cast<std::int32_t>(i);
+    }
+    return {top, lo + where};
+  }
+#endif
 
   const std::int16_t* y_;
   std::uint32_t n_;
