@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -130,13 +129,14 @@ int PeakOf(const std::int16_t* y, std::uint32_t from, std::uint32_t to) {
       vmax = _mm_max_epi16(vmax, v);
       vmin = _mm_min_epi16(vmin, v);
     }
-    alignas(16) std::int16_t most[8], least[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(most), vmax);
-    _mm_store_si128(reinterpret_cast<__m128i*>(least), vmin);
-    for (int l = 0; l < 8; ++l) {
-      hi = std::max<int>(hi, most[l]);
-      lo = std::min<int>(lo, least[l]);
-    }
+    vmax = _mm_max_epi16(vmax, _mm_srli_si128(vmax, 8));
+    vmin = _mm_min_epi16(vmin, _mm_srli_si128(vmin, 8));
+    vmax = _mm_max_epi16(vmax, _mm_srli_si128(vmax, 4));
+    vmin = _mm_min_epi16(vmin, _mm_srli_si128(vmin, 4));
+    vmax = _mm_max_epi16(vmax, _mm_srli_si128(vmax, 2));
+    vmin = _mm_min_epi16(vmin, _mm_srli_si128(vmin, 2));
+    hi = std::max<int>(hi, static_cast<std::int16_t>(_mm_extract_epi16(vmax, 0)));
+    lo = std::min<int>(lo, static_cast<std::int16_t>(_mm_extract_epi16(vmin, 0)));
   }
 #endif
   for (; k < to; ++k) {
@@ -274,7 +274,20 @@ std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock
 
   // Crossings with glitches (two crossings closer than a fraction of a short
   // half, from noise at a slow edge) taken out.
-  std::deque<Crossing> queue;
+  // At most two crossings wait: a ring of four.
+  struct Waiting {
+    Crossing items[4];
+    std::size_t head = 0, count = 0;
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const Crossing& operator[](std::size_t k) const { return items[(head + k) % 4]; }
+    const Crossing& front() const { return items[head]; }
+    void push_back(const Crossing& c) { items[(head + count++) % 4] = c; }
+    void pop_front() {
+      head = (head + 1) % 4;
+      --count;
+    }
+  } queue;
   auto fill = [&](std::size_t want) {
     while (queue.size() < want) {
       auto c = f.Next(n);
