@@ -35,6 +35,96 @@ struct Peak {
   float level = 0;
 };
 
+#if defined(__SSE2__)
+// The same four windows at a time: the values are taken once, and each
+// window's sum is the one four samples earlier plus the four values it
+// gains less the four it loses. Sums stay far inside 32 bits.
+constexpr std::int64_t kMaxSpan = 2048;
+template <bool kSlope>
+std::pair<std::int64_t, std::int64_t> SlideFours(const std::int16_t* y0, std::int64_t w, std::int64_t lo,
+                                                 std::int64_t hi) {
+  const std::int64_t first = lo - w + 1, count = hi - first + 1;
+  alignas(16) std::int32_t a[kMaxSpan + 8];
+  const std::int16_t* y = y0 + first;
+  if constexpr (kSlope) {
+    for (std::int64_t k = 0; k < count; ++k) {
+      a[k] = first + k > 0 ? std::abs(int{y[k]} - int{y[k - 1]}) : 0;
+    }
+  } else {
+    for (std::int64_t k = 0; k < count; ++k) a[k] = std::abs(int{y[k]});
+  }
+  // Window i ends at a[i - first]; the first four windows by hand.
+  std::int32_t head[4];
+  std::int32_t sum = 0;
+  for (std::int64_t k = 0; k < w; ++k) sum += a[k];
+  head[0] = sum;
+  for (int l = 1; l < 4; ++l) head[l] = head[l - 1] + a[w - 1 + l] - a[l - 1];
+  __m128i sums = _mm_loadu_si128(reinterpret_cast<const __m128i*>(head));
+  __m128i best = sums;
+  const __m128i four = _mm_set1_epi32(4);
+  __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+  __m128i bestIndex = index;
+  const auto load = [&a](std::int64_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)); };
+  std::int64_t i = 4;  // the next window, counted from lo
+  for (; i + 3 <= hi - lo; i += 4) {
+    // Gains a[i + w - 4 + l .. i + w - 1 + l], loses a[i - 4 + l .. i - 1 + l].
+    const std::int64_t g = i + w - 1, q = i - 1;
+    const __m128i gain =
+        _mm_add_epi32(_mm_add_epi32(load(g), load(g - 1)), _mm_add_epi32(load(g - 2), load(g - 3)));
+    const __m128i loss =
+        _mm_add_epi32(_mm_add_epi32(load(q), load(q - 1)), _mm_add_epi32(load(q - 2), load(q - 3)));
+    sums = _mm_add_epi32(sums, _mm_sub_epi32(gain, loss));
+    index = _mm_add_epi32(index, four);
+    // Each lane keeps the first of its largest.
+    const __m128i more = _mm_cmpgt_epi32(sums, best);
+    best = _mm_or_si128(_mm_and_si128(more, sums), _mm_andnot_si128(more, best));
+    bestIndex = _mm_or_si128(_mm_and_si128(more, index), _mm_andnot_si128(more, bestIndex));
+  }
+  alignas(16) std::int32_t lanes[4], at[4], last[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), best);
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), bestIndex);
+  _mm_store_si128(reinterpret_cast<__m128i*>(last), sums);
+  std::int32_t top = lanes[0], where = at[0];
+  for (int l = 1; l < 4; ++l) {
+    if (lanes[l] > top || (lanes[l] == top && at[l] < where)) top = lanes[l], where = at[l];
+  }
+  // The windows left over, one at a time from the last one summed.
+  sum = last[3];
+  for (; i <= hi - lo; ++i) {
+    sum += a[i + w - 1] - a[i - 1];
+    if (sum > top) top = sum, where = static_cast<std::int32_t>(i);
+  }
+  return {top, lo + where};
+}
+#endif
+
+// The window's sum ending at each of [lo, hi]: the largest, and where the
+// first of them ends.
+template <bool kSlope>
+std::pair<std::int64_t, std::int64_t> Slide(const std::int16_t* y0, std::int64_t w, std::int64_t lo,
+                                            std::int64_t hi) {
+#if defined(__SSE2__)
+  if (hi - lo + 1 >= 8 && hi - lo + w <= kMaxSpan) return SlideFours<kSlope>(y0, w, lo, hi);
+#endif
+  const std::int16_t* y = y0;
+  const auto at = [y](std::int64_t k) -> int {
+    if constexpr (kSlope) {
+      return k > 0 ? std::abs(y[k] - y[k - 1]) : 0;
+    } else {
+      return std::abs(y[k]);
+    }
+  };
+  std::int64_t sum = 0;
+  for (std::int64_t k = lo - w + 1; k <= lo; ++k) sum += at(k);
+  std::int64_t top = sum, where = lo;
+  for (std::int64_t i = lo + 1; i <= hi; ++i) {
+    sum += at(i) - at(i - w);
+    where = sum > top ? i : where;
+    top = sum > top ? sum : top;
+  }
+  return {top, where};
+}
+
 // Mean |y| (or, for sharp pulses among slower garbage, mean |y[i] - y[i-1]|
 // over a narrower window) over the window ending at each sample; the maximum
 // over window centres in [a, b].
@@ -55,104 +145,13 @@ class Envelope {
     hi = std::min<std::int64_t>(hi, static_cast<std::int64_t>(n_) - 1);
     Peak best;
     if (hi < lo) return best;
-    const auto [top, at] = slope_ ? Slide<true>(lo, hi) : Slide<false>(lo, hi);
+    const auto [top, at] = slope_ ? Slide<true>(y_, w_, lo, hi) : Slide<false>(y_, w_, lo, hi);
     best.pos = static_cast<double>(at - half);
     best.level = static_cast<float>(top) / static_cast<float>(w_);
     return best;
   }
 
  private:
-  // The window's sum ending at each of [lo, hi]: the largest, and where the
-  // first of them ends.
-  template <bool kSlope>
-  std::pair<std::int64_t, std::int64_t> Slide(std::int64_t lo, std::int64_t hi) const {
-#if defined(__SSE2__)
-    if (hi - lo + 1 >= 8 && hi - lo + w_ <= kMaxSpan) return SlideFours<kSlope>(lo, hi);
-#endif
-    const std::int16_t* y = y_;
-    const auto at = [y](std::int64_t k) -> int {
-      if constexpr (kSlope) {
-        return k > 0 ? std::abs(y[k] - y[k - 1]) : 0;
-      } else {
-        return std::abs(y[k]);
-      }
-    };
-    const std::int64_t w = w_;
-    std::int64_t sum = 0;
-    for (std::int64_t k = lo - w + 1; k <= lo; ++k) sum += at(k);
-    std::int64_t top = sum, where = lo;
-    for (std::int64_t i = lo + 1; i <= hi; ++i) {
-      sum += at(i) - at(i - w);
-      where = sum > top ? i : where;
-      top = sum > top ? sum : top;
-    }
-    return {top, where};
-  }
-
-#if defined(__SSE2__)
-  // The same four windows at a time: the values are taken once, and each
-  // window's sum is the one four samples earlier plus the four values it
-  // gains less the four it loses. Sums stay far inside 32 bits.
-  static constexpr std::int64_t kMaxSpan = 2048;
-  template <bool kSlope>
-  std::pair<std::int64_t, std::int64_t> SlideFours(std::int64_t lo, std::int64_t hi) const {
-    const std::int64_t w = w_, first = lo - w + 1, count = hi - first + 1;
-    alignas(16) std::int32_t a[kMaxSpan + 8];
-    const std::int16_t* y = y_ + first;
-    if constexpr (kSlope) {
-      for (std::int64_t k = 0; k < count; ++k) {
-        a[k] = first + k > 0 ? std::abs(int{y[k]} - int{y[k - 1]}) : 0;
-      }
-    } else {
-      for (std::int64_t k = 0; k < count; ++k) a[k] = std::abs(int{y[k]});
-    }
-    // Window i ends at a[i - first]; the first four windows by hand.
-    std::int32_t head[4];
-    std::int32_t sum = 0;
-    for (std::int64_t k = 0; k < w; ++k) sum += a[k];
-    head[0] = sum;
-    for (int l = 1; l < 4; ++l) head[l] = head[l - 1] + a[w - 1 + l] - a[l - 1];
-    __m128i sums = _mm_loadu_si128(reinterpret_cast<const __m128i*>(head));
-    __m128i best = sums;
-    const __m128i four = _mm_set1_epi32(4);
-    __m128i index = _mm_setr_epi32(0, 1, 2, 3);
-    __m128i bestIndex = index;
-    const auto load = [&a](std::int64_t k) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
-    };
-    std::int64_t i = 4;  // the next window, counted from lo
-    for (; i + 3 <= hi - lo; i += 4) {
-      // Gains a[i + w - 4 + l .. i + w - 1 + l], loses a[i - 4 + l .. i - 1 + l].
-      const std::int64_t g = i + w - 1, q = i - 1;
-      const __m128i gain =
-          _mm_add_epi32(_mm_add_epi32(load(g), load(g - 1)), _mm_add_epi32(load(g - 2), load(g - 3)));
-      const __m128i loss =
-          _mm_add_epi32(_mm_add_epi32(load(q), load(q - 1)), _mm_add_epi32(load(q - 2), load(q - 3)));
-      sums = _mm_add_epi32(sums, _mm_sub_epi32(gain, loss));
-      index = _mm_add_epi32(index, four);
-      // Each lane keeps the first of its largest.
-      const __m128i more = _mm_cmpgt_epi32(sums, best);
-      best = _mm_or_si128(_mm_and_si128(more, sums), _mm_andnot_si128(more, best));
-      bestIndex = _mm_or_si128(_mm_and_si128(more, index), _mm_andnot_si128(more, bestIndex));
-    }
-    alignas(16) std::int32_t lanes[4], at[4], last[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), best);
-    _mm_store_si128(reinterpret_cast<__m128i*>(at), bestIndex);
-    _mm_store_si128(reinterpret_cast<__m128i*>(last), sums);
-    std::int32_t top = lanes[0], where = at[0];
-    for (int l = 1; l < 4; ++l) {
-      if (lanes[l] > top || (lanes[l] == top && at[l] < where)) top = lanes[l], where = at[l];
-    }
-    // The windows left over, one at a time from the last one summed.
-    sum = last[3];
-    for (; i <= hi - lo; ++i) {
-      sum += a[i + w - 1] - a[i - 1];
-      if (sum > top) top = sum, where = static_cast<std::int32_t>(i);
-    }
-    return {top, lo + where};
-  }
-#endif
-
   const std::int16_t* y_;
   std::uint32_t n_;
   std::uint32_t w_;
@@ -453,6 +452,12 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   const double end = lastStrongClock + lastStrongPeriod;
   track.endPos = static_cast<std::uint32_t>(std::clamp(end, 0.0, static_cast<double>(n - 1))) + 1;
   return track;
+}
+
+WindowPeak LargestWindow(const std::int16_t* y, std::uint32_t width, bool slope, std::int64_t lo,
+                         std::int64_t hi) {
+  const auto [sum, end] = slope ? Slide<true>(y, width, lo, hi) : Slide<false>(y, width, lo, hi);
+  return {sum, end};
 }
 
 }  // namespace bitloom

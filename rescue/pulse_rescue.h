@@ -61,6 +61,17 @@ class PulseScanner {
   int historyCount_ = 0;
 };
 
+// Of the windows of `width` values ending at each sample of [lo, hi]
+// (width - 1 <= lo <= hi, hi inside y), the largest sum of |y[k]| (with
+// slope, of |y[k] - y[k - 1]|, none before the first sample) and the last
+// sample of the first window that has it: the pulse envelope's peak.
+struct WindowPeak {
+  std::int64_t sum = 0;
+  std::int64_t end = 0;
+};
+WindowPeak LargestWindow(const std::int16_t* y, std::uint32_t width, bool slope, std::int64_t lo,
+                         std::int64_t hi);
+
 // Follows the leader from a lock to the sync byte and reads the data until
 // the signal stops. nullopt when no sync byte comes (the position where it
 // gave up is in giveUpAt).

@@ -19,6 +19,7 @@
 #include "decode/tape_format.h"
 #include "rescue/hi_rescue.h"
 #include "rescue/merge.h"
+#include "rescue/pulse_rescue.h"
 #include "rescue/rescue.h"
 #include "rescue/signal.h"
 #include "rescue/structure.h"
@@ -289,6 +290,49 @@ TEST(RescueCrossings, TheZeroCrossingsAreThoseOfAWalkThatLooksAtEverySample) {
       for (std::size_t k = 0; k < got.size(); ++k) {
         EXPECT_EQ(got[k].pos, want[k].pos) << k;
         EXPECT_EQ(got[k].rising, want[k].rising) << k;
+      }
+    }
+  }
+}
+
+// The pulse envelope's peak, taken several windows at a time, against sums
+// of every window: widths and spans on both sides of the block lengths, the
+// recording's first sample, ties (the first window wins) and full-scale
+// values.
+TEST(RescueEnvelope, TheLargestWindowIsThatOfSummingEveryWindow) {
+  std::vector<std::int16_t> y(6000);
+  std::uint32_t seed = 12345;
+  for (std::size_t k = 0; k < y.size(); ++k) {
+    seed = seed * 1664525u + 1013904223u;
+    y[k] = static_cast<std::int16_t>(static_cast<int>(seed >> 16) - 32768);
+  }
+  std::fill(y.begin() + 4000, y.begin() + 4600, std::int16_t{1000});  // every window alike: ties
+  for (std::size_t k = 4600; k < 4700; ++k) y[k] = k % 2 ? std::int16_t{32767} : std::int16_t{-32768};
+  const auto reference = [&y](std::uint32_t w, bool slope, std::int64_t lo, std::int64_t hi) {
+    WindowPeak best{-1, 0};
+    for (std::int64_t i = lo; i <= hi; ++i) {
+      std::int64_t sum = 0;
+      for (std::int64_t k = i - w + 1; k <= i; ++k)
+        sum += slope ? (k > 0 ? std::abs(y[k] - y[k - 1]) : 0) : std::abs(y[k]);
+      if (sum > best.sum) best = {sum, i};
+    }
+    return best;
+  };
+  struct Span {
+    std::int64_t lo, length;
+  };
+  for (std::uint32_t w : {2u, 5u, 11u, 48u, 301u}) {
+    for (bool slope : {false, true}) {
+      for (Span span : {Span{w - 1, 1}, Span{w - 1, 40}, Span{700, 7}, Span{700, 8}, Span{701, 9},
+                        Span{702, 10}, Span{703, 11}, Span{1000, 123}, Span{3990, 300}, Span{4001, 256},
+                        Span{4001, 258}, Span{4550, 120}, Span{500, 2500}}) {
+        const std::int64_t lo = std::max<std::int64_t>(span.lo, w - 1), hi = lo + span.length - 1;
+        SCOPED_TRACE("width " + std::to_string(w) + (slope ? " slope" : " level") + " from " +
+                     std::to_string(lo) + " to " + std::to_string(hi));
+        const WindowPeak want = reference(w, slope, lo, hi);
+        const WindowPeak got = LargestWindow(y.data(), w, slope, lo, hi);
+        EXPECT_EQ(got.sum, want.sum);
+        EXPECT_EQ(got.end, want.end);
       }
     }
   }
