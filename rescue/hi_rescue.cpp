@@ -264,7 +264,8 @@ std::optional<HiLock> HiScanner::Scan(std::uint32_t to) {
   return std::nullopt;
 }
 
-std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock, std::uint32_t& giveUpAt) {
+std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock, std::uint32_t& giveUpAt,
+                                       const std::atomic<bool>* stop) {
   const std::uint32_t n = sig.size();
   CrossingFinder& f = lock.finder;
   double shortHalf = lock.shortHalf, longHalf = lock.longHalf;
@@ -326,7 +327,8 @@ std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock
   std::uint32_t bitEnds[kBitEnds] = {};
   std::size_t bitsHeard = 0;
 
-  while (true) {
+  for (std::uint32_t cycles = 0;; ++cycles) {
+    if (stop && cycles % 1024 == 0 && stop->load(std::memory_order_relaxed)) return std::nullopt;
     auto mid = next();
     if (!mid) break;
     auto end = next();

@@ -8,6 +8,7 @@
 // wow do not matter; a half far too long is a pause (the other half decides)
 // or a dropout (its bits are estimated and marked).
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -83,6 +84,9 @@ class HiScanner {
   int lastPairClass_[2] = {-1, -1};
 };
 
-std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock, std::uint32_t& giveUpAt);
+// Reads the file a lock was made on. A reading whose result is no longer
+// wanted stops early, with nullopt, once `stop` is set.
+std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock, std::uint32_t& giveUpAt,
+                                       const std::atomic<bool>* stop = nullptr);
 
 }  // namespace bitloom

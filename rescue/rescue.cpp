@@ -1,6 +1,7 @@
 #include "rescue/rescue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -24,6 +25,10 @@ namespace {
 
 // Both detectors walk the recording side by side in steps of this length.
 constexpr std::uint32_t kScanStepDivisor = 20;  // of the sample rate: 50 ms
+
+// Below this many samples left after a high-speed leader, starting a thread
+// for the second reading costs more than it can save.
+constexpr std::uint32_t kThreadSamples = 1u << 16;
 
 struct Found {
   std::optional<SoftTrack> track;
@@ -70,12 +75,16 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
       const std::uint32_t header = (hz ? *hz : *hs).headerPos;
       std::uint32_t giveUp = hiAt + 1;
       // The two readings are independent: the slicer's runs beside the zero
-      // crossings' on a thread of its own where one can be started.
+      // crossings' on a thread of its own where the file can be long enough
+      // to pay for one. A zero-crossing reading that fails no check and
+      // doubts no bit is kept whatever the slicer's reads, so that one is
+      // then not needed: it is stopped, or not started.
       struct Reading {
         std::optional<SoftTrack> track;
         std::uint32_t stop = 0;
         bool locked = false;
       };
+      std::atomic<bool> unwanted{false};
       auto read = [&](int mode, std::optional<HiLock> lock) {
         Reading r;
         if (!lock) {
@@ -85,26 +94,39 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
           if (!lock) return r;
         }
         r.locked = true;
-        r.track = DecodeHiTrack(sig, *lock, r.stop);
+        r.track = DecodeHiTrack(sig, *lock, r.stop, mode == 1 ? &unwanted : nullptr);
         return r;
       };
       Reading readings[2];
       std::thread slicer;
-      try {
-        slicer = std::thread([&] { readings[1] = read(1, hs); });
-      } catch (const std::system_error&) {
-        readings[1] = read(1, hs);
+      if (n - std::min(n, header) >= kThreadSamples) {
+        try {
+          slicer = std::thread([&] { readings[1] = read(1, hs); });
+        } catch (const std::system_error&) {
+        }
       }
       readings[0] = read(0, hz);
-      if (slicer.joinable()) slicer.join();
+      std::optional<std::size_t> zeroFaults;
+      if (readings[0].track) zeroFaults = Faults(*readings[0].track);
+      const bool proven = zeroFaults == std::size_t{0};
+      if (slicer.joinable()) {
+        if (proven) unwanted.store(true, std::memory_order_relaxed);
+        slicer.join();
+      } else if (!proven) {
+        readings[1] = read(1, hs);
+      }
       std::optional<SoftTrack> best;
-      for (Reading& r : readings) {
-        if (!r.locked) continue;
-        if (!r.track) {
-          giveUp = std::max(giveUp, r.stop);
-          continue;
+      if (proven) {
+        best = std::move(readings[0].track);
+      } else {
+        // The first reading found is kept unless the other fails fewer checks.
+        for (const Reading& r : readings) {
+          if (r.locked && !r.track) giveUp = std::max(giveUp, r.stop);
         }
-        if (!best || Faults(*r.track) < Faults(*best)) best = std::move(r.track);
+        if (readings[0].track) best = std::move(readings[0].track);
+        if (readings[1].track && (!best || Faults(*readings[1].track) < *zeroFaults)) {
+          best = std::move(readings[1].track);
+        }
       }
       if (best) {
         const std::uint32_t next = std::max(best->endPos, from + 1);
@@ -237,9 +259,14 @@ std::vector<WalkStep> Walk(const ConditionedSignal& sig) {
 
 // Each file's repairs and checks are its own: files are shared out among a
 // few threads, every thread taking every so many.
+constexpr std::size_t kThreadBits = std::size_t{1} << 16;
 void RepairAll(std::vector<RescuedFile>& found) {
   const unsigned hw = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
-  const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(hw, found.size()));
+  std::size_t bits = 0;
+  for (const RescuedFile& r : found) bits += r.track.bits.size();
+  // A few short files are repaired faster than a thread starts.
+  const unsigned workers =
+      bits < kThreadBits ? 1u : static_cast<unsigned>(std::min<std::size_t>(hw, found.size()));
   auto work = [&found, workers](unsigned w) {
     for (std::size_t i = w; i < found.size(); i += workers) RepairAndCheck(found[i]);
   };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -292,6 +293,35 @@ TEST(RescueCrossings, TheZeroCrossingsAreThoseOfAWalkThatLooksAtEverySample) {
         EXPECT_EQ(got[k].rising, want[k].rising) << k;
       }
     }
+  }
+}
+
+// A high-speed reading whose result is no longer wanted stops with nothing;
+// one that may go on reads the file as if it could not be stopped.
+TEST(RescueCrossings, AReadingNoLongerWantedStops) {
+  test::RecordingBuilder b(test::kCleanRate);
+  b.Silence(test::kCleanRate / 10);
+  test::PlayCleanHi(b, test::HiImage(test::FrameHiStream(SystemPayload())));
+  b.Silence(test::kCleanRate / 10);
+  Recording rec;
+  b.ToRecording(rec, false);
+  ConditionedSignal sig;
+  ASSERT_TRUE(Condition(rec, sig));
+  for (CrossingFinder::Mode mode : {CrossingFinder::Mode::Zero, CrossingFinder::Mode::Slicer}) {
+    SCOPED_TRACE(mode == CrossingFinder::Mode::Zero ? "zero crossings" : "slicer");
+    HiScanner scanner(sig, mode);
+    scanner.Restart(0);
+    const std::optional<HiLock> lock = scanner.Scan(sig.size());
+    ASSERT_TRUE(lock);
+    std::uint32_t giveUp = 0;
+    const std::optional<SoftTrack> alone = DecodeHiTrack(sig, *lock, giveUp);
+    ASSERT_TRUE(alone);
+    const std::atomic<bool> goOn{false}, stop{true};
+    const std::optional<SoftTrack> wanted = DecodeHiTrack(sig, *lock, giveUp, &goOn);
+    ASSERT_TRUE(wanted);
+    EXPECT_EQ(RawOf(*wanted), RawOf(*alone));
+    EXPECT_EQ(wanted->endPos, alone->endPos);
+    EXPECT_FALSE(DecodeHiTrack(sig, *lock, giveUp, &stop));
   }
 }
 
