@@ -106,8 +106,13 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
         }
       }
       readings[0] = read(0, hz);
+      // Repairs leave a bit read in doubt in doubt: only a reading without
+      // one can be proven.
       std::optional<std::size_t> zeroFaults;
-      if (readings[0].track) zeroFaults = Faults(*readings[0].track);
+      if (readings[0].track && std::none_of(readings[0].track->bits.begin(), readings[0].track->bits.end(),
+                                            [](const SoftBit& b) { return b.doubt != 0; })) {
+        zeroFaults = Faults(*readings[0].track);
+      }
       const bool proven = zeroFaults == std::size_t{0};
       if (slicer.joinable()) {
         if (proven) unwanted.store(true, std::memory_order_relaxed);
@@ -124,7 +129,8 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
           if (r.locked && !r.track) giveUp = std::max(giveUp, r.stop);
         }
         if (readings[0].track) best = std::move(readings[0].track);
-        if (readings[1].track && (!best || Faults(*readings[1].track) < *zeroFaults)) {
+        if (readings[1].track &&
+            (!best || Faults(*readings[1].track) < (zeroFaults ? *zeroFaults : Faults(*best)))) {
           best = std::move(readings[1].track);
         }
       }
