@@ -436,6 +436,23 @@ TEST(RescueStructure, LengthsAndChecks) {
   broken[4] ^= 0x01;  // the first line's pointer
   EXPECT_FALSE(StructuralLength(HI, broken).has_value());
 
+  // A reading that runs on into a file recorded right after (before the two
+  // are split) is judged by its own structure: what follows its end changes
+  // neither its length nor its checks, so such a reading can still be proven.
+  const Bytes next = test::Concat({Bytes(64, 0x55), Bytes{0x7F}, SystemPayload()});
+  for (const Bytes& alone : {sys, basic}) {
+    SCOPED_TRACE(alone == sys ? "SYSTEM" : "BASIC");
+    const Bytes onward = test::Concat({alone, next});
+    EXPECT_EQ(StructuralLength(HI, onward), alone.size());
+    const std::vector<CheckedSpan> want = Checks(HI, alone), got = Checks(HI, onward);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_TRUE(got[k].holds) << k;
+      EXPECT_EQ(got[k].first, want[k].first) << k;
+      EXPECT_EQ(got[k].end, want[k].end) << k;
+    }
+  }
+
   const Bytes l1 = Level1Payload();
   EXPECT_EQ(StructuralLength(L1, l1), l1.size());
   Bytes l1bad = l1;
