@@ -33,6 +33,10 @@ wineserver -k 2>/dev/null || true  # one kept from before would know no display
 mkdir -p "$WINEPREFIX"
 wineserver -p
 wineboot -i >/dev/null 2>&1
+# A program that crashes under Wine would otherwise wait for a click on the
+# crash dialog on the virtual screen, holding the whole run; without the
+# dialog it prints its backtrace and fails, and is run once more below.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 # Debian's Wine keeps its own fonts (the window frame's symbols among them)
 # outside a new prefix; the prefix's font folder is where it looks.
 cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
@@ -41,10 +45,13 @@ echo "Wine prefix ready after $(( $(date +%s) - start )) s"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 # Wine on a busy machine now and then fails to start a test program, which
-# then fails at once with nothing printed: a test that fails runs once more.
+# then fails at once with nothing printed, or faults inside Wine's own DLLs:
+# a test that fails runs once more.
 # (The Linux build runs every one of these tests, except the Win32 backend's,
 # without a second chance.)
-ctest --preset windows -j "$jobs" --repeat until-pass:2
+# A test that hangs is cut off and counts as failed (no test here needs
+# more than a few seconds on its own).
+ctest --preset windows -j "$jobs" --repeat until-pass:2 --timeout 300
 
 # Linked statically: the programs import from Windows' own DLLs and no other
 # (no C++ runtime or thread library to ship beside them).
