@@ -205,7 +205,7 @@ std::uint32_t QuietStart(const ConditionedSignal& sig, std::uint32_t first, std:
 
 std::vector<WalkStep> Walk(const ConditionedSignal& sig) {
   const std::uint32_t n = sig.size();
-  const unsigned hw = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
+  const unsigned hw = RescueThreads();
   const std::uint32_t minStretch = std::max<std::uint32_t>(1, kMinStretchSeconds * sig.rate);
   const std::uint32_t stretches = std::max<std::uint32_t>(1, std::min<std::uint32_t>(hw, n / minStretch));
   const std::uint32_t length = stretches > 1 ? n / stretches : n;
@@ -267,7 +267,7 @@ std::vector<WalkStep> Walk(const ConditionedSignal& sig) {
 // few threads, every thread taking every so many.
 constexpr std::size_t kThreadBits = std::size_t{1} << 16;
 void RepairAll(std::vector<RescuedFile>& found) {
-  const unsigned hw = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
+  const unsigned hw = RescueThreads();
   std::size_t bits = 0;
   for (const RescuedFile& r : found) bits += r.track.bits.size();
   // A few short files are repaired faster than a thread starts.

@@ -257,6 +257,22 @@ inline __attribute__((always_inline)) void RunPieces(const Chain& chain, const P
     first[l] = std::min(p.end, p.begin + lane * part);
     stop[l] = std::min(p.end, first[l] + part);
     start[l] = lane == 0 ? p.from : std::max(p.begin, first[l] > settle ? first[l] - settle : 0);
+  }
+  // A piece too short for its lanes to start apart has every lane start where
+  // the first does, computing the same frames as it: each then runs over the
+  // whole piece, so that no lane ends early and none takes the checked steps.
+  for (std::uint32_t q = 0; q < kAtOnce; ++q) {
+    bool together = true;
+    for (std::uint32_t l = q * kPieceLanes; l < (q + 1) * kPieceLanes; ++l)
+      together = together && start[l] == pieces[q].from;
+    if (!together) continue;
+    for (std::uint32_t l = q * kPieceLanes; l < (q + 1) * kPieceLanes; ++l) {
+      first[l] = pieces[q].begin;
+      stop[l] = pieces[q].end;
+    }
+  }
+  for (std::uint32_t l = 0; l < kLanes; ++l) {
+    const Piece& p = pieces[l / kPieceLanes];
     steps = std::max(steps, stop[l] - start[l]);
     common = std::min(common, stop[l] - start[l]);
     warm = std::max(warm, first[l] - start[l]);
@@ -339,7 +355,7 @@ void RunAll(const Fill& fill, std::uint32_t count, std::uint32_t rate, std::int1
   const std::uint32_t atOnce = 1;
 #endif
   const std::uint32_t groups = (pieces + atOnce - 1) / atOnce;
-  const unsigned hw = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
+  const unsigned hw = RescueThreads();
   const unsigned workers = std::min<unsigned>(hw, groups);
   std::atomic<std::uint32_t> nextGroup{0};
   auto work = [&] {
@@ -389,6 +405,15 @@ void RunAll(const Fill& fill, std::uint32_t count, std::uint32_t rate, std::int1
   work();
   for (std::thread& t : threads) t.join();
 }
+
+}  // namespace
+
+unsigned RescueThreads() {
+  static const unsigned threads = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
+  return threads;
+}
+
+namespace {
 
 constexpr int kMaxLag = 6;
 constexpr std::uint32_t kMixBlock = 2048;

@@ -42,6 +42,19 @@ std::vector<std::uint8_t> PayloadBytes(const SoftTrack& t, std::size_t count,
   return out;
 }
 
+// The same for a high-speed track given by its bits' values alone.
+std::vector<std::uint8_t> HiPayloadOfValues(const std::vector<std::uint8_t>& values) {
+  std::vector<std::uint8_t> out;
+  const std::size_t count = values.size();
+  out.reserve(count / kGroup + 1);
+  for (std::size_t first = 1; first < count; first += kGroup) {
+    unsigned v = 0;
+    for (std::size_t k = 0; k < 8; ++k) v = v << 1 | (first + k < count ? values[first + k] : 0u);
+    out.push_back(static_cast<std::uint8_t>(v));
+  }
+  return out;
+}
+
 // The bit range [first, end) of payload byte k.
 std::pair<std::size_t, std::size_t> BitsOfByte(const SoftTrack& t, std::size_t k) {
   if (IsHi(t)) {
@@ -193,11 +206,20 @@ void RealignAfterDropouts(SoftTrack& t) {
       }
     };
     // How much of the file its checks vouch for with a count: the bytes of
-    // holding checks, and all of it when the structure reaches its end.
-    auto covered = [&](const SoftTrack& u) {
-      const std::vector<std::uint8_t> p = PayloadBytes(u, u.bits.size());
-      std::size_t bytes = StructuralLength(u.speed, p) ? p.size() : 0;
-      for (const CheckedSpan& span : Checks(u.speed, p)) bytes += span.holds ? span.end - span.first : 0;
+    // holding checks, and all of it when the structure reaches its end. The
+    // counts are tried on the bits' values alone, not on copies of the track.
+    std::vector<std::uint8_t> values(b.size());
+    for (std::size_t k = 0; k < b.size(); ++k) values[k] = b[k].value;
+    std::vector<std::uint8_t> tried;
+    auto covered = [&](int shift) {
+      const std::size_t keep =
+          shift < 0 ? end - std::min<std::size_t>(static_cast<std::size_t>(-shift), end - i - 1) : end;
+      tried.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(keep));
+      if (shift > 0) tried.insert(tried.end(), static_cast<std::size_t>(shift), values[end - 1]);
+      tried.insert(tried.end(), values.begin() + static_cast<std::ptrdiff_t>(end), values.end());
+      const std::vector<std::uint8_t> p = HiPayloadOfValues(tried);
+      std::size_t bytes = StructuralLength(t.speed, p) ? p.size() : 0;
+      for (const CheckedSpan& span : Checks(t.speed, p)) bytes += span.holds ? span.end - span.first : 0;
       return bytes;
     };
     constexpr std::size_t kMargin = 16;  // bytes another count must win by
@@ -206,9 +228,7 @@ void RealignAfterDropouts(SoftTrack& t) {
     for (int m : {0, -1, 1, -2, 2}) {
       const int shift = best + m * static_cast<int>(kGroup);
       if (static_cast<std::int64_t>(end - i) + shift < 1) continue;
-      SoftTrack u = t;
-      apply(u, shift);
-      const std::size_t cover = covered(u);
+      const std::size_t cover = covered(shift);
       if (m == 0 || cover >= chosenCover + kMargin) {
         chosenCover = cover;
         chosen = shift;

@@ -325,6 +325,46 @@ TEST(RescueCrossings, AReadingNoLongerWantedStops) {
   }
 }
 
+// A recording too short for the conditioning's lanes to start apart is
+// conditioned as the start of a longer one, whose first lane runs from the
+// first sample as well: lengths well below, just below and just above the
+// point where the lanes part (three lanes' length past the settling time).
+TEST(RescueSignal, AShortRecordingIsConditionedAsTheStartOfALongerOne) {
+  constexpr std::uint32_t kRate = 8000;
+  std::vector<std::int16_t> y(40 * kRate);
+  std::uint32_t seed = 99;
+  for (std::size_t k = 0; k < y.size(); ++k) {
+    seed = seed * 1664525u + 1013904223u;
+    const double tone =
+        9000.0 * std::sin(static_cast<double>(k) * 0.9) * (1.0 + static_cast<double>(k % 7000) / 3000.0);
+    y[k] =
+        static_cast<std::int16_t>(std::clamp(tone + static_cast<int>(seed >> 22) - 512, -32768.0, 32767.0));
+  }
+  const auto conditioned = [&y](std::size_t count) {
+    Recording rec;
+    EXPECT_TRUE(
+        MakeRecording(std::vector<std::int16_t>(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(count)),
+                      kRate, true, rec));
+    ConditionedSignal sig;
+    EXPECT_TRUE(Condition(rec, sig));
+    return std::vector<std::int16_t>(sig.values.begin(), sig.values.end());
+  };
+  const std::vector<std::int16_t> whole = conditioned(y.size());
+  ASSERT_EQ(whole.size(), y.size());
+  const auto firstLane = [](std::size_t count) {
+    const std::size_t lane = (count + 3) / 4;
+    return 3 * lane <= kRate ? count : lane;  // kRate: the settling time
+  };
+  for (std::size_t count : {std::size_t{1}, std::size_t{7}, std::size_t{1001}, std::size_t{kRate + 3},
+                            std::size_t{10664}, std::size_t{10676}, std::size_t{9 * kRate + 1}}) {
+    SCOPED_TRACE("frames " + std::to_string(count));
+    const std::vector<std::int16_t> part = conditioned(count);
+    ASSERT_EQ(part.size(), count);
+    const std::size_t shared = std::min(firstLane(count), firstLane(y.size()));
+    EXPECT_TRUE(std::equal(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(shared), whole.begin()));
+  }
+}
+
 // The pulse envelope's peak, taken several windows at a time, against sums
 // of every window: widths and spans on both sides of the block lengths, the
 // recording's first sample, ties (the first window wins) and full-scale
