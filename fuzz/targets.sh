@@ -6,17 +6,24 @@
 #    stay short;
 #  - the memory-dump analysis needs a whole 64 KiB memory image;
 #  - the disassembler meets every case (wrap, sections, labels, data runs)
-#    in a few hundred bytes, and its cost grows with each one.
+#    in a few hundred bytes, and its cost grows with each one;
+#  - the rescue decoder's cost grows with every sample it conditions and
+#    walks: 4 KiB reach all but about 2% of the edges 8 KiB reach, in 70% of
+#    the time.
 fuzz_targets=(wav decode save analysis disasm export rescue)
 declare -A fuzz_max_len=([wav]=16384 [decode]=16384 [save]=4096 [analysis]=70000 [disasm]=256
-                          [export]=70000 [rescue]=16384)
+                          [export]=70000 [rescue]=4096)
 # Options of their own: the analysis and export targets run their quick inputs
 # more often than the few whole memory images, and the decoders theirs more
 # often than whole recorded tapes; the disassembler's runs reach so many
-# edges that keeping their frequencies cost a quarter of each run.
+# edges that keeping their frequencies cost a quarter of each run. The rescue
+# decoder's runs reach thousands of edges, each seldom: with every feature
+# seen fewer than 255 times counted as rare, looking each one up in that list
+# took half of every run, so only the rarest few are kept there.
 quick_first=-entropic_scale_per_exec_time=1
 declare -A fuzz_flags=([analysis]=$quick_first [disasm]=-entropic=0 [export]=$quick_first
-                        [decode]=$quick_first [rescue]=$quick_first)
+                        [decode]=$quick_first
+                        [rescue]="$quick_first -entropic_feature_frequency_threshold=0")
 declare -A fuzz_dict=([wav]=wav.dict [decode]=wav.dict [save]=tape.dict [analysis]=tape.dict
                       [disasm]=z80.dict [export]=tape.dict [rescue]=wav.dict)
 
