@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -177,11 +178,14 @@ WalkStep StepFrom(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc
   return step;
 }
 
-// A long recording is walked in stretches side by side: each later stretch
-// is walked ahead on a thread from its own start, and the walk from the start
-// takes its steps over from the first search both walks make from the same
-// place on. As a step depends on where it starts alone, the files are those
-// a single walk finds, however many threads there are.
+// A long recording is walked in stretches side by side: each stretch is
+// walked from its own start, the threads taking the next stretch still to
+// do, and the walk from the start then takes each stretch's steps over from
+// the first search both make from the same place on. As a step depends on
+// where it starts alone, the files are those a single walk finds, however
+// many threads and stretches there are. One stretch a thread: each further
+// one costs a search past its end (the step that meets the next stretch's
+// walk), which more than eats what sharing finer gains.
 constexpr std::uint32_t kMinStretchSeconds = 30;
 constexpr std::uint32_t kStepsPast = 2;
 
@@ -203,64 +207,88 @@ std::uint32_t QuietStart(const ConditionedSignal& sig, std::uint32_t first, std:
   return first;
 }
 
-std::vector<WalkStep> Walk(const ConditionedSignal& sig) {
+// Where a stretch's walk has started its steps, as far as it has got: the
+// walk of the stretch before stops past its end where it meets one of them.
+class StepStarts {
+ public:
+  void Add(std::uint32_t from) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    froms_.push_back(from);
+  }
+  bool Has(std::uint32_t from) const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return std::binary_search(froms_.begin(), froms_.end(), from);
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<std::uint32_t> froms_;  // rising, as the walk goes forward
+};
+
+std::vector<WalkStep> Walk(const ConditionedSignal& sig, unsigned threads, std::uint32_t stretches) {
   const std::uint32_t n = sig.size();
-  const unsigned hw = RescueThreads();
-  const std::uint32_t minStretch = std::max<std::uint32_t>(1, kMinStretchSeconds * sig.rate);
-  const std::uint32_t stretches = std::max<std::uint32_t>(1, std::min<std::uint32_t>(hw, n / minStretch));
-  const std::uint32_t length = stretches > 1 ? n / stretches : n;
+  stretches = std::max<std::uint32_t>(1, std::min(stretches, n));
+  const std::uint32_t length = n / stretches;
   std::vector<std::vector<WalkStep>> ahead(stretches);
-  std::vector<std::thread> threads;
-  for (std::uint32_t k = 1; k < stretches; ++k) {
-    const std::uint32_t first = k * length, end = k + 1 == stretches ? n : (k + 1) * length;
-    try {
-      threads.emplace_back([&sig, &out = ahead[k], first, end, n] {
-        try {
-          Scanners sc(sig);
-          // From a quiet moment, and a few steps past the stretch's end, so
-          // that the walk from the start meets the next stretch's steps
-          // without searching itself.
-          std::uint32_t past = 0;
-          for (std::uint32_t pos = QuietStart(sig, first, end);
-               pos < n && (pos < end || past < kStepsPast);) {
-            past += pos >= end ? 1 : 0;
-            out.push_back(StepFrom(sig, pos, sc));
-            pos = out.back().next;
-          }
-        } catch (const std::exception&) {
-          out.clear();  // short of memory: the walk from the start goes through it alone
+  std::vector<StepStarts> starts(stretches + 1);  // none for the stretch after the last
+  std::atomic<std::uint32_t> nextStretch{0};
+  const auto walkStretches = [&] {
+    Scanners sc(sig);
+    for (std::uint32_t k; (k = nextStretch.fetch_add(1, std::memory_order_relaxed)) < stretches;) {
+      const std::uint32_t first = k * length, end = k + 1 == stretches ? n : (k + 1) * length;
+      std::vector<WalkStep>& out = ahead[k];
+      try {
+        // From a quiet moment, and past the stretch's end until the next
+        // stretch's walk has started a step at the same place (a few steps at
+        // most), so that the walk from the start meets the next stretch's
+        // steps without searching itself.
+        std::uint32_t past = 0;
+        for (std::uint32_t pos = k == 0 ? 0 : QuietStart(sig, first, end);
+             pos < n && (pos < end || (past < kStepsPast && !starts[k + 1].Has(pos)));) {
+          past += pos >= end ? 1 : 0;
+          starts[k].Add(pos);
+          out.push_back(StepFrom(sig, pos, sc));
+          pos = out.back().next;
         }
-      });
+      } catch (const std::exception&) {
+        out.clear();  // short of memory: the walk from the start goes through it alone
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < std::min<unsigned>(threads, stretches); ++t) {
+    try {
+      pool.emplace_back(walkStretches);
     } catch (const std::system_error&) {
-      break;  // no thread: the walk from the start does that stretch itself
+      break;  // fewer threads: the stretches are shared among those there are
     }
   }
-  std::vector<bool> joined(stretches, false);
+  walkStretches();
+  for (std::thread& t : pool) t.join();
   std::vector<WalkStep> steps;
-  Scanners sc(sig);
+  std::optional<Scanners> sc;
   for (std::uint32_t pos = 0; pos < n;) {
-    const std::uint32_t k = std::min(stretches - 1, pos / length);
-    if (k > 0 && k <= threads.size()) {
-      if (!joined[k]) {
-        threads[k - 1].join();
-        joined[k] = true;
-      }
-      const std::vector<WalkStep>& walked = ahead[k];
-      const auto met = std::lower_bound(walked.begin(), walked.end(), pos,
-                                        [](const WalkStep& s, std::uint32_t at) { return s.from < at; });
-      if (met != walked.end() && met->from == pos) {
-        for (auto it = met; it != walked.end(); ++it) steps.push_back(std::move(*it));
-        pos = steps.back().next;
-        continue;
-      }
+    std::vector<WalkStep>& walked = ahead[std::min(stretches - 1, pos / length)];
+    const auto met = std::lower_bound(walked.begin(), walked.end(), pos,
+                                      [](const WalkStep& s, std::uint32_t at) { return s.from < at; });
+    if (met != walked.end() && met->from == pos) {
+      for (auto it = met; it != walked.end(); ++it) steps.push_back(std::move(*it));
+      pos = steps.back().next;
+      continue;
     }
-    steps.push_back(StepFrom(sig, pos, sc));
+    if (!sc) sc.emplace(sig);
+    steps.push_back(StepFrom(sig, pos, *sc));
     pos = steps.back().next;
   }
-  for (std::uint32_t k = 1; k <= threads.size(); ++k) {
-    if (!joined[k]) threads[k - 1].join();
-  }
   return steps;
+}
+
+std::vector<WalkStep> Walk(const ConditionedSignal& sig, const WalkThreads* shape) {
+  if (shape) return Walk(sig, std::max(1u, shape->threads), shape->stretches);
+  const unsigned hw = RescueThreads();
+  const std::uint32_t minStretch = std::max<std::uint32_t>(1, kMinStretchSeconds * sig.rate);
+  const std::uint32_t stretches = std::min<std::uint32_t>(hw, sig.size() / minStretch);
+  return Walk(sig, stretches > 1 ? hw : 1, stretches);
 }
 
 // Each file's repairs and checks are its own: files are shared out among a
@@ -295,9 +323,10 @@ void RepairAll(std::vector<RescuedFile>& found) {
 // before the records are made: it runs beside the repairs and merges, which
 // hold no ledger blocks.
 template <typename Aside>
-void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& files, Aside& aside) {
+void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& files, Aside& aside,
+               const WalkThreads* shape = nullptr) {
   std::vector<RescuedFile> found;
-  for (WalkStep& step : Walk(sig)) {
+  for (WalkStep& step : Walk(sig, shape)) {
     for (SoftTrack& t : step.parts) {
       RescuedFile r;
       r.track = std::move(t);
@@ -348,14 +377,14 @@ void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& 
 
 }  // namespace
 
-void RescueAll(const Recording& rec, const WavFrames* frames, TapeFileList& files) {
+void RescueAll(const Recording& rec, const WavFrames* frames, TapeFileList& files, const WalkThreads* shape) {
   ConditionedSignal sig;
   if (!(frames ? Condition(*frames, sig) : Condition(rec, sig))) return;
   struct {
     void Start() {}
     void Finish() {}
   } nothing;
-  DecodeAll(sig, rec.sampleCount, files, nothing);
+  DecodeAll(sig, rec.sampleCount, files, nothing, shape);
 }
 
 namespace {

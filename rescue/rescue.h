@@ -15,11 +15,21 @@
 
 namespace bitloom {
 
+// How the walk over the recording is shared out: the threads, and the
+// stretches they take in turn. The files found do not depend on it; by
+// default a stretch for each of up to six threads, none shorter than half a
+// minute.
+struct WalkThreads {
+  unsigned threads = 1;
+  std::uint32_t stretches = 1;
+};
+
 // Appends every file found to `files` (named; framing is the caller's), in the
 // order of the recording, merged files after the last of their copies. The
 // signal is read from `frames` when given (the two channels of a stereo
 // recording weighed apart), else from the recording's merged samples.
-void RescueAll(const Recording& rec, const WavFrames* frames, TapeFileList& files);
+void RescueAll(const Recording& rec, const WavFrames* frames, TapeFileList& files,
+               const WalkThreads* shape = nullptr);
 
 // The load sequence with the rescue decoder in place of the exact one: the
 // rescue decoder over the file's frames, then the reader, framing and

@@ -158,6 +158,49 @@ TEST(Rescue, ALongRecordingWalkedInStretchesGivesEveryFileOnce) {
   }
 }
 
+// The walk shared out among threads in stretches, some shorter than a file
+// (their walks start inside one and must be met or searched past), finds
+// what a single walk finds, down to where each search started.
+TEST(Rescue, TheFilesDoNotDependOnHowTheWalkIsShared) {
+  test::RecordingBuilder b(test::kCleanRate);
+  for (int k = 0; k < 24; ++k) {
+    switch (k % 3) {
+      case 0: test::PlayCleanL2(b, test::PulseImage(256, BasicPayload())); break;
+      case 1: test::PlayCleanHi(b, test::HiImage(test::FrameHiStream(SystemPayload())), k % 2 == 0); break;
+      default: test::PlayCleanL1(b, test::PulseImage(64, Level1Payload())); break;
+    }
+    // Some files follow the last without a quiet moment between them.
+    b.Silence(k % 4 == 3 ? 40 : test::kCleanRate / 3 + 977 * static_cast<std::uint32_t>(k));
+  }
+  Recording rec;
+  b.ToRecording(rec, false);
+  const WalkThreads single{1, 1};
+  TapeFileList want;
+  RescueAll(rec, nullptr, want, &single);
+  ASSERT_GE(want.size(), 20u);
+  const WalkThreads shapes[] = {{2, 2}, {3, 7}, {4, 40}, {2, 300}, {1, 9}};
+  for (const WalkThreads& shape : shapes) {
+    SCOPED_TRACE(testing::Message() << shape.threads << " threads, " << shape.stretches << " stretches");
+    TapeFileList got;
+    RescueAll(rec, nullptr, got, &shape);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(i);
+      const TapeFile& w = *want.Nth(i);
+      const TapeFile& g = *got.Nth(i);
+      EXPECT_EQ(g.name, w.name);
+      EXPECT_EQ(g.speed, w.speed);
+      EXPECT_EQ(g.scanStart, w.scanStart);
+      EXPECT_EQ(g.headerPos, w.headerPos);
+      EXPECT_EQ(g.endPos, w.endPos);
+      EXPECT_EQ(Bytes(g.raw.begin(), g.raw.end()), Bytes(w.raw.begin(), w.raw.end()));
+      EXPECT_TRUE(std::equal(g.bytePositions.begin(), g.bytePositions.end(), w.bytePositions.begin(),
+                             w.bytePositions.end()));
+      EXPECT_EQ(g.uncertain.size(), w.uncertain.size());
+    }
+  }
+}
+
 TEST(Rescue, ADropoutIsCrossedAndItsBytesMarked) {
   for (TapeSpeed speed : {L2, HI}) {
     SCOPED_TRACE(SpeedLabel(speed));
