@@ -37,7 +37,10 @@ start_display() {
   local screen=${1:-1024x768}
   local number_file
   number_file=$(mktemp "${TMPDIR:-/tmp}/bitloom-display.XXXXXX") || skip "no temporary file for the display number"
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  # -noreset: by default the server resets when its last client leaves, and
+  # drops whoever connects meanwhile: the program starting just after the
+  # check below (or after a helper's xdotool call) would lose its display.
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   local _ number=""
   for _ in $(seq 200); do  # the number is written once the server accepts connections
