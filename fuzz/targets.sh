@@ -8,11 +8,11 @@
 #  - the disassembler meets every case (wrap, sections, labels, data runs)
 #    in a few hundred bytes, and its cost grows with each one;
 #  - the rescue decoder's cost grows with every sample it conditions and
-#    walks: 4 KiB reach all but about 2% of the edges 8 KiB reach, in 70% of
-#    the time.
+#    walks: 3 KiB reach as many of its edges in ten minutes as 4 KiB, and
+#    within 2% of 8 KiB, in two thirds of the time.
 fuzz_targets=(wav decode save analysis disasm export rescue)
 declare -A fuzz_max_len=([wav]=16384 [decode]=16384 [save]=4096 [analysis]=70000 [disasm]=256
-                          [export]=70000 [rescue]=4096)
+                          [export]=70000 [rescue]=3072)
 # Options of their own: the analysis and export targets run their quick inputs
 # more often than the few whole memory images, and the decoders theirs more
 # often than whole recorded tapes; the disassembler's runs reach so many
