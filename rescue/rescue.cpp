@@ -187,6 +187,8 @@ WalkStep StepFrom(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc
 // one costs a search past its end (the step that meets the next stretch's
 // walk), which more than eats what sharing finer gains.
 constexpr std::uint32_t kMinStretchSeconds = 30;
+// The walk's and the repairs' threads hold little memory: one a core.
+constexpr unsigned kWalkThreads = 16;
 constexpr std::uint32_t kStepsPast = 2;
 
 // Where a stretch's walk ahead starts: the first quiet moment from `first`
@@ -285,7 +287,7 @@ std::vector<WalkStep> Walk(const ConditionedSignal& sig, unsigned threads, std::
 
 std::vector<WalkStep> Walk(const ConditionedSignal& sig, const WalkThreads* shape) {
   if (shape) return Walk(sig, std::max(1u, shape->threads), shape->stretches);
-  const unsigned hw = RescueThreads();
+  const unsigned hw = RescueThreads(kWalkThreads);
   const std::uint32_t minStretch = std::max<std::uint32_t>(1, kMinStretchSeconds * sig.rate);
   const std::uint32_t stretches = std::min<std::uint32_t>(hw, sig.size() / minStretch);
   return Walk(sig, stretches > 1 ? hw : 1, stretches);
@@ -295,7 +297,7 @@ std::vector<WalkStep> Walk(const ConditionedSignal& sig, const WalkThreads* shap
 // few threads, every thread taking every so many.
 constexpr std::size_t kThreadBits = std::size_t{1} << 16;
 void RepairAll(std::vector<RescuedFile>& found) {
-  const unsigned hw = RescueThreads();
+  const unsigned hw = RescueThreads(kWalkThreads);
   std::size_t bits = 0;
   for (const RescuedFile& r : found) bits += r.track.bits.size();
   // A few short files are repaired faster than a thread starts.

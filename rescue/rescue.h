@@ -17,7 +17,7 @@ namespace bitloom {
 
 // How the walk over the recording is shared out: the threads, and the
 // stretches they take in turn. The files found do not depend on it; by
-// default a stretch for each of up to six threads, none shorter than half a
+// default a stretch for each of up to sixteen threads, none shorter than half a
 // minute.
 struct WalkThreads {
   unsigned threads = 1;

@@ -39,6 +39,10 @@ constexpr float kFloorRatio = 1.0f / 30.0f;
 // parallel, and the result does not depend on how many threads there are.
 constexpr std::uint32_t kPieceFrames = 1u << 21;
 constexpr std::uint32_t kSettleSeconds = 1;
+// Each conditioning thread holds the frames of two pieces (8 MiB, 12 MiB
+// from a stereo file), so their number is held to what keeps the load within
+// twice the exact one's memory; past ten they gain little.
+constexpr unsigned kConditionThreads = 10;
 
 struct Biquad {
   float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
@@ -341,7 +345,7 @@ __attribute__((target("avx"))) void RunWide(const Chain& chain, const Piece* pie
 }
 #endif
 
-// Conditions frames [0, count) into out, a piece or two at a time on up to six
+// Conditions frames [0, count) into out, a piece or two at a time on up to ten
 // threads; fill(first, n, values) gives the frames to condition, and is
 // called from the threads at once.
 template <typename Fill>
@@ -355,7 +359,7 @@ void RunAll(const Fill& fill, std::uint32_t count, std::uint32_t rate, std::int1
   const std::uint32_t atOnce = 1;
 #endif
   const std::uint32_t groups = (pieces + atOnce - 1) / atOnce;
-  const unsigned hw = RescueThreads();
+  const unsigned hw = RescueThreads(kConditionThreads);
   const unsigned workers = std::min<unsigned>(hw, groups);
   std::atomic<std::uint32_t> nextGroup{0};
   auto work = [&] {
@@ -408,9 +412,9 @@ void RunAll(const Fill& fill, std::uint32_t count, std::uint32_t rate, std::int1
 
 }  // namespace
 
-unsigned RescueThreads() {
-  static const unsigned threads = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
-  return threads;
+unsigned RescueThreads(unsigned most) {
+  static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::max(1u, std::min(most, cores));
 }
 
 namespace {
