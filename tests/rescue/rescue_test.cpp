@@ -61,6 +61,20 @@ Bytes PayloadOf(const TapeFile& f) {
   return Bytes(f.raw.begin() + static_cast<std::ptrdiff_t>(i) + 1, f.raw.end());
 }
 
+// Files of the three speeds in turn, file k followed by gap(k) samples of
+// silence.
+template <typename Gap>
+void PlayEverySpeed(test::RecordingBuilder& b, int files, const Gap& gap) {
+  for (int k = 0; k < files; ++k) {
+    switch (k % 3) {
+      case 0: test::PlayCleanL2(b, test::PulseImage(256, BasicPayload())); break;
+      case 1: test::PlayCleanHi(b, test::HiImage(test::FrameHiStream(SystemPayload())), k % 2 == 0); break;
+      default: test::PlayCleanL1(b, test::PulseImage(64, Level1Payload())); break;
+    }
+    b.Silence(gap(k));
+  }
+}
+
 void Rescue(const test::RecordingBuilder& b, TapeFileList& files) {
   Recording rec;
   b.ToRecording(rec, false);
@@ -127,14 +141,7 @@ TEST(Rescue, CleanTapesComeBackAsTheExactDecoderReadsThem) {
 // them, whatever the cut.
 TEST(Rescue, ALongRecordingWalkedInStretchesGivesEveryFileOnce) {
   test::RecordingBuilder b(test::kCleanRate);
-  for (int k = 0; k < 36; ++k) {
-    switch (k % 3) {
-      case 0: test::PlayCleanL2(b, test::PulseImage(256, BasicPayload())); break;
-      case 1: test::PlayCleanHi(b, test::HiImage(test::FrameHiStream(SystemPayload())), k % 2 == 0); break;
-      default: test::PlayCleanL1(b, test::PulseImage(64, Level1Payload())); break;
-    }
-    b.Silence(test::kCleanRate / 3 + 977 * static_cast<std::uint32_t>(k));
-  }
+  PlayEverySpeed(b, 36, [](int k) { return test::kCleanRate / 3 + 977 * static_cast<std::uint32_t>(k); });
   ASSERT_GT(b.size(), 4 * 30 * test::kCleanRate);  // several stretches of half a minute
   Recording rec;
   b.ToRecording(rec, false);
@@ -163,15 +170,10 @@ TEST(Rescue, ALongRecordingWalkedInStretchesGivesEveryFileOnce) {
 // what a single walk finds, down to where each search started.
 TEST(Rescue, TheFilesDoNotDependOnHowTheWalkIsShared) {
   test::RecordingBuilder b(test::kCleanRate);
-  for (int k = 0; k < 24; ++k) {
-    switch (k % 3) {
-      case 0: test::PlayCleanL2(b, test::PulseImage(256, BasicPayload())); break;
-      case 1: test::PlayCleanHi(b, test::HiImage(test::FrameHiStream(SystemPayload())), k % 2 == 0); break;
-      default: test::PlayCleanL1(b, test::PulseImage(64, Level1Payload())); break;
-    }
-    // Some files follow the last without a quiet moment between them.
-    b.Silence(k % 4 == 3 ? 40 : test::kCleanRate / 3 + 977 * static_cast<std::uint32_t>(k));
-  }
+  // Some files follow the last without a quiet moment between them.
+  PlayEverySpeed(b, 24, [](int k) {
+    return k % 4 == 3 ? 40u : test::kCleanRate / 3 + 977 * static_cast<std::uint32_t>(k);
+  });
   Recording rec;
   b.ToRecording(rec, false);
   const WalkThreads single{1, 1};
