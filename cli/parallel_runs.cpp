@@ -11,10 +11,10 @@
 #include <iostream>
 #include <map>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "base/alloc_ledger.h"
+#include "base/cores.h"
 
 namespace bitloom {
 namespace {
@@ -58,10 +58,7 @@ struct Child {
 
 }  // namespace
 
-unsigned DefaultJobs() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores ? cores : 1;
-}
+unsigned DefaultJobs() { return UsableCores(); }
 
 void RunInOrder(std::size_t count, unsigned jobs, const std::function<int(std::size_t, Io)>& job,
                 const std::function<void(std::size_t, const RunOutput&)>& emit) {

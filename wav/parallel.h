@@ -8,12 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "base/cores.h"
+
 namespace bitloom {
 
 // How many pieces a job of `items` is worth splitting into, at least
 // `perPiece` items each and no more than `most`.
 inline std::size_t PieceCount(std::size_t items, std::size_t perPiece, std::size_t most) {
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t cores = UsableCores();
   const std::size_t worth = items / perPiece;
   return std::max<std::size_t>(1, std::min({worth, cores, most}));
 }
