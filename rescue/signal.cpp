@@ -15,11 +15,15 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "base/cores.h"
 
 namespace bitloom {
 namespace {
@@ -39,10 +43,10 @@ constexpr float kFloorRatio = 1.0f / 30.0f;
 // parallel, and the result does not depend on how many threads there are.
 constexpr std::uint32_t kPieceFrames = 1u << 21;
 constexpr std::uint32_t kSettleSeconds = 1;
-// Each conditioning thread holds the frames of two pieces (8 MiB, 12 MiB
-// from a stereo file), so their number is held to what keeps the load within
-// twice the exact one's memory; past ten they gain little.
-constexpr unsigned kConditionThreads = 10;
+// Each lane's frames are read a short stretch at a time, so a thread holds
+// little beside the signal it writes: one a core.
+constexpr std::uint32_t kFeedFrames = 1u << 13;
+constexpr unsigned kConditionThreads = 16;
 
 struct Biquad {
   float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
@@ -201,10 +205,11 @@ inline __attribute__((always_inline)) void Transpose8(__m128i* r) {
 // Steps t to end - (end - t) % 8 of the bulk stretch, where every lane
 // reads and writes, eight steps at a time: eight samples of each lane read at
 // once and turned so that each vector holds one step of every lane, and the
-// results turned back and written eight to a lane. Returns the next step.
+// results turned back and written eight to a lane. Step t is read at
+// in[l][t - base]. Returns the next step.
 __attribute__((target("avx"))) std::uint32_t BulkEights(LaneChain<8>& chain, const std::int16_t* const* in,
                                                         std::int16_t* const* to, std::uint32_t t,
-                                                        std::uint32_t end) {
+                                                        std::uint32_t end, std::uint32_t base) {
   using Lanes = LaneTypes<8>::Lanes;
   LaneChain<8> k = chain;
   // The low half of each 32-bit value, as a cast to 16 bits keeps it.
@@ -213,7 +218,7 @@ __attribute__((target("avx"))) std::uint32_t BulkEights(LaneChain<8>& chain, con
     __m128i rows[8];
 #pragma GCC unroll 8
     for (std::uint32_t l = 0; l < 8; ++l)
-      rows[l] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[l] + t));
+      rows[l] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[l] + (t - base)));
     Transpose8(rows);
 #pragma GCC unroll 8
     for (std::uint32_t s = 0; s < 8; ++s) {
@@ -233,25 +238,41 @@ __attribute__((target("avx"))) std::uint32_t BulkEights(LaneChain<8>& chain, con
 }
 #endif
 
-// A piece: frames [begin, end) of out, conditioned from values (frame i at
-// values[i - from]).
+// Gives frames [first, first + n) of the recording to condition; called from
+// the conditioning threads at once.
+class FrameFeed {
+ public:
+  template <typename Fill>
+  explicit FrameFeed(const Fill& fill)
+      : fill_(&fill), call_([](const void* f, std::uint32_t first, std::uint32_t n, std::int16_t* values) {
+          (*static_cast<const Fill*>(f))(first, n, values);
+        }) {}
+  void operator()(std::uint32_t first, std::uint32_t n, std::int16_t* values) const {
+    call_(fill_, first, n, values);
+  }
+
+ private:
+  const void* fill_;
+  void (*call_)(const void*, std::uint32_t, std::uint32_t, std::int16_t*);
+};
+
+// A piece: frames [begin, end) of out, conditioned from frame `from` on.
 struct Piece {
-  const std::int16_t* values;
   std::uint32_t from, begin, end;
 };
 
 // Conditions kAtOnce pieces (a piece given twice is conditioned twice to the
 // same frames). Each of a piece's lanes starts early by the settling length
-// (the first at `from`, the others within the piece, so a piece reads only
-// its own frames and those given before begin).
+// (the first at `from`, the others within the piece), and reads its frames
+// from the feed a stretch at a time as it goes.
 template <std::uint32_t kAtOnce>
 inline __attribute__((always_inline)) void RunPieces(const Chain& chain, const Piece* pieces,
-                                                     std::uint32_t settle, std::int16_t* out) {
+                                                     std::uint32_t settle, const FrameFeed& feed,
+                                                     std::int16_t* out) {
   constexpr std::uint32_t kLanes = kPieceLanes * kAtOnce;
   using Lanes = typename LaneTypes<kLanes>::Lanes;
   using LaneInts = typename LaneTypes<kLanes>::Ints;
   std::uint32_t start[kLanes], first[kLanes], stop[kLanes];
-  const std::int16_t* in[kLanes];
   std::int16_t* to[kLanes];
   std::uint32_t steps = 0, common = ~0u, warm = 0;
   for (std::uint32_t l = 0; l < kLanes; ++l) {
@@ -276,81 +297,110 @@ inline __attribute__((always_inline)) void RunPieces(const Chain& chain, const P
     }
   }
   for (std::uint32_t l = 0; l < kLanes; ++l) {
-    const Piece& p = pieces[l / kPieceLanes];
     steps = std::max(steps, stop[l] - start[l]);
     common = std::min(common, stop[l] - start[l]);
     warm = std::max(warm, first[l] - start[l]);
-    in[l] = p.values + (start[l] - p.from);
     to[l] = out + start[l];
   }
-  LaneChain<kLanes> c(chain);
-  const auto checked = [&](std::uint32_t t) {
-    Lanes x;
-    for (std::uint32_t l = 0; l < kLanes; ++l)
-      x[l] = start[l] + t < stop[l] ? static_cast<float>(in[l][t]) : 0.0f;
-    c.Step(x);
-    for (std::uint32_t l = 0; l < kLanes; ++l) {
-      const std::uint32_t at = start[l] + t;
-      if (at >= first[l] && at < stop[l]) to[l][t] = static_cast<std::int16_t>(x[l]);
-    }
+  // Each lane's frames of the stretch in hand: step t at in[l][t - base].
+  // Lanes that run over the same frames (a short piece's, a piece given
+  // twice) share them, and a stretch is no longer than the longest lane.
+  const std::uint32_t chunk = std::min(kFeedFrames, steps);
+  std::int16_t* into[kLanes] = {};
+  const std::int16_t* in[kLanes];
+  // The first lane over the same frames as lane l.
+  const auto alike = [&](std::uint32_t l) {
+    std::uint32_t same = 0;
+    while (same < l && (start[same] != start[l] || stop[same] != stop[l])) ++same;
+    return same;
   };
+  std::uint32_t feeders = 0;
+  for (std::uint32_t l = 0; l < kLanes; ++l) feeders += alike(l) == l ? 1 : 0;
+  const auto fed = std::make_unique_for_overwrite<std::int16_t[]>(std::size_t{feeders} * chunk);
+  for (std::uint32_t l = 0, k = 0; l < kLanes; ++l) {
+    const std::uint32_t same = alike(l);
+    if (same == l) into[l] = fed.get() + std::size_t{k++} * chunk;
+    in[l] = into[same];
+  }
+  LaneChain<kLanes> c(chain);
   // Where every lane has settled and none has ended, each reads and writes
-  // without a check.
+  // without a check; while lanes settle, every lane still reads and only the
+  // writes are checked; past the shortest lane's end both are.
   const std::uint32_t bulkTo = common, bulkFrom = std::min(warm, common);
-  std::uint32_t t = 0;
-  {
-    // While lanes settle, every lane still reads; only the writes are checked.
-    LaneChain<kLanes> k = c;
-    for (; t < bulkFrom; ++t) {
+  for (std::uint32_t base = 0; base < steps; base += chunk) {
+    const std::uint32_t end = std::min(steps, base + chunk);
+    for (std::uint32_t l = 0; l < kLanes; ++l) {
+      const std::uint32_t length = stop[l] - start[l];
+      if (into[l] && base < length) feed(start[l] + base, std::min(end, length) - base, into[l]);
+    }
+    std::uint32_t t = base;
+    {
+      LaneChain<kLanes> k = c;
+      for (; t < std::min(end, bulkFrom); ++t) {
+        Lanes x;
+#pragma GCC unroll 8
+        for (std::uint32_t l = 0; l < kLanes; ++l) x[l] = static_cast<float>(in[l][t - base]);
+        k.Step(x);
+        const LaneInts v = __builtin_convertvector(x, LaneInts);
+#pragma GCC unroll 8
+        for (std::uint32_t l = 0; l < kLanes; ++l) {
+          if (start[l] + t >= first[l]) to[l][t] = static_cast<std::int16_t>(v[l]);
+        }
+      }
+      c = k;
+    }
+    {
+      // The hot stretch keeps the chain's state in registers: a local copy.
+      LaneChain<kLanes> k = c;
+      const std::uint32_t bulkEnd = std::min(end, bulkTo);
+#if BITLOOM_WIDE_LANES
+      if constexpr (kLanes == 8) {
+        if (t < bulkEnd) t = BulkEights(k, in, to, t, bulkEnd, base);
+      }
+#endif
+      for (; t < bulkEnd; ++t) {
+        Lanes x;
+#pragma GCC unroll 8
+        for (std::uint32_t l = 0; l < kLanes; ++l) x[l] = static_cast<float>(in[l][t - base]);
+        k.Step(x);
+        const LaneInts v = __builtin_convertvector(x, LaneInts);
+#pragma GCC unroll 8
+        for (std::uint32_t l = 0; l < kLanes; ++l) to[l][t] = static_cast<std::int16_t>(v[l]);
+      }
+      c = k;
+    }
+    for (; t < end; ++t) {
       Lanes x;
-#pragma GCC unroll 8
-      for (std::uint32_t l = 0; l < kLanes; ++l) x[l] = static_cast<float>(in[l][t]);
-      k.Step(x);
-      const LaneInts v = __builtin_convertvector(x, LaneInts);
-#pragma GCC unroll 8
+      for (std::uint32_t l = 0; l < kLanes; ++l)
+        x[l] = start[l] + t < stop[l] ? static_cast<float>(in[l][t - base]) : 0.0f;
+      c.Step(x);
       for (std::uint32_t l = 0; l < kLanes; ++l) {
-        if (start[l] + t >= first[l]) to[l][t] = static_cast<std::int16_t>(v[l]);
+        const std::uint32_t at = start[l] + t;
+        if (at >= first[l] && at < stop[l]) to[l][t] = static_cast<std::int16_t>(x[l]);
       }
     }
-    c = k;
   }
-  {
-    // The hot stretch keeps the chain's state in registers: a local copy.
-    LaneChain<kLanes> k = c;
-#if BITLOOM_WIDE_LANES
-    if constexpr (kLanes == 8) t = BulkEights(k, in, to, t, bulkTo);
-#endif
-    for (; t < bulkTo; ++t) {
-      Lanes x;
-#pragma GCC unroll 8
-      for (std::uint32_t l = 0; l < kLanes; ++l) x[l] = static_cast<float>(in[l][t]);
-      k.Step(x);
-      const LaneInts v = __builtin_convertvector(x, LaneInts);
-#pragma GCC unroll 8
-      for (std::uint32_t l = 0; l < kLanes; ++l) to[l][t] = static_cast<std::int16_t>(v[l]);
-    }
-    c = k;
-  }
-  for (; t < steps; ++t) checked(t);
 }
 
 // One piece at a time, or two where the processor has wide vectors.
-void RunNarrow(const Chain& chain, const Piece* pieces, std::uint32_t settle, std::int16_t* out) {
-  RunPieces<1>(chain, pieces, settle, out);
+void RunNarrow(const Chain& chain, const Piece* pieces, std::uint32_t settle, const FrameFeed& feed,
+               std::int16_t* out) {
+  RunPieces<1>(chain, pieces, settle, feed, out);
 }
 #if BITLOOM_WIDE_LANES
 __attribute__((target("avx"))) void RunWide(const Chain& chain, const Piece* pieces, std::uint32_t settle,
-                                            std::int16_t* out) {
-  RunPieces<2>(chain, pieces, settle, out);
+                                            const FrameFeed& feed, std::int16_t* out) {
+  RunPieces<2>(chain, pieces, settle, feed, out);
 }
 #endif
 
-// Conditions frames [0, count) into out, a piece or two at a time on up to ten
-// threads; fill(first, n, values) gives the frames to condition, and is
-// called from the threads at once.
+// Conditions frames [0, count) into out, a piece or two at a time on a thread
+// a core; fill(first, n, values) gives the frames to condition, and is called
+// from the threads at once.
 template <typename Fill>
 void RunAll(const Fill& fill, std::uint32_t count, std::uint32_t rate, std::int16_t* out) {
   const Chain chain = MakeChain(rate);
+  const FrameFeed feed(fill);
   const std::uint32_t settle = kSettleSeconds * rate;
   const std::uint32_t pieces = (count + kPieceFrames - 1) / kPieceFrames;
 #if BITLOOM_WIDE_LANES
@@ -368,7 +418,6 @@ void RunAll(const Fill& fill, std::uint32_t count, std::uint32_t rate, std::int1
     const unsigned csr = _mm_getcsr();
     _mm_setcsr(csr | 0x8040);  // flush to zero, denormals are zero
 #endif
-    std::vector<std::int16_t> buffers[kMaxAtOnce];
     // Each thread takes the next group still to do, so that none waits on
     // another's last groups.
     for (std::uint32_t g; (g = nextGroup.fetch_add(1, std::memory_order_relaxed)) < groups;) {
@@ -380,21 +429,14 @@ void RunAll(const Fill& fill, std::uint32_t count, std::uint32_t rate, std::int1
         piece.begin = p * kPieceFrames;
         piece.end = std::min(count, piece.begin + kPieceFrames);
         piece.from = piece.begin > settle ? piece.begin - settle : 0;
-        if (k > 0 && piece.begin == group[k - 1].begin) {
-          piece.values = group[k - 1].values;
-          continue;
-        }
-        buffers[k].resize(piece.end - piece.from);
-        fill(piece.from, piece.end - piece.from, buffers[k].data());
-        piece.values = buffers[k].data();
       }
 #if BITLOOM_WIDE_LANES
       if (atOnce == 2) {
-        RunWide(chain, group, settle, out);
+        RunWide(chain, group, settle, feed, out);
         continue;
       }
 #endif
-      RunNarrow(chain, group, settle, out);
+      RunNarrow(chain, group, settle, feed, out);
     }
 #if defined(__SSE2__)
     _mm_setcsr(csr);
@@ -405,17 +447,20 @@ void RunAll(const Fill& fill, std::uint32_t count, std::uint32_t rate, std::int1
     return;
   }
   std::vector<std::thread> threads;
-  for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work);
+  for (unsigned w = 1; w < workers; ++w) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads: the groups are shared among those there are
+    }
+  }
   work();
   for (std::thread& t : threads) t.join();
 }
 
 }  // namespace
 
-unsigned RescueThreads(unsigned most) {
-  static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::max(1u, std::min(most, cores));
-}
+unsigned RescueThreads(unsigned most) { return std::max(1u, std::min(most, UsableCores())); }
 
 namespace {
 
