@@ -1,6 +1,7 @@
 #include "rescue/merge.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "rescue/structure.h"
 
@@ -149,7 +150,7 @@ RescuedFile Merge(const std::vector<const RescuedFile*>& copies) {
 
 }  // namespace
 
-std::vector<RescuedFile> MergeCopies(std::vector<RescuedFile>& files) {
+std::vector<RescuedFile> MergeCopies(std::vector<RescuedFile> files) {
   const std::size_t n = files.size();
   std::vector<std::vector<std::uint8_t>> ids(n);
   for (std::size_t i = 0; i < n; ++i) ids[i] = Identity(files[i].track.speed, files[i].payload);
@@ -174,14 +175,17 @@ std::vector<RescuedFile> MergeCopies(std::vector<RescuedFile>& files) {
     }
     if (!alike) mergesAfter[group.back()] = group;
   }
+  // The files are moved to the list as they come: a merge reads its copies
+  // where they are listed.
   std::vector<RescuedFile> out;
+  out.reserve(n + n / 2);
   std::vector<std::uint32_t> number(n);
   for (std::size_t i = 0; i < n; ++i) {
     number[i] = static_cast<std::uint32_t>(out.size() + 1);
-    out.push_back(files[i]);
+    out.push_back(std::move(files[i]));
     if (mergesAfter[i].empty()) continue;
     std::vector<const RescuedFile*> copies;
-    for (std::size_t g : mergesAfter[i]) copies.push_back(&files[g]);
+    for (std::size_t g : mergesAfter[i]) copies.push_back(&out[number[g] - 1]);
     RescuedFile m = Merge(copies);
     for (std::size_t g : mergesAfter[i]) m.mergedFrom.push_back(number[g]);
     out.push_back(std::move(m));

@@ -15,6 +15,6 @@ inline constexpr std::size_t kCopyLengthSlack = 4;
 
 // The files in order, each merged file right after the last of its copies
 // (none where all copies are alike and sure).
-std::vector<RescuedFile> MergeCopies(std::vector<RescuedFile>& files);
+std::vector<RescuedFile> MergeCopies(std::vector<RescuedFile> files);
 
 }  // namespace bitloom

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/cores.h"
 #include "decode/framing.h"
 #include "rescue/hi_rescue.h"
 #include "rescue/merge.h"
@@ -50,12 +51,37 @@ std::size_t Faults(const SoftTrack& t) {
   return failing * 100000 + doubtful;
 }
 
+// The cores the walk's threads are at work on: a high-speed file's second
+// reading is given a thread of its own only where a core is left for it, as
+// it is stopped unread wherever the first one is proven.
+class WalkCores {
+ public:
+  explicit WalkCores(unsigned cores) : cores_(cores) {}
+  // A walk's own thread, which holds its core whatever the others do.
+  void Hold() { busy_.fetch_add(1, std::memory_order_relaxed); }
+  bool Take() {
+    for (unsigned busy = busy_.load(std::memory_order_relaxed); busy < cores_;) {
+      if (busy_.compare_exchange_weak(busy, busy + 1, std::memory_order_relaxed)) return true;
+    }
+    return false;
+  }
+  void Give() { busy_.fetch_sub(1, std::memory_order_relaxed); }
+
+ private:
+  const unsigned cores_;
+  std::atomic<unsigned> busy_{0};
+};
+
 struct Scanners {
   PulseScanner pulse;
   HiScanner hiZero;
   HiScanner hiSlicer;
-  explicit Scanners(const ConditionedSignal& sig)
-      : pulse(sig), hiZero(sig, CrossingFinder::Mode::Zero), hiSlicer(sig, CrossingFinder::Mode::Slicer) {}
+  WalkCores& cores;
+  Scanners(const ConditionedSignal& sig, WalkCores& walkCores)
+      : pulse(sig),
+        hiZero(sig, CrossingFinder::Mode::Zero),
+        hiSlicer(sig, CrossingFinder::Mode::Slicer),
+        cores(walkCores) {}
 };
 
 Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc) {
@@ -100,10 +126,14 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
       };
       Reading readings[2];
       std::thread slicer;
-      if (n - std::min(n, header) >= kThreadSamples) {
+      if (n - std::min(n, header) >= kThreadSamples && sc.cores.Take()) {
         try {
-          slicer = std::thread([&] { readings[1] = read(1, hs); });
+          slicer = std::thread([&] {
+            readings[1] = read(1, hs);
+            sc.cores.Give();
+          });
         } catch (const std::system_error&) {
+          sc.cores.Give();
         }
       }
       readings[0] = read(0, hz);
@@ -234,8 +264,10 @@ std::vector<WalkStep> Walk(const ConditionedSignal& sig, unsigned threads, std::
   std::vector<std::vector<WalkStep>> ahead(stretches);
   std::vector<StepStarts> starts(stretches + 1);  // none for the stretch after the last
   std::atomic<std::uint32_t> nextStretch{0};
+  WalkCores cores(UsableCores());
   const auto walkStretches = [&] {
-    Scanners sc(sig);
+    cores.Hold();
+    Scanners sc(sig, cores);
     for (std::uint32_t k; (k = nextStretch.fetch_add(1, std::memory_order_relaxed)) < stretches;) {
       const std::uint32_t first = k * length, end = k + 1 == stretches ? n : (k + 1) * length;
       std::vector<WalkStep>& out = ahead[k];
@@ -256,6 +288,7 @@ std::vector<WalkStep> Walk(const ConditionedSignal& sig, unsigned threads, std::
         out.clear();  // short of memory: the walk from the start goes through it alone
       }
     }
+    cores.Give();
   };
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < std::min<unsigned>(threads, stretches); ++t) {
@@ -278,7 +311,10 @@ std::vector<WalkStep> Walk(const ConditionedSignal& sig, unsigned threads, std::
       pos = steps.back().next;
       continue;
     }
-    if (!sc) sc.emplace(sig);
+    if (!sc) {
+      cores.Hold();
+      sc.emplace(sig, cores);
+    }
     steps.push_back(StepFrom(sig, pos, *sc));
     pos = steps.back().next;
   }
@@ -341,7 +377,7 @@ void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& 
   std::vector<RescuedFile> merged;
   try {
     RepairAll(found);
-    merged = MergeCopies(found);
+    merged = MergeCopies(std::move(found));
   } catch (...) {
     // Nothing is unwound past the aside while it runs.
     try {
