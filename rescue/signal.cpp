@@ -19,11 +19,10 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/cores.h"
+#include "wav/parallel.h"
 
 namespace bitloom {
 namespace {
@@ -239,7 +238,8 @@ __attribute__((target("avx"))) std::uint32_t BulkEights(LaneChain<8>& chain, con
 #endif
 
 // Gives frames [first, first + n) of the recording to condition; called from
-// the conditioning threads at once.
+// the conditioning threads at once. Taken by reference to any kind of fill,
+// so that the lanes' code is built once, not once for each.
 class FrameFeed {
  public:
   template <typename Fill>
@@ -266,9 +266,9 @@ struct Piece {
 // (the first at `from`, the others within the piece), and reads its frames
 // from the feed a stretch at a time as it goes.
 template <std::uint32_t kAtOnce>
-inline __attribute__((always_inline)) void RunPieces(const Chain& chain, const Piece* pieces,
-                                                     std::uint32_t settle, const FrameFeed& feed,
-                                                     std::int16_t* out) {
+inline __attribute__((always_inline)) void ConditionGroup(const Chain& chain, const Piece* pieces,
+                                                          std::uint32_t settle, const FrameFeed& feed,
+                                                          std::int16_t* out) {
   constexpr std::uint32_t kLanes = kPieceLanes * kAtOnce;
   using Lanes = typename LaneTypes<kLanes>::Lanes;
   using LaneInts = typename LaneTypes<kLanes>::Ints;
@@ -385,12 +385,12 @@ inline __attribute__((always_inline)) void RunPieces(const Chain& chain, const P
 // One piece at a time, or two where the processor has wide vectors.
 void RunNarrow(const Chain& chain, const Piece* pieces, std::uint32_t settle, const FrameFeed& feed,
                std::int16_t* out) {
-  RunPieces<1>(chain, pieces, settle, feed, out);
+  ConditionGroup<1>(chain, pieces, settle, feed, out);
 }
 #if BITLOOM_WIDE_LANES
 __attribute__((target("avx"))) void RunWide(const Chain& chain, const Piece* pieces, std::uint32_t settle,
                                             const FrameFeed& feed, std::int16_t* out) {
-  RunPieces<2>(chain, pieces, settle, feed, out);
+  ConditionGroup<2>(chain, pieces, settle, feed, out);
 }
 #endif
 
@@ -442,20 +442,8 @@ void RunAll(const Fill& fill, std::uint32_t count, std::uint32_t rate, std::int1
     _mm_setcsr(csr);
 #endif
   };
-  if (workers <= 1) {
-    work();
-    return;
-  }
-  std::vector<std::thread> threads;
-  for (unsigned w = 1; w < workers; ++w) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer threads: the groups are shared among those there are
-    }
-  }
-  work();
-  for (std::thread& t : threads) t.join();
+  // A worker no thread could be started for finds every group taken.
+  RunPieces(workers, [&work](std::size_t) { work(); });
 }
 
 }  // namespace

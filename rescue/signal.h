@@ -36,8 +36,8 @@ bool Condition(const Recording& rec, ConditionedSignal& out);
 // recording picked or combined by ChooseMix over stretches read from them.
 bool Condition(const WavFrames& frames, ConditionedSignal& out);
 
-// The most threads a parallel step of the rescue decoder starts: the cores,
-// at most `most`. The cores are looked up once: asking costs a file read.
+// The most threads a parallel step of the rescue decoder starts: the cores
+// the process may use, at most `most`.
 unsigned RescueThreads(unsigned most);
 
 }  // namespace bitloom
