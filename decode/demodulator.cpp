@@ -8,13 +8,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/parallel.h"
+#include "base/stretch_walk.h"
 #include "decode/decoded_fields.h"
 #include "decode/hi_decoder.h"
 #include "decode/leader_detect.h"
 #include "decode/pulse_decoder.h"
 #include "decode/timing.h"
 #include "decode/work_buffer.h"
-#include "wav/parallel.h"
 
 namespace bitloom {
 namespace {
@@ -184,7 +185,7 @@ std::uint32_t Onward(std::uint32_t next, std::uint32_t start) { return next <= s
 // One search done ahead on another thread, kept until the calling thread
 // reaches its start.
 struct Ahead {
-  std::uint32_t start;
+  std::uint32_t from;
   std::uint32_t next;
   bool record;
   DecodedFields fields;
@@ -268,23 +269,13 @@ void DemodulateInStretches(const Recording& rec, TapeFileList& files, std::size_
                   static_cast<std::uint32_t>(std::min<std::uint64_t>(reach, n)), ahead[k]);
     }
   });
-  std::size_t k = 1;
-  std::size_t at = 0;
-  while (pos < n) {
-    while (k + 1 < stretches && pos >= bounds[k + 1]) {
-      ++k;
-      at = 0;
-    }
-    const std::vector<Ahead>& found = ahead[k];
-    while (at < found.size() && found[at].start < pos) ++at;
-    if (at < found.size() && found[at].start == pos) {
-      const Ahead& a = found[at++];
-      if (a.record) AppendRecord(a.fields, a.start, a.raw.data(), a.positions.data(), a.raw.size(), files);
-      pos = a.next;
-    } else {
-      pos = DemodulateFrom(rec, pos, files);
-    }
-  }
+  JoinStretchWalks(
+      pos, n, bounds, ahead,
+      [&](const Ahead& a) {
+        if (a.record) AppendRecord(a.fields, a.from, a.raw.data(), a.positions.data(), a.raw.size(), files);
+        return a.next;
+      },
+      [&](std::uint32_t from) { return DemodulateFrom(rec, from, files); });
 }
 
 void DemodulateAll(const Recording& rec, TapeFileList& files) {

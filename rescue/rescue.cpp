@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <exception>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "base/cores.h"
+#include "base/parallel.h"
+#include "base/stretch_walk.h"
 #include "decode/framing.h"
 #include "rescue/hi_rescue.h"
 #include "rescue/merge.h"
@@ -72,6 +71,12 @@ class WalkCores {
   std::atomic<unsigned> busy_{0};
 };
 
+// Gives back a core taken for a reading, however the reading ends.
+struct CoreGiven {
+  WalkCores& cores;
+  ~CoreGiven() { cores.Give(); }
+};
+
 struct Scanners {
   PulseScanner pulse;
   HiScanner hiZero;
@@ -112,45 +117,40 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
         bool locked = false;
       };
       std::atomic<bool> unwanted{false};
-      auto read = [&](int mode, std::optional<HiLock> lock) {
+      auto read = [&](CrossingFinder::Mode mode, std::optional<HiLock> lock) {
         Reading r;
         if (!lock) {
-          HiScanner again(sig, mode == 0 ? CrossingFinder::Mode::Zero : CrossingFinder::Mode::Slicer);
+          HiScanner again(sig, mode);
           again.Restart(header > from + sig.rate / 50 ? header - sig.rate / 50 : from);
           lock = again.Scan(std::min(n, hiAt + sig.rate / 2));
           if (!lock) return r;
         }
         r.locked = true;
-        r.track = DecodeHiTrack(sig, *lock, r.stop, mode == 1 ? &unwanted : nullptr);
+        r.track =
+            DecodeHiTrack(sig, *lock, r.stop, mode == CrossingFinder::Mode::Slicer ? &unwanted : nullptr);
         return r;
       };
       Reading readings[2];
-      std::thread slicer;
-      if (n - std::min(n, header) >= kThreadSamples && sc.cores.Take()) {
-        try {
-          slicer = std::thread([&] {
-            readings[1] = read(1, hs);
-            sc.cores.Give();
-          });
-        } catch (const std::system_error&) {
-          sc.cores.Give();
-        }
-      }
-      readings[0] = read(0, hz);
-      // Repairs leave a bit read in doubt in doubt: only a reading without
-      // one can be proven.
       std::optional<std::size_t> zeroFaults;
-      if (readings[0].track && std::none_of(readings[0].track->bits.begin(), readings[0].track->bits.end(),
-                                            [](const SoftBit& b) { return b.doubt != 0; })) {
-        zeroFaults = Faults(*readings[0].track);
-      }
-      const bool proven = zeroFaults == std::size_t{0};
-      if (slicer.joinable()) {
+      bool proven = false;
+      const bool aside = n - std::min(n, header) >= kThreadSamples && sc.cores.Take();
+      RunPieces(aside ? 2 : 1, [&](std::size_t piece) {
+        if (piece == 1) {
+          const CoreGiven given{sc.cores};
+          readings[1] = read(CrossingFinder::Mode::Slicer, hs);
+          return;
+        }
+        readings[0] = read(CrossingFinder::Mode::Zero, hz);
+        // Repairs leave a bit read in doubt in doubt: only a reading without
+        // one can be proven.
+        if (readings[0].track && std::none_of(readings[0].track->bits.begin(), readings[0].track->bits.end(),
+                                              [](const SoftBit& b) { return b.doubt != 0; })) {
+          zeroFaults = Faults(*readings[0].track);
+        }
+        proven = zeroFaults == std::size_t{0};
         if (proven) unwanted.store(true, std::memory_order_relaxed);
-        slicer.join();
-      } else if (!proven) {
-        readings[1] = read(1, hs);
-      }
+      });
+      if (!aside && !proven) readings[1] = read(CrossingFinder::Mode::Slicer, hs);
       std::optional<SoftTrack> best;
       if (proven) {
         best = std::move(readings[0].track);
@@ -261,6 +261,9 @@ std::vector<WalkStep> Walk(const ConditionedSignal& sig, unsigned threads, std::
   const std::uint32_t n = sig.size();
   stretches = std::max<std::uint32_t>(1, std::min(stretches, n));
   const std::uint32_t length = n / stretches;
+  std::vector<std::uint32_t> bounds(stretches + 1);
+  for (std::uint32_t k = 0; k < stretches; ++k) bounds[k] = k * length;
+  bounds[stretches] = n;
   std::vector<std::vector<WalkStep>> ahead(stretches);
   std::vector<StepStarts> starts(stretches + 1);  // none for the stretch after the last
   std::atomic<std::uint32_t> nextStretch{0};
@@ -269,7 +272,7 @@ std::vector<WalkStep> Walk(const ConditionedSignal& sig, unsigned threads, std::
     cores.Hold();
     Scanners sc(sig, cores);
     for (std::uint32_t k; (k = nextStretch.fetch_add(1, std::memory_order_relaxed)) < stretches;) {
-      const std::uint32_t first = k * length, end = k + 1 == stretches ? n : (k + 1) * length;
+      const std::uint32_t first = bounds[k], end = bounds[k + 1];
       std::vector<WalkStep>& out = ahead[k];
       try {
         // From a quiet moment, and past the stretch's end until the next
@@ -290,34 +293,24 @@ std::vector<WalkStep> Walk(const ConditionedSignal& sig, unsigned threads, std::
     }
     cores.Give();
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < std::min<unsigned>(threads, stretches); ++t) {
-    try {
-      pool.emplace_back(walkStretches);
-    } catch (const std::system_error&) {
-      break;  // fewer threads: the stretches are shared among those there are
-    }
-  }
-  walkStretches();
-  for (std::thread& t : pool) t.join();
+  // Where fewer threads start, the stretches are shared among those there are.
+  RunPieces(std::min<unsigned>(threads, stretches), [&](std::size_t) { walkStretches(); });
   std::vector<WalkStep> steps;
   std::optional<Scanners> sc;
-  for (std::uint32_t pos = 0; pos < n;) {
-    std::vector<WalkStep>& walked = ahead[std::min(stretches - 1, pos / length)];
-    const auto met = std::lower_bound(walked.begin(), walked.end(), pos,
-                                      [](const WalkStep& s, std::uint32_t at) { return s.from < at; });
-    if (met != walked.end() && met->from == pos) {
-      for (auto it = met; it != walked.end(); ++it) steps.push_back(std::move(*it));
-      pos = steps.back().next;
-      continue;
-    }
-    if (!sc) {
-      cores.Hold();
-      sc.emplace(sig, cores);
-    }
-    steps.push_back(StepFrom(sig, pos, *sc));
-    pos = steps.back().next;
-  }
+  JoinStretchWalks(
+      0, n, bounds, ahead,
+      [&](WalkStep& step) {
+        steps.push_back(std::move(step));
+        return steps.back().next;
+      },
+      [&](std::uint32_t pos) {
+        if (!sc) {
+          cores.Hold();
+          sc.emplace(sig, cores);
+        }
+        steps.push_back(StepFrom(sig, pos, *sc));
+        return steps.back().next;
+      });
   return steps;
 }
 
@@ -339,29 +332,16 @@ void RepairAll(std::vector<RescuedFile>& found) {
   // A few short files are repaired faster than a thread starts.
   const unsigned workers =
       bits < kThreadBits ? 1u : static_cast<unsigned>(std::min<std::size_t>(hw, found.size()));
-  auto work = [&found, workers](unsigned w) {
+  RunPieces(workers, [&found, workers](std::size_t w) {
     for (std::size_t i = w; i < found.size(); i += workers) RepairAndCheck(found[i]);
-  };
-  std::vector<std::thread> threads;
-  unsigned w = 1;
-  for (; w < workers; ++w) {
-    try {
-      threads.emplace_back(work, w);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  // The shares no thread could be started for are done here.
-  for (unsigned rest = w; rest < workers; ++rest) work(rest);
-  work(0);
-  for (std::thread& t : threads) t.join();
+  });
 }
 
-// The aside is started once the conditioned signal is freed and finished
-// before the records are made: it runs beside the repairs and merges, which
-// hold no ledger blocks.
+// The aside (if any) runs once the conditioned signal is freed and is done
+// before the records are made: beside the repairs and merges, which hold no
+// ledger blocks.
 template <typename Aside>
-void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& files, Aside& aside,
+void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& files, Aside aside,
                const WalkThreads* shape = nullptr) {
   std::vector<RescuedFile> found;
   for (WalkStep& step : Walk(sig, shape)) {
@@ -373,20 +353,15 @@ void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& 
     }
   }
   sig.values.Release();
-  aside.Start();
   std::vector<RescuedFile> merged;
-  try {
+  RunPieces(aside ? 2 : 1, [&](std::size_t piece) {
+    if (piece == 1) {
+      (*aside)();
+      return;
+    }
     RepairAll(found);
     merged = MergeCopies(std::move(found));
-  } catch (...) {
-    // Nothing is unwound past the aside while it runs.
-    try {
-      aside.Finish();
-    } catch (...) {
-    }
-    throw;
-  }
-  aside.Finish();
+  });
   std::size_t number = 1;
   for (RescuedFile& r : merged) {
     // A record is listed only with its bytes and their positions.
@@ -418,70 +393,18 @@ void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& 
 void RescueAll(const Recording& rec, const WavFrames* frames, TapeFileList& files, const WalkThreads* shape) {
   ConditionedSignal sig;
   if (!(frames ? Condition(*frames, sig) : Condition(rec, sig))) return;
-  struct {
-    void Start() {}
-    void Finish() {}
-  } nothing;
-  DecodeAll(sig, rec.sampleCount, files, nothing, shape);
+  DecodeAll(sig, rec.sampleCount, files, static_cast<void (*)()>(nullptr), shape);
 }
-
-namespace {
-
-// Loads the recording on a thread of its own where one can be started, else
-// when finished. The ledger is not shared between threads: nothing else may
-// hold or free ledger blocks in between.
-class RecordingLoader {
- public:
-  RecordingLoader(const std::string& path, Recording& rec, std::optional<UserMessage>& failure)
-      : path_(path), rec_(rec), failure_(failure) {}
-  RecordingLoader(const RecordingLoader&) = delete;
-  RecordingLoader& operator=(const RecordingLoader&) = delete;
-  ~RecordingLoader() {
-    if (thread_.joinable()) thread_.join();
-  }
-  void Start() {
-    try {
-      thread_ = std::thread([this] { Load(); });
-    } catch (const std::system_error&) {
-      // No thread: the recording is loaded when finished.
-    }
-  }
-  void Finish() {
-    if (done_) return;
-    if (thread_.joinable()) {
-      thread_.join();
-    } else {
-      Load();
-    }
-    done_ = true;
-    if (fault_) std::rethrow_exception(std::exchange(fault_, nullptr));
-  }
-
- private:
-  void Load() {
-    try {
-      failure_ = LoadWav(path_, rec_);
-    } catch (...) {
-      fault_ = std::current_exception();
-    }
-  }
-  const std::string& path_;
-  Recording& rec_;
-  std::optional<UserMessage>& failure_;
-  std::thread thread_;
-  std::exception_ptr fault_;
-  bool done_ = false;
-};
-
-}  // namespace
 
 TapeLoad RescueTapeFiles(const std::string& path, Recording& rec, TapeFileList& files) {
   TapeLoad load;
   if (!files.empty()) files.Clear();
   rec.Release();
   // The recording is loaded once the conditioned signal is freed, so that the
-  // two are never held at once: beside the repairs and merges.
-  RecordingLoader loader(path, rec, load.readFailure);
+  // two are never held at once: beside the repairs and merges. The ledger is
+  // not shared between threads: nothing else holds or frees ledger blocks then.
+  const auto loadRecording = [&] { load.readFailure = LoadWav(path, rec); };
+  bool loaded = false;
   {
     // The tape is read from the file's frames before the recording is
     // loaded. What cannot be read here fails again below, with the reader's
@@ -490,10 +413,11 @@ TapeLoad RescueTapeFiles(const std::string& path, Recording& rec, TapeFileList& 
     WavFrames frames;
     ConditionedSignal sig;
     if (file.Open(path) && !OpenWavFrames(file, path, frames) && Condition(frames, sig)) {
-      DecodeAll(sig, frames.count(), files, loader);
+      DecodeAll(sig, frames.count(), files, &loadRecording);
+      loaded = true;
     }
   }
-  loader.Finish();
+  if (!loaded) loadRecording();
   if (load.readFailure) {
     files.Clear();
     return load;

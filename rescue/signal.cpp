@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "base/cores.h"
-#include "wav/parallel.h"
+#include "base/parallel.h"
 
 namespace bitloom {
 namespace {

@@ -1,6 +1,6 @@
 #include "wav/recording.h"
 
-#include "wav/parallel.h"
+#include "base/parallel.h"
 
 #include <cstring>
 #include <new>

@@ -12,7 +12,7 @@
 #endif
 
 #include "base/ledger_array.h"
-#include "wav/parallel.h"
+#include "base/parallel.h"
 
 namespace bitloom {
 namespace {
