@@ -9,6 +9,7 @@
 #include "analysis/line_text.h"
 #include "analysis/system_tape.h"
 #include "decode/framing.h"
+#include "decode/speed_table.h"
 
 namespace bitloom {
 
@@ -37,7 +38,7 @@ void DumpRaw(TapeFile& file, ListContext& context) {
 
 // High-speed files show their de-framed bytes under a "<header>" line.
 void DumpBinary(TapeFile& file, ListContext& context) {
-  if (file.speed == TapeSpeed::HI) {
+  if (Describe(file.speed).framed) {
     context.MarkLine(file.raw.data());  // the leader and sync byte
     context.list.AddLine("<header>");
     HexDump(false, file.framed.data(), file.framedLength(), 0, context);
@@ -68,7 +69,7 @@ std::vector<std::string> ViewTabCaptions(const TapeFile* file) {
       break;
     default: break;
   }
-  if (file->speed == TapeSpeed::HI) tabs.emplace_back("Raw");
+  if (Describe(file->speed).framed) tabs.emplace_back("Raw");
   return tabs;
 }
 
@@ -98,7 +99,7 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
   }
   context.file = file;
   context.listWidthChars = 0;
-  const bool level1 = file->speed == TapeSpeed::L1;
+  const bool level1 = Describe(file->speed).layout == TapeLayout::Level1;
   switch (file->contentType) {
     case TapeContent::Basic:
       switch (tab) {

@@ -4,6 +4,7 @@
 
 #include "analysis/level1_header.h"
 #include "analysis/system_tape.h"
+#include "decode/speed_table.h"
 #include "decode/tape_format.h"
 #include "disasm/assembly_source.h"
 
@@ -80,7 +81,8 @@ disasm::Program Level1DumpProgram(const TapeFile& file) {
 disasm::Program LoadedProgram(const TapeFile& file) {
   switch (file.contentType) {
     case TapeContent::System:
-      return file.speed == TapeSpeed::L1 ? Level1CodeProgram(file) : SystemProgram(file);
+      return Describe(file.speed).layout == TapeLayout::Level1 ? Level1CodeProgram(file)
+                                                               : SystemProgram(file);
     case TapeContent::Level1Dump: return Level1DumpProgram(file);
     default: return {};
   }

@@ -9,6 +9,7 @@
 
 #include "analysis/list_sink.h"
 #include "base/byte_view.h"
+#include "decode/speed_table.h"
 #include "decode/tape_file.h"
 
 namespace bitloom {
@@ -60,7 +61,7 @@ inline void AddVerdict(bool bad, bool suspicious, TapeFile& file, ListSink& list
 inline ByteView RawBytes(const TapeFile& file) { return {file.raw.data(), file.rawLength()}; }
 // High-speed files are read without their framing bits.
 inline ByteView ProgramBytes(const TapeFile& file) {
-  if (file.speed == TapeSpeed::HI) return {file.framed.data(), file.framedLength()};
+  if (Describe(file.speed).framed) return {file.framed.data(), file.framedLength()};
   return RawBytes(file);
 }
 

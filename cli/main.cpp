@@ -21,6 +21,7 @@
 #include "cli/cli_session.h"
 #include "cli/extract.h"
 #include "cli/parallel_runs.h"
+#include "decode/speed_table.h"
 #include "decode/tape_file.h"
 #include "rescue/rescue.h"
 #include "save/file_export.h"
@@ -84,7 +85,7 @@ int Scan(const std::string& path, bool json, bool jsonLines, bool rescue, Io io)
            {"endSeconds", SampleSeconds(f->endPos, s.rec.sampleRate)},
            {"problemPos", f->problemPos},
            {"polarity", f->polarity},
-           {"hiLevel", f->speed == TapeSpeed::HI ? f->hiLevel : 0},
+           {"hiLevel", Describe(f->speed).signal == SignalKind::Cycles ? f->hiLevel : 0},
            {"partialLastByte", f->partialLastByte},
            {"raw", Hex(f->raw)},
            {"framed", f->framed ? nlohmann::ordered_json(Hex(f->framed)) : nlohmann::ordered_json(nullptr)}});
@@ -159,8 +160,8 @@ constexpr KindName kKindNames[] = {{"cas", SaveKind::Cas},       {"wav", SaveKin
                                    {"bin", SaveKind::Bin},       {"analysis", SaveKind::Analysis}};
 
 std::optional<TapeSpeed> ParseSpeed(const std::string& text) {
-  for (TapeSpeed sp : {TapeSpeed::L1, TapeSpeed::L2, TapeSpeed::HI}) {
-    if (text == SpeedLabel(sp)) return sp;
+  for (const SpeedDescriptor& row : kSpeeds) {
+    if (text == row.label) return row.speed;
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/byte_view.h"
+#include "decode/speed_table.h"
 
 namespace bitloom {
 namespace {
@@ -148,10 +149,13 @@ bool DropTwoBits(std::uint8_t* first, std::uint8_t* end) {
 
 TapeContent FrameAndClassify(TapeFile& file) {
   file.framed.Release();
-  switch (file.speed) {
-    case TapeSpeed::HI: ClassifyHi(file); break;
-    case TapeSpeed::L2: ClassifyLevel2(file); break;
-    default: ClassifyLevel1(file); break;
+  const SpeedDescriptor& row = Describe(file.speed);
+  if (row.framed) {
+    ClassifyHi(file);
+  } else if (row.layout == TapeLayout::Level2) {
+    ClassifyLevel2(file);
+  } else {
+    ClassifyLevel1(file);
   }
   // A rescued file with bytes read in doubt is bad unless its checks prove them.
   if (!file.uncertain.empty() && !file.repairProven) file.ok = 0;

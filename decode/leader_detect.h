@@ -148,9 +148,6 @@ struct PulseLeaderDetector {
   TapeSpeed speed = TapeSpeed::L2;
   SpeedLimits speedLimits;
 
-  // While idle, deltas between the thresholds only advance the counters.
-  bool IsIdle() const { return state == State::Idle; }
-
   // The deltas a run of samples may hold while they only advance the
   // counters (beyond `above` or `below` a delta wakes the detector), and for
   // how many samples from now that holds: without end when idle, up to the

@@ -9,6 +9,7 @@
 #endif
 
 #include "decode/sample_scan.h"
+#include "decode/speed_table.h"
 
 namespace bitloom {
 
@@ -358,7 +359,7 @@ std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock
       reg = ((reg << 1) | v) & 0xFFFF;
       alternationBreaks = (alternationBreaks << 1) | (v == lastBit ? 1u : 0u);
       lastBit = v;
-      if ((reg & 0xFF) == 0x7F && std::popcount(((reg >> 8) & 0xFF) ^ 0x55u) <= 2) synced = true;
+      if ((reg & 0xFF) == kHiSync && std::popcount(((reg >> 8) & 0xFFu) ^ kHiLeaderByte) <= 2) synced = true;
     };
     if (h1 > dropHalf || h2 > dropHalf) {
       // A dropout: as many bits as cycles of average length fit, unknown.

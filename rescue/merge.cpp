@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <utility>
 
+#include "decode/speed_table.h"
 #include "rescue/structure.h"
 
 namespace bitloom {
 
-using enum TapeSpeed;
 namespace {
 
 // The first bit position of each payload byte.
 std::vector<std::uint32_t> BytePositions(const RescuedFile& r) {
   std::vector<std::uint32_t> pos;
-  const std::size_t group = r.track.speed == HI ? 9 : 8;
+  const std::size_t group = Describe(r.track.speed).bitsPerByte;
   for (std::size_t k = 0; k < r.payload.size(); ++k) {
     const std::size_t i = std::min(k * group, r.track.bits.empty() ? 0 : r.track.bits.size() - 1);
     pos.push_back(r.track.bits.empty() ? 0 : r.track.bits[i].pos);
@@ -23,8 +23,9 @@ std::vector<std::uint32_t> BytePositions(const RescuedFile& r) {
 
 // The doubt of bit j (0 = most significant) of payload byte k.
 unsigned BitDoubt(const RescuedFile& r, std::size_t k, int j) {
-  const std::size_t i =
-      r.track.speed == HI ? k * 9 + 1 + static_cast<std::size_t>(j) : k * 8 + static_cast<std::size_t>(j);
+  // A framing bit, where there is one, comes before the data bits.
+  const std::size_t group = Describe(r.track.speed).bitsPerByte;
+  const std::size_t i = k * group + (group - 8) + static_cast<std::size_t>(j);
   return i < r.track.bits.size() ? r.track.bits[i].doubt : 2u;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include "decode/speed_table.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -446,7 +447,10 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   }
   // The last cell opened by a strong clock pulse ends the file.
   if (keepBits < track.bits.size()) track.bits.resize(keepBits);
-  track.speed = lastStrongPeriod > std::sqrt((sig.rate / 263.0) * (sig.rate / 500.0)) ? L1 : L2;
+  // Between the two speeds' cells, on a log scale.
+  const double level1Cell = sig.rate / static_cast<double>(Describe(L1).cellDivisor);
+  const double level2Cell = sig.rate / static_cast<double>(Describe(L2).cellDivisor);
+  track.speed = lastStrongPeriod > std::sqrt(level1Cell * level2Cell) ? L1 : L2;
   track.polarity = polarityVotes >= 0 ? 1 : 0;
   track.cell = static_cast<std::uint32_t>(lastStrongPeriod + 0.5);
   const double end = lastStrongClock + lastStrongPeriod;

@@ -1,10 +1,10 @@
 #include "rescue/structure.h"
 
+#include "decode/speed_table.h"
 #include "decode/tape_format.h"
 
 namespace bitloom {
 
-using enum TapeSpeed;
 namespace {
 
 constexpr std::uint8_t kBlockMarker = 0x3C;
@@ -90,7 +90,7 @@ std::optional<std::size_t> WalkLevel1(std::span<const std::uint8_t> p, std::vect
 }  // namespace
 
 PayloadKind KindOf(TapeSpeed speed, std::span<const std::uint8_t> p) {
-  if (speed == L1) {
+  if (Describe(speed).layout == TapeLayout::Level1) {
     if (p.size() >= 4) {
       const unsigned start = p[0] << 8 | p[1];
       if (start == kLevel1BasicStart || start == kLevel1CodeStart) return PayloadKind::Level1;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "decode/framing.h"
+#include "decode/speed_table.h"
 #include "decode/tape_format.h"
 #include "rescue/structure.h"
 
@@ -12,19 +13,20 @@ namespace bitloom {
 using enum TapeSpeed;
 namespace {
 
-constexpr std::size_t kGroup = 9;  // HI: a framing bit and eight data bits
+constexpr std::size_t kGroup = Describe(TapeSpeed::HI).bitsPerByte;  // a framing bit and eight data bits
 // A second leader inside a track: this many leader bits before its sync byte.
 constexpr std::size_t kPulseLeaderRun = 64 * 8;
 constexpr std::size_t kHiLeaderRun = 64;
 
-bool IsHi(const SoftTrack& t) { return t.speed == HI; }
+// The bits come in groups of a framing bit and a byte.
+bool IsFramed(const SoftTrack& t) { return Describe(t.speed).framed; }
 
 // Payload bytes of bits [0, count) of the track.
 std::vector<std::uint8_t> PayloadBytes(const SoftTrack& t, std::size_t count,
                                        std::vector<std::uint8_t>* doubt = nullptr) {
   std::vector<std::uint8_t> out;
-  const std::size_t group = IsHi(t) ? kGroup : 8;
-  const std::size_t skip = IsHi(t) ? 1 : 0;
+  const std::size_t group = Describe(t.speed).bitsPerByte;
+  const std::size_t skip = IsFramed(t) ? 1 : 0;
   for (std::size_t g = 0; g * group + skip < count; ++g) {
     const std::size_t first = g * group + skip;
     // HI: a last group of a lone framing bit gives nothing; of 2 bits or more a byte.
@@ -57,7 +59,7 @@ std::vector<std::uint8_t> HiPayloadOfValues(const std::vector<std::uint8_t>& val
 
 // The bit range [first, end) of payload byte k.
 std::pair<std::size_t, std::size_t> BitsOfByte(const SoftTrack& t, std::size_t k) {
-  if (IsHi(t)) {
+  if (IsFramed(t)) {
     const std::size_t first = k * kGroup + 1;
     return {first, std::min(t.bits.size(), first + 8)};
   }
@@ -79,7 +81,7 @@ SoftTrack Part(const SoftTrack& t, std::size_t first, std::size_t end) {
 // bit and of the run's first bit.
 std::optional<std::pair<std::size_t, std::size_t>> FindSecondLeader(const SoftTrack& t, std::size_t from) {
   const auto& b = t.bits;
-  if (IsHi(t)) {
+  if (IsFramed(t)) {
     std::size_t run = 0;  // alternating bits so far
     for (std::size_t i = from; i + 8 <= b.size(); ++i) {
       if (run >= kHiLeaderRun) {
@@ -111,7 +113,7 @@ std::vector<SoftTrack> SplitBackToBack(SoftTrack track) {
     const auto second = FindSecondLeader(track, 0);
     if (!second) break;
     const auto [sync, run] = *second;
-    const std::size_t group = IsHi(track) ? kGroup : 8;
+    const std::size_t group = Describe(track.speed).bitsPerByte;
     // The first file ends at the whole byte its last bits belong to, or where
     // its structure says, if that lies before the sync byte.
     std::size_t cut = (run + group - 1) / group * group;
@@ -144,7 +146,7 @@ std::vector<SoftTrack> SplitBackToBack(SoftTrack track) {
 
 std::optional<std::uint32_t> CutAtProvenEnd(SoftTrack& track) {
   constexpr std::size_t kTrailingBytes = 8;
-  const std::size_t group = IsHi(track) ? kGroup : 8;
+  const std::size_t group = Describe(track.speed).bitsPerByte;
   const std::vector<std::uint8_t> payload = PayloadBytes(track, track.bits.size());
   const auto length = StructuralLength(track.speed, payload);
   if (!length || *length + kTrailingBytes >= payload.size()) return std::nullopt;
@@ -165,7 +167,7 @@ std::optional<std::uint32_t> CutAtProvenEnd(SoftTrack& track) {
 }
 
 void RealignAfterDropouts(SoftTrack& t) {
-  if (!IsHi(t)) return;
+  if (!IsFramed(t)) return;
   constexpr int kMaxShift = 12;
   constexpr std::size_t kGroupsAfter = 12;
   auto& b = t.bits;
@@ -247,7 +249,7 @@ void ComputePayload(RescuedFile& r) {
 
 void RepairAndCheck(RescuedFile& r) {
   SoftTrack& t = r.track;
-  if (IsHi(t)) {
+  if (IsFramed(t)) {
     RealignAfterDropouts(t);
     // A framing bit is 0 on every sound tape.
     for (std::size_t i = 0; i < t.bits.size(); i += kGroup) {
@@ -317,7 +319,7 @@ std::vector<SoftBit> BitsForPayload(TapeSpeed speed, const std::vector<std::uint
   std::vector<SoftBit> bits;
   for (std::size_t k = 0; k < payload.size(); ++k) {
     const std::uint32_t pos = k < positions.size() ? positions[k] : 0;
-    if (speed == HI) bits.push_back({0, 0, pos});
+    if (Describe(speed).framed) bits.push_back({0, 0, pos});
     for (int b = 7; b >= 0; --b) {
       bits.push_back({static_cast<std::uint8_t>((payload[k] >> b) & 1u),
                       k < doubt.size() ? doubt[k] : std::uint8_t{0}, pos});
@@ -328,11 +330,11 @@ std::vector<SoftBit> BitsForPayload(TapeSpeed speed, const std::vector<std::uint
 
 std::vector<std::uint8_t> RawOf(const SoftTrack& t) {
   std::vector<std::uint8_t> raw;
-  if (IsHi(t)) {
+  if (IsFramed(t)) {
     raw.assign(kHiLeaderBytes, kHiLeaderByte);
     raw.push_back(kHiSync);
   } else {
-    raw.assign((t.leaderBits + 6) / 8, 0x00);
+    raw.assign((t.leaderBits + 6) / 8, kPulseLeaderByte);
     raw.push_back(kPulseSync);
   }
   unsigned acc = 0;
@@ -357,14 +359,14 @@ std::vector<std::uint32_t> BytePositionsOf(const SoftTrack& t, std::size_t rawSi
   // A high-speed bit's position is where its cycle ended, so a byte begins
   // where the bit before it ended.
   for (std::size_t j = 0; j < dataBytes; ++j) {
-    at[lead + j] = !IsHi(t)    ? t.bits[j * 8].pos
-                   : j         ? t.bits[j * 8 - 1].pos
-                   : t.syncEnd ? t.syncEnd
-                               : t.bits[0].pos;
+    at[lead + j] = !IsFramed(t) ? t.bits[j * 8].pos
+                   : j          ? t.bits[j * 8 - 1].pos
+                   : t.syncEnd  ? t.syncEnd
+                                : t.bits[0].pos;
   }
   // A byte's length as the bits after the sync byte ran, or as the cells of
   // the leader when there are too few of them.
-  std::uint64_t byteLength = IsHi(t) ? 0 : 8ull * t.cell;
+  std::uint64_t byteLength = IsFramed(t) ? 0 : 8ull * t.cell;
   if (t.bits.size() > 8) {
     const std::size_t last = (t.bits.size() - 1) / 8 * 8;
     byteLength = (t.bits[last].pos - t.bits[0].pos) / (last / 8);
@@ -375,7 +377,7 @@ std::vector<std::uint32_t> BytePositionsOf(const SoftTrack& t, std::size_t rawSi
   // leader began.
   std::size_t spaced = lead;
   std::uint32_t after = dataBytes ? at[lead] : t.dataPos;
-  if (IsHi(t) && t.syncStart && lead > 0) {
+  if (IsFramed(t) && t.syncStart && lead > 0) {
     spaced = lead - 1;
     after = at[spaced] = std::clamp(t.syncStart, t.headerPos, std::max(t.headerPos, after));
     if (t.leaderByte) byteLength = t.leaderByte;
@@ -417,7 +419,7 @@ void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw
   file.headerPos = std::clamp(t.headerPos, r.scanStart, last);
   file.dataPos = clampPos(t.dataPos);
   file.endPos = clampPos(t.endPos);
-  file.partialLastByte = !IsHi(t) && t.bits.size() % 8 ? 1 : 0;
+  file.partialLastByte = !IsFramed(t) && t.bits.size() % 8 ? 1 : 0;
   file.problemPos = 0;
   // Every byte on the record's own stretch of tape, in order.
   std::uint32_t previous = file.headerPos;
@@ -430,7 +432,7 @@ void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw
   const std::size_t lead = rawSize - (t.bits.size() + 7) / 8;
   // Which stream bits a proven byte or a framing bit covers.
   auto bitProven = [&](std::size_t i) {
-    if (IsHi(t)) {
+    if (IsFramed(t)) {
       if (i % kGroup == 0) return true;
       const std::size_t k = i / kGroup;
       return k < r.proven.size() && r.proven[k] != 0;
@@ -454,7 +456,7 @@ void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw
     }
   }
   file.repairProven = !file.uncertain.empty() && proven;
-  if (IsHi(t)) {
+  if (IsFramed(t)) {
     // The first stored byte whose framing bit is 1, as the exact decoder notes it.
     for (std::size_t j = 0; (j + 1) * 8 <= t.bits.size(); ++j) {
       const std::size_t slot = j % kGroup;

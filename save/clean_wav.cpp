@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/ledger_array.h"
+#include "decode/speed_table.h"
 
 namespace bitloom {
 namespace {
@@ -16,15 +17,6 @@ constexpr std::uint32_t kRiffSizeBase = 38;   // header bytes after the RIFF siz
 constexpr std::uint64_t kRiffSizeOffset = 4;
 constexpr std::uint64_t kDataSizeOffset = 42;
 
-// A pulse is three samples high then three low; the data pulse of a 1 sits in
-// the middle of the cell.
-constexpr std::size_t kPulseHalf = 3;
-constexpr std::size_t kL1Cell = 84;
-constexpr std::size_t kL2Cell = 44;
-// At HI a 0 is one long cycle, a 1 one short cycle, each starting low.
-constexpr std::size_t kHiLong = 16;
-constexpr std::size_t kHiShort = 8;
-
 void Put16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -33,9 +25,9 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-void Pulse(std::uint8_t* cell, std::size_t at) {
-  std::memset(cell + at, kHigh, kPulseHalf);
-  std::memset(cell + at + kPulseHalf, kLow, kPulseHalf);
+void Pulse(std::uint8_t* cell, std::size_t at, std::size_t half) {
+  std::memset(cell + at, kHigh, half);
+  std::memset(cell + at + half, kLow, half);
 }
 
 void Silence(OutputSink& out, std::uint32_t count) {
@@ -74,30 +66,39 @@ void CleanWavWriter::AddTapeFile(const std::uint8_t* bytes, std::uint32_t length
   const std::uint8_t* cell0 = nullptr;
   const std::uint8_t* cell1 = nullptr;
   std::size_t len0 = 0, len1 = 0;
-  if (speed == TapeSpeed::HI) {
-    if (!zero.Allocate(kHiLong)) {
-      failed_ = true;
-      return;
+  const CleanShapes& shape = Describe(speed).clean;
+  switch (Describe(speed).signal) {
+    case SignalKind::Cycles: {
+      // The short cycle is the middle of the long one.
+      const std::size_t longCycle = shape.longCycle, shortCycle = shape.shortCycle;
+      if (!zero.Allocate(longCycle)) {
+        failed_ = true;
+        return;
+      }
+      std::memset(zero.data(), kLow, longCycle / 2);
+      std::memset(zero.data() + longCycle / 2, kHigh, longCycle / 2);
+      cell0 = zero.data();
+      len0 = longCycle;
+      cell1 = zero.data() + (longCycle - shortCycle) / 2;
+      len1 = shortCycle;
+      break;
     }
-    std::memset(zero.data(), kLow, kHiLong / 2);
-    std::memset(zero.data() + kHiLong / 2, kHigh, kHiLong / 2);
-    cell0 = zero.data();
-    len0 = kHiLong;
-    cell1 = zero.data() + (kHiLong - kHiShort) / 2;
-    len1 = kHiShort;
-  } else {
-    const std::size_t cell = speed == TapeSpeed::L1 ? kL1Cell : kL2Cell;
-    if (!zero.Allocate(cell) || !one.Allocate(cell)) {
-      failed_ = true;
-      return;
+    case SignalKind::Pulses: {
+      // The data pulse of a 1 sits in the middle of the cell.
+      const std::size_t cell = shape.cell;
+      if (!zero.Allocate(cell) || !one.Allocate(cell)) {
+        failed_ = true;
+        return;
+      }
+      std::memset(zero.data(), kSilence, cell);
+      Pulse(zero.data(), 0, shape.pulseHalf);
+      std::memcpy(one.data(), zero.data(), cell);
+      Pulse(one.data(), cell / 2, shape.pulseHalf);
+      cell0 = zero.data();
+      cell1 = one.data();
+      len0 = len1 = cell;
+      break;
     }
-    std::memset(zero.data(), kSilence, cell);
-    Pulse(zero.data(), 0);
-    std::memcpy(one.data(), zero.data(), cell);
-    Pulse(one.data(), cell / 2);
-    cell0 = zero.data();
-    cell1 = one.data();
-    len0 = len1 = cell;
   }
 
   std::uint64_t written = 0;
@@ -143,12 +144,15 @@ void CleanWavWriter::FinishWav() {
 
 std::uint64_t CleanWavSamples(const std::uint8_t* bytes, std::uint32_t length, TapeSpeed speed) {
   std::uint64_t n = 2 * kMarginSamples;
-  if (speed == TapeSpeed::HI) {
-    std::uint64_t ones = 0;
-    for (std::uint32_t i = 0; i < length; ++i) ones += static_cast<unsigned>(std::popcount(bytes[i]));
-    n += kHiLong * (8ull * length - ones) + kHiShort * ones;
-  } else {
-    n += 8ull * (speed == TapeSpeed::L1 ? kL1Cell : kL2Cell) * length;
+  const CleanShapes& shape = Describe(speed).clean;
+  switch (Describe(speed).signal) {
+    case SignalKind::Cycles: {
+      std::uint64_t ones = 0;
+      for (std::uint32_t i = 0; i < length; ++i) ones += static_cast<unsigned>(std::popcount(bytes[i]));
+      n += shape.longCycle * (8ull * length - ones) + shape.shortCycle * ones;
+      break;
+    }
+    case SignalKind::Pulses: n += 8ull * shape.cell * length; break;
   }
   return n;
 }

@@ -1,5 +1,6 @@
 #include "save/save_choices.h"
 
+#include "decode/speed_table.h"
 #include "save/file_export.h"
 
 namespace bitloom {
@@ -14,7 +15,8 @@ SaveChoices ChoicesFor(const std::vector<const TapeFile*>& chosen, SaveKind kind
   c.trs80Text = IsTextKind(kind);
   c.verboseAndTiming = kind == SaveKind::Asm;
   c.pause = kind == SaveKind::Wav;
-  for (TapeSpeed speed : {TapeSpeed::L1, TapeSpeed::L2, TapeSpeed::HI}) {
+  for (const SpeedDescriptor& row : kSpeeds) {
+    const TapeSpeed speed = row.speed;
     std::string& why = c.speedReasons[static_cast<std::size_t>(speed)];
     if (chosen.empty()) {
       why = "no file is chosen";

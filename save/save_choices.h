@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/speed_table.h"
 #include "decode/tape_file.h"
 #include "save/save_output.h"
 
@@ -20,9 +21,9 @@ struct SaveChoices {
   bool trs80Text = false;       // the kind is a text kind
   bool verboseAndTiming = false;
   bool pause = false;
-  std::array<bool, 3> speeds{};  // by TapeSpeed
+  std::array<bool, kSpeeds.size()> speeds{};  // by TapeSpeed
   // Why a speed cannot be chosen: "" when it can.
-  std::array<std::string, 3> speedReasons;
+  std::array<std::string, kSpeeds.size()> speedReasons;
   bool names = false;  // "from WAV" and "as set here"
   bool typeExtensions = false;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "decode/speed_table.h"
 #include "save/cas_output.h"
 #include "save/clean_wav.h"
 #include "save/file_export.h"
@@ -23,14 +24,7 @@ const char* ContentExtension(TapeContent content) {
   return "";
 }
 
-const char* SpeedExtension(TapeSpeed speed) {
-  switch (speed) {
-    case TapeSpeed::L1: return ".l1";
-    case TapeSpeed::L2: return ".l2";
-    case TapeSpeed::HI: return ".hi";
-  }
-  return "";
-}
+const char* SpeedExtension(TapeSpeed speed) { return Describe(speed).extension; }
 
 // One file of a CAS or WAV: the bytes a tape at that speed carries.
 struct OutgoingFile {

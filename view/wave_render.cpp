@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "decode/speed_table.h"
 #include "view/zoom.h"
 
 namespace bitloom {
@@ -55,10 +56,9 @@ WaveScale VerticalScale(const Recording& rec, bool levels, bool filter) {
 }
 
 std::vector<HighlightSpan> UncertainSpans(const TapeFile& file, std::uint32_t sampleRate) {
-  // A byte lasts eight bit cells (high speed: about nine average cycles).
-  const std::uint32_t byteLength = file.speed == TapeSpeed::L1   ? 8 * sampleRate / 263
-                                   : file.speed == TapeSpeed::L2 ? 8 * sampleRate / 500
-                                                                 : 9 * sampleRate / 1800;
+  // A byte lasts its bits' cells (high speed: about nine average cycles).
+  const SpeedDescriptor& row = Describe(file.speed);
+  const std::uint32_t byteLength = row.bitsPerByte * sampleRate / row.cellDivisor;
   std::vector<HighlightSpan> spans;
   for (const UncertainByte& u : file.uncertain) {
     const std::uint32_t last = u.pos + std::max<std::uint32_t>(1, byteLength) - 1;

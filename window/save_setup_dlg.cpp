@@ -1,5 +1,6 @@
 #include "window/save_setup_dlg.h"
 
+#include "decode/speed_table.h"
 #include "res/resources.h"
 #include "save/save_choices.h"
 #include "save/save_output.h"
@@ -12,8 +13,9 @@ namespace ids = res::save_setup;
 // The eight kind buttons, in the order of SaveKind.
 constexpr int kKindButtons[] = {ids::kKindCas,    ids::kKindBasBinary, ids::kKindBasAscii, ids::kKindCmd,
                                 ids::kKindDisasm, ids::kKindDat,       ids::kKindAnalysis, ids::kKindWav};
+// The speed buttons, in the order of the table of speeds.
 constexpr int kSpeedButtons[] = {ids::kConvertL1, ids::kConvertL2, ids::kConvertHi};
-constexpr TapeSpeed kSpeeds[] = {TapeSpeed::L1, TapeSpeed::L2, TapeSpeed::HI};
+static_assert(std::size(kSpeedButtons) == kSpeeds.size());
 
 const char* TemplateToolTip(int control) {
   for (const res::ToolTipEntry& tip : res::SaveSetupToolTips()) {
@@ -65,8 +67,9 @@ bool CSaveSetupDlg::OnInitDialog() {
   BindSelChange(ids::kFileList, [this] { OnSelectionChange(); });
   for (SaveKind kind : kAllSaveKinds)
     BindClick(kKindButtons[static_cast<std::size_t>(kind)], [this, kind] { OnKind(kind); });
-  for (TapeSpeed speed : kSpeeds)
-    BindClick(kSpeedButtons[static_cast<std::size_t>(speed)], [this, speed] { OnSpeed(speed); });
+  for (const SpeedDescriptor& row : kSpeeds)
+    BindClick(kSpeedButtons[static_cast<std::size_t>(row.speed)],
+              [this, speed = row.speed] { OnSpeed(speed); });
   BindClick(ids::kTrs80Text, [this] { setup_.options.trs80Text = GetCheckBox(ids::kTrs80Text).IsChecked(); });
   BindClick(ids::kVerbose, [this] { setup_.options.verbose = GetCheckBox(ids::kVerbose).IsChecked(); });
   BindClick(ids::kTiming, [this] { setup_.options.timing = GetCheckBox(ids::kTiming).IsChecked(); });
@@ -155,7 +158,8 @@ void CSaveSetupDlg::ShowChoices() {
   GetControl(ids::kVerbose).Enable(c.verboseAndTiming);
   GetControl(ids::kTiming).Enable(c.verboseAndTiming);
   GetControl(ids::kPause).Enable(c.pause);
-  for (TapeSpeed speed : kSpeeds) {
+  for (const SpeedDescriptor& row : kSpeeds) {
+    const TapeSpeed speed = row.speed;
     const int id = kSpeedButtons[static_cast<std::size_t>(speed)];
     GetControl(id).Enable(c.Speed(speed));
     GetRadioButton(id).SetCheck(setup_.options.speed == speed);
