@@ -13,6 +13,7 @@ inline constexpr const char* kTitleWhat = "Bitloom WHAT?";      // the input is 
 inline constexpr const char* kTitleHow = "Bitloom HOW?";        // the request cannot be carried out
 inline constexpr const char* kTitleSorry = "Bitloom SORRY?";    // out of memory, or the ledger is wrong
 inline constexpr const char* kTitleWhatBang = "Bitloom WHAT!";  // an output file cannot be written
+inline constexpr const char* kTitlePlain = "Bitloom";           // a question, or what was done
 
 struct UserMessage {
   std::string text;   // "\n" marks a line break

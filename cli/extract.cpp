@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "decode/tape_file.h"
 #include "save/file_export.h"
 #include "save/load_image.h"
@@ -32,9 +33,7 @@ std::vector<SaveKind> NaturalKinds(const TapeFile& f) {
 
 bool EndsWithWav(const std::string& name) {
   if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext == ".wav";
+  return AsciiLower(name.substr(name.size() - 4)) == ".wav";
 }
 
 std::optional<UserMessage> WriteText(const std::string& path, const std::string& text) {

@@ -17,6 +17,7 @@
 #include "analysis/content_view.h"
 #include "analysis/cp1252.h"
 #include "base/alloc_ledger.h"
+#include "base/ascii_case.h"
 #include "base/native_path.h"
 #include "cli/cli_session.h"
 #include "cli/extract.h"
@@ -305,15 +306,6 @@ int Save(const std::string& path, const SaveRequest& request, Io io) {
     io.out << out << "\n";
   }
   return 0;
-}
-
-bool SameLetters(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
 }
 
 int Show(const std::string& path, std::size_t fileNumber, const std::optional<std::string>& tab, bool cp1252,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/ascii_case.h"
 #include "decode/speed_table.h"
 #include "save/cas_output.h"
 #include "save/clean_wav.h"
@@ -90,13 +91,6 @@ std::string Joined(const NameParts& parts) {
   return parts.base.substr(0, kMaxPathLength - std::min(parts.tail.size(), kMaxPathLength)) + parts.tail;
 }
 
-std::string Folded(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 // What a kind makes of a file, for the message after a save.
 const char* KindPhrase(SaveKind kind) {
   switch (kind) {
@@ -158,7 +152,7 @@ UserMessage SavedMessage(const TapeFileList& files, SaveKind kind, std::uintmax_
   text += count == 1 ? only->name : std::to_string(count) + " files";
   text += std::string(" as ") + KindPhrase(kind) + " of ";
   text += std::to_string(bytes) + (bytes == 1 ? " byte to\n" : " bytes to\n") + path;
-  return {text, "Bitloom", MessageIcon::Information};
+  return {text, kTitlePlain, MessageIcon::Information};
 }
 
 UserMessage FolderSavedMessage(SaveKind kind, std::size_t written, std::size_t kept,
@@ -176,7 +170,7 @@ UserMessage FolderSavedMessage(SaveKind kind, std::size_t written, std::size_t k
     text += std::to_string(kept);
     text += kept == 1 ? " file already there kept" : " files already there kept";
   }
-  return {text, "Bitloom", MessageIcon::Information};
+  return {text, kTitlePlain, MessageIcon::Information};
 }
 
 std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, std::uint32_t pauseSeconds,
@@ -224,8 +218,7 @@ std::string SafeFileName(std::string_view name) {
     if (b < 0x20 || b == 0x7F || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
   }
   // A device's name opens the device on Windows, whatever extension follows.
-  std::string upper = safe.substr(0, safe.find('.'));
-  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  std::string upper = AsciiUpper(safe.substr(0, safe.find('.')));
   while (!upper.empty() && upper.back() == ' ') upper.pop_back();
   static const std::set<std::string> kDevices = {
       "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
@@ -242,13 +235,13 @@ std::vector<std::string> ProposeFolderNames(const std::vector<const TapeFile*>& 
     NameParts parts = ProposeParts(*f, options);
     std::string name = Joined(parts);
     const std::string base = parts.base;
-    for (int n = 2; taken.count(Folded(name)); ++n) {
+    for (int n = 2; taken.count(AsciiLower(name)); ++n) {
       // The number survives the cut to the path limit.
       const std::string number = " (" + std::to_string(n) + ")";
       parts.base = base.substr(0, kMaxPathLength - parts.tail.size() - number.size()) + number;
       name = Joined(parts);
     }
-    taken.insert(Folded(name));
+    taken.insert(AsciiLower(name));
     names.push_back(std::move(name));
   }
   return names;

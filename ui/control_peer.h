@@ -1,6 +1,6 @@
 #pragma once
-// What a backend's control must do. Every kind implements the whole set; an
-// operation that means nothing for a kind is ignored (and reads as empty).
+// What a backend's control must do. Every kind implements the common part;
+// an operation that means nothing for a kind is ignored (and reads as empty).
 // Programmatic changes never notify the dialog: only the user's actions do.
 
 #include <cstdint>
@@ -32,38 +32,42 @@ class ControlPeer {
   virtual void SetText(std::string_view text) = 0;
   virtual std::string Text() const = 0;
 
-  virtual void SetChecked(bool on) = 0;
-  virtual bool IsChecked() const = 0;
+  // What follows belongs to some kinds only: a kind implements its own, and
+  // the rest are ignored (and read as empty) as below.
+  virtual void SetChecked(bool /*on*/) {}
+  virtual bool IsChecked() const { return false; }
 
   // Entries of drop-down lists and list boxes, tabs of a tab control.
-  virtual int AddItem(std::string_view text) = 0;                // its index
-  virtual int InsertItem(int index, std::string_view text) = 0;  // its index, -1 when out of range
-  virtual int DeleteItem(int index) = 0;                         // entries left, -1 when out of range
-  virtual void ClearItems() = 0;
-  virtual int ItemCount() const = 0;
-  virtual std::string ItemText(int index) const = 0;  // empty when out of range
-  virtual int Selection() const = 0;                  // -1: none
-  virtual int Select(int index) = 0;                  // out of range clears it; returns the selection
+  // AddItem and InsertItem return the entry's index, DeleteItem the entries
+  // left; the last two -1 when out of range.
+  virtual int AddItem(std::string_view /*text*/) { return -1; }
+  virtual int InsertItem(int /*index*/, std::string_view /*text*/) { return -1; }
+  virtual int DeleteItem(int /*index*/) { return -1; }
+  virtual void ClearItems() {}
+  virtual int ItemCount() const { return 0; }
+  virtual std::string ItemText(int /*index*/) const { return {}; }  // empty when out of range
+  virtual int Selection() const { return -1; }                      // -1: none
+  virtual int Select(int /*index*/) { return -1; }  // out of range clears it; returns the selection
   // Extended-selection list boxes.
-  virtual void SetItemSelected(int index, bool on) = 0;
-  virtual bool IsItemSelected(int index) const = 0;
-  virtual void SetHorizontalExtent(int pixels) = 0;
-  virtual int HorizontalExtent() const = 0;
-  virtual void UseListFont() = 0;
-  virtual bool UsesListFont() const = 0;
+  virtual void SetItemSelected(int /*index*/, bool /*on*/) {}
+  virtual bool IsItemSelected(int /*index*/) const { return false; }
+  virtual void SetHorizontalExtent(int /*pixels*/) {}
+  virtual int HorizontalExtent() const { return 0; }
+  virtual void UseListFont() {}
+  virtual bool UsesListFont() const { return false; }
   // List boxes: the first line shown; setting it scrolls the list.
-  virtual int TopIndex() const = 0;
-  virtual void SetTopIndex(int index) = 0;
+  virtual int TopIndex() const { return 0; }
+  virtual void SetTopIndex(int /*index*/) {}
 
-  virtual void SetScrollRange(int min, int max) = 0;
-  virtual void SetScrollPos(int pos) = 0;
-  virtual int ScrollPos() const = 0;
+  virtual void SetScrollRange(int /*min*/, int /*max*/) {}
+  virtual void SetScrollPos(int /*pos*/) {}
+  virtual int ScrollPos() const { return 0; }
 
   // Static bitmap: a packed 4-bit DIB, scaled to fill the control's client
   // area (Geometry) pixel by pixel, without smoothing.
-  virtual void SetImage(std::span<const std::uint8_t> dib) = 0;
+  virtual void SetImage(std::span<const std::uint8_t> /*dib*/) {}
   // The size of the image itself; zero when none is shown.
-  virtual Size ImageSize() const = 0;
+  virtual Size ImageSize() const { return {}; }
 };
 
 }  // namespace bitloom::ui

@@ -107,11 +107,6 @@ class ScrollBar : public Control {
   int Pos() const { return peer_->ScrollPos(); }
 };
 
-class UpDown : public Control {
- public:
-  using Control::Control;
-};
-
 class Edit : public Control {
  public:
   using Control::Control;

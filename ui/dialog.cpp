@@ -82,9 +82,7 @@ bool Dialog::Create() {
 
 int Dialog::RunModal() {
   if (!Create()) return -1;
-  inModalLoop_ = true;
   const int result = peer_->RunModalLoop();
-  inModalLoop_ = false;
   if (peer_) DestroyWindow();
   return result;
 }

@@ -76,7 +76,6 @@ class Dialog {
   bool Create();
   void EndDialog(int result);
   bool IsWindow() const { return peer_ != nullptr; }
-  bool InModalLoop() const { return inModalLoop_; }
 
   // Overridable operations, as the window code names them.
   virtual bool OnInitDialog();
@@ -111,7 +110,6 @@ class Dialog {
   ListBox GetListBox(int id) { return ListBox(Peer(id, ControlKind::ListBox)); }
   TabControl GetTabControl(int id) { return TabControl(Peer(id, ControlKind::TabControl)); }
   ScrollBar GetScrollBar(int id) { return ScrollBar(Peer(id, ControlKind::HScrollBar)); }
-  UpDown GetUpDown(int id) { return UpDown(Peer(id, ControlKind::UpDown)); }
   Edit GetEdit(int id) { return Edit(Peer(id, ControlKind::Edit)); }
   StaticText GetStaticText(int id) { return StaticText(Peer(id, ControlKind::StaticText)); }
   StaticBitmap GetStaticBitmap(int id) { return StaticBitmap(Peer(id, ControlKind::StaticBitmap)); }
@@ -157,7 +155,6 @@ class Dialog {
   const DialogTemplate& template_;
   Dialog* owner_;
   std::unique_ptr<DialogPeer> peer_;
-  bool inModalLoop_ = false;
   std::map<int, std::function<void()>> clicks_;
   std::map<int, std::function<void()>> selChanges_;
   std::map<int, std::function<void()>> editChanges_;

@@ -18,8 +18,6 @@ struct Rect {
   int y = 0;
   int width = 0;
   int height = 0;
-
-  bool Contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
 };
 
 // The dialog font's average character width and height in pixels. A dialog

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/ascii_case.h"
 #include "base/native_path.h"
 #include "res/resources.h"
 #include "save/clean_wav.h"
@@ -21,7 +22,6 @@ namespace ids = res::tape;
 constexpr const char* kSaveDialogTitle = "Open (file to save to)";
 constexpr const char* kFolderDialogTitle = "Folder to save the files in";
 constexpr const char* kReplaceQuestion = "\nis there already. Replace it?";
-constexpr const char* kReplaceTitle = "Bitloom";
 
 // CAS and WAV offer their own two types; the other kinds lead with theirs.
 std::vector<ui::FileFilter> SaveFilters(SaveKind kind) {
@@ -33,8 +33,7 @@ std::vector<ui::FileFilter> SaveFilters(SaveKind kind) {
     };
   }
   const std::string ext = KindExtension(kind);
-  std::string pattern = "*" + ext;
-  for (char& c : pattern) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  const std::string pattern = AsciiUpper("*" + ext);
   return {{"file (*" + ext + ")", pattern}, {"any file (*.*)", "*.*"}};
 }
 
@@ -119,7 +118,7 @@ void CTapeDlg::SaveIntoFolder(const std::vector<TapeFile*>& chosen) {
       ui::MessageBoxOptions question;
       question.owner = this;
       question.text = names[i] + kReplaceQuestion;
-      question.title = kReplaceTitle;
+      question.title = kTitlePlain;
       question.buttons = ui::MessageButtons::YesNo;
       if (ui::ShowMessageBox(question) != ui::MessageResult::Yes) {
         ++kept;

@@ -70,29 +70,6 @@ class Win32Control : public ControlPeer {
   void SetToolTip(std::string_view text) override;
   void SetText(std::string_view text) override;
   std::string Text() const override;
-  void SetChecked(bool) override {}
-  bool IsChecked() const override { return false; }
-  int AddItem(std::string_view) override { return -1; }
-  int InsertItem(int, std::string_view) override { return -1; }
-  int DeleteItem(int) override { return -1; }
-  void ClearItems() override {}
-  int ItemCount() const override { return 0; }
-  std::string ItemText(int) const override { return {}; }
-  int Selection() const override { return -1; }
-  int Select(int) override { return -1; }
-  void SetItemSelected(int, bool) override {}
-  bool IsItemSelected(int) const override { return false; }
-  void SetHorizontalExtent(int) override {}
-  int HorizontalExtent() const override { return 0; }
-  void UseListFont() override {}
-  bool UsesListFont() const override { return false; }
-  void SetScrollRange(int, int) override {}
-  void SetScrollPos(int) override {}
-  int ScrollPos() const override { return 0; }
-  int TopIndex() const override { return 0; }
-  void SetTopIndex(int) override {}
-  void SetImage(std::span<const std::uint8_t>) override {}
-  Size ImageSize() const override { return {}; }
 
   // Notifications from the dialog procedure; true when handled.
   virtual bool OnCommand(int /*code*/) { return false; }

@@ -59,29 +59,6 @@ class WxControl : public ControlPeer {
   void SetToolTip(std::string_view text) override { tip_.Set(window(), FromText(text)); }
   void SetText(std::string_view text) override { window()->SetLabel(FromText(text)); }
   std::string Text() const override { return ToText(window()->GetLabel()); }
-  void SetChecked(bool) override {}
-  bool IsChecked() const override { return false; }
-  int AddItem(std::string_view) override { return -1; }
-  int InsertItem(int, std::string_view) override { return -1; }
-  int DeleteItem(int) override { return -1; }
-  void ClearItems() override {}
-  int ItemCount() const override { return 0; }
-  std::string ItemText(int) const override { return {}; }
-  int Selection() const override { return -1; }
-  int Select(int) override { return -1; }
-  void SetItemSelected(int, bool) override {}
-  bool IsItemSelected(int) const override { return false; }
-  void SetHorizontalExtent(int) override {}
-  int HorizontalExtent() const override { return 0; }
-  void UseListFont() override {}
-  bool UsesListFont() const override { return false; }
-  int TopIndex() const override { return 0; }
-  void SetTopIndex(int) override {}
-  void SetScrollRange(int, int) override {}
-  void SetScrollPos(int) override {}
-  int ScrollPos() const override { return 0; }
-  void SetImage(std::span<const std::uint8_t>) override {}
-  Size ImageSize() const override { return {}; }
   // Puts the control at a place in its dialog's client pixels (the dialog
   // lays its controls out again whenever it is resized).
   virtual void Place(const Rect& px) { window()->SetSize(px.x, px.y, px.width, px.height); }
