@@ -4,44 +4,34 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "analysis/list_sink.h"
 #include "base/byte_view.h"
+#include "base/formatted.h"
 #include "decode/speed_table.h"
 #include "decode/tape_file.h"
 
 namespace bitloom {
 
-#if defined(__GNUC__)
-#define BITLOOM_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
-#else
-#define BITLOOM_PRINTF(fmt, args)
-#endif
+// A piece of a list line is formatted in this many characters.
+inline constexpr std::size_t kLinePiece = 128;
 
 // Appends printf-style text at the end of line.
 BITLOOM_PRINTF(2, 3) inline void Appendf(std::string& line, const char* format, ...) {
-  char piece[128];
   va_list args;
   va_start(args, format);
-  const int written = std::vsnprintf(piece, sizeof piece, format, args);
+  AppendFormattedV(line, kLinePiece, format, args);
   va_end(args);
-  if (written > 0)
-    line.append(piece, static_cast<std::size_t>(written) < sizeof piece ? static_cast<std::size_t>(written)
-                                                                        : sizeof piece - 1);
 }
 
 BITLOOM_PRINTF(1, 2) inline std::string Format(const char* format, ...) {
-  char piece[128];
+  std::string piece;
   va_list args;
   va_start(args, format);
-  const int written = std::vsnprintf(piece, sizeof piece, format, args);
+  AppendFormattedV(piece, kLinePiece, format, args);
   va_end(args);
-  if (written <= 0) return {};
-  return std::string(piece, static_cast<std::size_t>(written) < sizeof piece
-                                ? static_cast<std::size_t>(written)
-                                : sizeof piece - 1);
+  return piece;
 }
 
 // Verdict of the analysers: any fault makes "bad" (and clears ok), otherwise

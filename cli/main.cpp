@@ -18,6 +18,7 @@
 #include "analysis/cp1252.h"
 #include "base/alloc_ledger.h"
 #include "base/ascii_case.h"
+#include "base/formatted.h"
 #include "base/native_path.h"
 #include "cli/cli_session.h"
 #include "cli/extract.h"
@@ -27,12 +28,6 @@
 #include "rescue/rescue.h"
 #include "save/file_export.h"
 #include "save/save_output.h"
-
-#if defined(__GNUC__)
-#define BITLOOM_CLI_PRINTF __attribute__((format(printf, 2, 3)))
-#else
-#define BITLOOM_CLI_PRINTF
-#endif
 
 namespace bitloom {
 namespace {
@@ -48,13 +43,16 @@ std::string Hex(const LedgerBytes& bytes) {
   return out;
 }
 
-BITLOOM_CLI_PRINTF void Printf(std::ostream& out, const char* format, ...) {
-  char line[512];
+// A line of the scan is formatted in this many characters.
+constexpr std::size_t kScanLineRoom = 512;
+
+BITLOOM_PRINTF(2, 3) void Printf(std::ostream& out, const char* format, ...) {
+  std::string line;
   va_list args;
   va_start(args, format);
-  const int n = std::vsnprintf(line, sizeof line, format, args);
+  AppendFormattedV(line, kScanLineRoom, format, args);
   va_end(args);
-  if (n > 0) out.write(line, std::min<int>(n, static_cast<int>(sizeof line) - 1));
+  out << line;
 }
 
 // With one recording the JSON is one indented document; with several, one
