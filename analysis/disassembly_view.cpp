@@ -18,7 +18,7 @@ constexpr std::uint16_t kResetAddress = 0x0000;
 
 // Where a Level I file's bytes after the sync byte and address fields begin;
 // the header's list lines are not wanted here.
-std::uint32_t Level1BodyStart(ByteView bytes) {
+std::uint32_t Level1BodyStart(std::span<const std::uint8_t> bytes) {
   VectorListSink unused;
   ListContext context{unused};
   return ReadLevel1Start(bytes, false, context).sync + 5;
@@ -41,13 +41,13 @@ disasm::Program SystemProgram(const TapeFile& file) {
 
 // Everything after the address fields but the checksum byte, at 41FEh.
 disasm::Program Level1CodeProgram(const TapeFile& file) {
-  const ByteView bytes = RawBytes(file);
+  const std::span<const std::uint8_t> bytes = RawBytes(file);
   disasm::Program program;
   const std::uint32_t block = Level1BodyStart(bytes);
   // The last byte is the checksum.
-  const std::uint32_t loaded = block < bytes.size ? bytes.size - block - 1 : 0;
+  const std::uint32_t loaded = block < ByteCount(bytes) ? ByteCount(bytes) - block - 1 : 0;
   if (loaded > 0) {
-    const std::uint8_t* from = bytes.data + block;
+    const std::uint8_t* from = bytes.data() + block;
     program.blocks.push_back({kLevel1CodeStart, std::vector<std::uint8_t>(from, from + loaded)});
   }
   if (loaded >= 2) {
@@ -60,16 +60,16 @@ disasm::Program Level1CodeProgram(const TapeFile& file) {
 }
 
 disasm::Program Level1DumpProgram(const TapeFile& file) {
-  const ByteView bytes = RawBytes(file);
+  const std::span<const std::uint8_t> bytes = RawBytes(file);
   disasm::Program program;
-  const std::uint32_t memory = std::min(Level1BodyStart(bytes), bytes.size);
-  const std::uint32_t size = std::min(bytes.size - memory, kMemorySize);
+  const std::uint32_t memory = std::min(Level1BodyStart(bytes), ByteCount(bytes));
+  const std::uint32_t size = std::min(ByteCount(bytes) - memory, kMemorySize);
   if (size == 0) {
     program.comments.push_back("no memory bytes");
     return program;
   }
   program.blocks.push_back(
-      {kLevel1BasicStart, std::vector<std::uint8_t>(bytes.data + memory, bytes.data + memory + size)});
+      {kLevel1BasicStart, std::vector<std::uint8_t>(bytes.data() + memory, bytes.data() + memory + size)});
   program.entry = kLevel1BasicStart;
   // The ROM in the dump is code the machine starts at reset.
   if (size > kMemorySize - kLevel1BasicStart) program.moreEntries.push_back(kResetAddress);

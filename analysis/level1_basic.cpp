@@ -30,9 +30,9 @@ class Level1Lister {
  public:
   Level1Lister(bool analysisMode, TapeFile& file, ListContext& context)
       : analysis_(analysisMode), file_(file), context_(context), list_(context.list) {
-    const ByteView bytes = RawBytes(file);
-    d_ = bytes.data;
-    end_ = bytes.size;
+    const std::span<const std::uint8_t> bytes = RawBytes(file);
+    d_ = bytes.data();
+    end_ = ByteCount(bytes);
   }
 
   void Run() {

@@ -34,9 +34,9 @@ class Level1CodeAnalyser {
  public:
   Level1CodeAnalyser(TapeFile& file, ListContext& context)
       : file_(file), context_(context), list_(context.list) {
-    const ByteView bytes = RawBytes(file);
-    d_ = bytes.data;
-    end_ = bytes.size;
+    const std::span<const std::uint8_t> bytes = RawBytes(file);
+    d_ = bytes.data();
+    end_ = ByteCount(bytes);
   }
 
   void Run() {

@@ -23,18 +23,18 @@ void DumpRom(const std::uint8_t* memory, ListContext& context) {
 
 void AnalyseLevel1Dump(TapeFile& file, ListContext& context) {
   ListSink& list = context.list;
-  const ByteView bytes = RawBytes(file);
+  const std::span<const std::uint8_t> bytes = RawBytes(file);
   const Level1Start start = ReadLevel1Start(bytes, true, context);
 
-  if (start.sync + 1 < bytes.size) context.MarkLine(bytes.data + start.sync + 1);
+  if (start.sync + 1 < ByteCount(bytes)) context.MarkLine(bytes.data() + start.sync + 1);
   list.AddLine("Start address 4200h level 1 basic");
   list.AddLine("Stop address 4200h level 1 this is the CSAVE dump trick");
   list.AddLine("created by doing CSAVE with no basic program");
   // Without a sync byte or its address fields there is no memory part at all.
   std::uint32_t memory = start.sync + 5;
-  if (memory > bytes.size) memory = bytes.size;
-  const std::uint8_t* mem = bytes.data + memory;
-  const std::uint32_t k = bytes.size - memory;
+  if (memory > ByteCount(bytes)) memory = ByteCount(bytes);
+  const std::uint8_t* mem = bytes.data() + memory;
+  const std::uint32_t k = ByteCount(bytes) - memory;
 
   if (k == kCompleteDump) {
     list.AddLine("a half hour (34 minutes) dump of all the memory");

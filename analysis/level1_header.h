@@ -17,9 +17,10 @@ struct Level1Start {
 
 // Reads the 00h leader and looks for the sync byte, never past the end. With
 // writeLines, adds the header line and shows stray bytes before the A5h.
-inline Level1Start ReadLevel1Start(ByteView bytes, bool writeLines, ListContext& context) {
-  const std::uint8_t* d = bytes.data;
-  const std::uint32_t end = bytes.size;
+inline Level1Start ReadLevel1Start(std::span<const std::uint8_t> bytes, bool writeLines,
+                                   ListContext& context) {
+  const std::uint8_t* d = bytes.data();
+  const std::uint32_t end = ByteCount(bytes);
   std::uint32_t p = 0;
   context.MarkLine(d);
   if (end > 0 && d[0] == 0x00) {

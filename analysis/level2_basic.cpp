@@ -66,9 +66,9 @@ class Level2Lister {
  public:
   Level2Lister(bool analysisMode, TapeFile& file, ListContext& context)
       : analysis_(analysisMode), file_(file), context_(context), list_(context.list) {
-    const ByteView bytes = ProgramBytes(file);
-    d_ = bytes.data;
-    end_ = bytes.size;
+    const std::span<const std::uint8_t> bytes = ProgramBytes(file);
+    d_ = bytes.data();
+    end_ = ByteCount(bytes);
   }
 
   void Run() {

@@ -21,9 +21,9 @@ bool IsPrintable(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 class SystemAnalyser {
  public:
   SystemAnalyser(TapeFile& file, ListContext& context) : file_(file), context_(context), list_(context.list) {
-    const ByteView bytes = ProgramBytes(file);
-    d_ = bytes.data;
-    end_ = bytes.size;
+    const std::span<const std::uint8_t> bytes = ProgramBytes(file);
+    d_ = bytes.data();
+    end_ = ByteCount(bytes);
   }
 
   void Run() {
@@ -190,9 +190,9 @@ class SystemAnalyser {
 void AnalyseSystemTape(TapeFile& file, ListContext& context) { SystemAnalyser(file, context).Run(); }
 
 SystemTapeLoad ReadSystemTapeLoad(const TapeFile& file) {
-  const ByteView bytes = ProgramBytes(file);
-  const std::uint8_t* d = bytes.data;
-  const std::uint32_t end = bytes.size;
+  const std::span<const std::uint8_t> bytes = ProgramBytes(file);
+  const std::uint8_t* d = bytes.data();
+  const std::uint32_t end = ByteCount(bytes);
   auto nextMarker = [&](std::uint32_t from) {
     while (from < end && !IsMarker(d[from])) ++from;
     return from;

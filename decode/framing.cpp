@@ -3,13 +3,17 @@
 #include <cstddef>
 #include <span>
 
-#include "base/byte_view.h"
 #include "decode/speed_table.h"
 
 namespace bitloom {
 namespace {
 
 constexpr std::size_t kNoSync = static_cast<std::size_t>(-1);
+
+using Bytes = std::span<const std::uint8_t>;
+
+// Bytes past the end count as not matching.
+bool Is(Bytes v, std::size_t i, std::uint8_t value) { return i < v.size() && v[i] == value; }
 
 // Framing masks by stream byte, one 9-byte round per 8 framed bytes.
 constexpr std::uint8_t kShiftedMasks[9] = {0x00, 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
@@ -24,12 +28,12 @@ bool FramingClean(const std::uint8_t* first, const std::uint8_t* end, const std:
   return true;
 }
 
-TapeContent ClassifyHeader(const ByteView& v, std::size_t at) {
-  if (v.Is(at, kBasicHeader) && v.Is(at + 1, kBasicHeader) && v.Is(at + 2, kBasicHeader)) {
+TapeContent ClassifyHeader(Bytes v, std::size_t at) {
+  if (Is(v, at, kBasicHeader) && Is(v, at + 1, kBasicHeader) && Is(v, at + 2, kBasicHeader)) {
     return TapeContent::Basic;
   }
-  if (v.Is(at, kSystemHeader)) return TapeContent::System;
-  if (v.Is(at, kBasicHeader)) return TapeContent::SingleD3;
+  if (Is(v, at, kSystemHeader)) return TapeContent::System;
+  if (Is(v, at, kBasicHeader)) return TapeContent::SingleD3;
   return TapeContent::Unknown;
 }
 
@@ -69,28 +73,27 @@ void ClassifyHi(TapeFile& file) {
   if (rawLength > kHiStreamStart) {
     std::uint8_t* first = file.raw.data() + kHiStreamStart;
     std::uint8_t* end = file.raw.data() + rawLength;
-    const ByteView s{first, static_cast<std::uint32_t>(end - first)};
-    if (s.Is(0, 0x53) && s.Is(1, 0x69) && s.Is(2, 0xB4)) {
+    const Bytes s{first, end};
+    if (Is(s, 0, 0x53) && Is(s, 1, 0x69) && Is(s, 2, 0xB4)) {
       ShiftInOneBit(first, end);
-    } else if (s.Is(0, 0x5A) && s.Is(1, 0x6D) && s.Is(2, 0x36) && s.size > 3 && (s.data[3] & 0xFC) == 0x98) {
+    } else if (Is(s, 0, 0x5A) && Is(s, 1, 0x6D) && Is(s, 2, 0x36) && s.size() > 3 && (s[3] & 0xFC) == 0x98) {
       DropTwoBits(first, end);
     }
     error = Deframe({first, end}, file.framed, framedLength);
   }
-  file.contentType =
-      ClassifyHeader(ByteView{file.framed.data(), static_cast<std::uint32_t>(file.framed.size())}, 0);
+  file.contentType = ClassifyHeader(Bytes{file.framed.data(), file.framed.size()}, 0);
   file.ok = file.contentType != TapeContent::Unknown && !error ? 1 : 0;
 }
 
 // Index of A5h after the leading 00h bytes, or kNoSync.
-std::size_t FindPulseSync(const ByteView& v) {
+std::size_t FindPulseSync(Bytes v) {
   std::size_t i = 0;
-  while (v.Is(i, kPulseLeaderByte)) ++i;
-  return v.Is(i, kPulseSync) ? i : kNoSync;
+  while (Is(v, i, kPulseLeaderByte)) ++i;
+  return Is(v, i, kPulseSync) ? i : kNoSync;
 }
 
 void ClassifyLevel2(TapeFile& file) {
-  const ByteView v{file.raw.data(), file.rawLength()};
+  const Bytes v{file.raw.data(), file.raw.size()};
   const std::size_t sync = FindPulseSync(v);
   file.contentType = sync == kNoSync ? TapeContent::Unknown : ClassifyHeader(v, sync + 1);
   file.ok = file.contentType != TapeContent::Unknown ? 1 : 0;
@@ -101,13 +104,13 @@ void ClassifyLevel2(TapeFile& file) {
 void ClassifyLevel1(TapeFile& file) {
   file.contentType = TapeContent::Unknown;
   file.ok = 0;
-  const ByteView v{file.raw.data(), file.rawLength()};
+  const Bytes v{file.raw.data(), file.raw.size()};
   const std::size_t sync = FindPulseSync(v);
   if (sync == kNoSync) return;
   const std::size_t a = sync + 1;
-  if (a + 4 > v.size) return;
-  const auto start = static_cast<std::uint16_t>(v.data[a] << 8 | v.data[a + 1]);
-  const auto stop = static_cast<std::uint16_t>(v.data[a + 2] << 8 | v.data[a + 3]);
+  if (a + 4 > v.size()) return;
+  const auto start = static_cast<std::uint16_t>(v[a] << 8 | v[a + 1]);
+  const auto stop = static_cast<std::uint16_t>(v[a + 2] << 8 | v[a + 3]);
   if (start == kLevel1BasicStart) {
     file.contentType = stop > start    ? TapeContent::Basic
                        : stop == start ? TapeContent::Level1Dump
@@ -118,10 +121,10 @@ void ClassifyLevel1(TapeFile& file) {
   if (file.contentType == TapeContent::Unknown) return;
   const std::size_t data = a + 4;
   const std::size_t length = static_cast<std::size_t>(stop - start);
-  if (data + length + 1 > v.size) return;
+  if (data + length + 1 > v.size()) return;
   unsigned sum = 0;
-  for (std::size_t i = 0; i < length; ++i) sum += v.data[data + i];
-  if (((sum + v.data[data + length]) & 0xFF) == 0) file.ok = 1;
+  for (std::size_t i = 0; i < length; ++i) sum += v[data + i];
+  if (((sum + v[data + length]) & 0xFF) == 0) file.ok = 1;
 }
 
 }  // namespace
