@@ -99,7 +99,7 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
   }
   context.file = file;
   context.listWidthChars = 0;
-  const bool level1 = Describe(file->speed).layout == TapeLayout::Level1;
+  const bool level1 = HasLevel1Layout(file->speed);
   switch (file->contentType) {
     case TapeContent::Basic:
       switch (tab) {

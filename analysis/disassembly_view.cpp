@@ -81,8 +81,7 @@ disasm::Program Level1DumpProgram(const TapeFile& file) {
 disasm::Program LoadedProgram(const TapeFile& file) {
   switch (file.contentType) {
     case TapeContent::System:
-      return Describe(file.speed).layout == TapeLayout::Level1 ? Level1CodeProgram(file)
-                                                               : SystemProgram(file);
+      return HasLevel1Layout(file.speed) ? Level1CodeProgram(file) : SystemProgram(file);
     case TapeContent::Level1Dump: return Level1DumpProgram(file);
     default: return {};
   }

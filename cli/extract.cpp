@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "base/ascii_case.h"
+#include "decode/speed_table.h"
 #include "decode/tape_file.h"
 #include "save/file_export.h"
 #include "save/load_image.h"
@@ -21,19 +23,22 @@ namespace fs = std::filesystem;
 std::vector<SaveKind> NaturalKinds(const TapeFile& f) {
   switch (f.contentType) {
     case TapeContent::Basic:
-      if (f.speed == TapeSpeed::L1) return {SaveKind::BasAscii};
+      if (HasLevel1Layout(f.speed)) return {SaveKind::BasAscii};
       return {SaveKind::BasBinary, SaveKind::BasAscii};
     case TapeContent::System:
-      if (f.speed == TapeSpeed::L1) return {SaveKind::Bin, SaveKind::Asm};
+      if (HasLevel1Layout(f.speed)) return {SaveKind::Bin, SaveKind::Asm};
       return {SaveKind::Cmd, SaveKind::Asm};
     case TapeContent::Level1Dump: return {SaveKind::Bin, SaveKind::Asm};
     default: return {SaveKind::Bin};
   }
 }
 
+const std::string_view kWavExtension = KindExtension(SaveKind::Wav);
+const std::string_view kCasExtension = KindExtension(SaveKind::Cas);
+
 bool EndsWithWav(const std::string& name) {
-  if (name.size() < 4) return false;
-  return AsciiLower(name.substr(name.size() - 4)) == ".wav";
+  return name.size() >= kWavExtension.size() &&
+         AsciiLower(name.substr(name.size() - kWavExtension.size())) == kWavExtension;
 }
 
 std::optional<UserMessage> WriteText(const std::string& path, const std::string& text) {
@@ -47,7 +52,8 @@ std::optional<UserMessage> WriteText(const std::string& path, const std::string&
 
 std::string ExtractFolder(const std::string& outDir, const std::string& recordingPath) {
   std::string name = fs::path(recordingPath).filename().string();
-  if (EndsWithWav(name) && name.size() > 4) name.resize(name.size() - 4);
+  if (EndsWithWav(name) && name.size() > kWavExtension.size())
+    name.resize(name.size() - kWavExtension.size());
   return (fs::path(outDir) / name).string();
 }
 
@@ -86,7 +92,7 @@ int ExtractRecording(const std::string& path, const std::string& outDir, bool pc
   nlohmann::ordered_json index = nlohmann::ordered_json::array();
   std::size_t n = 0;
   for (TapeFile* f = s.files.head(); f; f = f->next.get(), ++n) {
-    const std::string base = casNames[n].substr(0, casNames[n].size() - 4);  // without ".cas"
+    const std::string base = casNames[n].substr(0, casNames[n].size() - kCasExtension.size());
     nlohmann::ordered_json written = nlohmann::ordered_json::array();
     auto done = [&](const std::string& name, std::optional<UserMessage> failure) {
       if (failure) {

@@ -90,7 +90,7 @@ std::optional<std::size_t> WalkLevel1(std::span<const std::uint8_t> p, std::vect
 }  // namespace
 
 PayloadKind KindOf(TapeSpeed speed, std::span<const std::uint8_t> p) {
-  if (Describe(speed).layout == TapeLayout::Level1) {
+  if (HasLevel1Layout(speed)) {
     if (p.size() >= 4) {
       const unsigned start = p[0] << 8 | p[1];
       if (start == kLevel1BasicStart || start == kLevel1CodeStart) return PayloadKind::Level1;

@@ -7,6 +7,7 @@
 #include "analysis/level2_basic.h"
 #include "analysis/list_sink.h"
 #include "decode/framing.h"
+#include "decode/speed_table.h"
 #include "decode/tape_format.h"
 #include "disasm/assembly_source.h"
 #include "save/cmd_output.h"
@@ -21,10 +22,10 @@ constexpr std::size_t kLevel2Leader = 256;       // 00h bytes, as the ROM's CSAV
 constexpr int kAnalysisTab = 1;
 
 bool IsLevel2Basic(const TapeFile& f) {
-  return f.contentType == TapeContent::Basic && f.speed != TapeSpeed::L1;
+  return f.contentType == TapeContent::Basic && !HasLevel1Layout(f.speed);
 }
 bool IsSystemTape(const TapeFile& f) {
-  return f.contentType == TapeContent::System && f.speed != TapeSpeed::L1;
+  return f.contentType == TapeContent::System && !HasLevel1Layout(f.speed);
 }
 bool HasAnalysis(const TapeFile& f) {
   return f.contentType == TapeContent::Basic || f.contentType == TapeContent::System ||
@@ -35,7 +36,7 @@ std::vector<std::string> CollectLines(TapeFile& file, bool listing) {
   VectorListSink sink;
   ListContext context{sink, 1, 0};
   if (listing) {
-    if (file.speed == TapeSpeed::L1) ListLevel1Basic(false, file, context);
+    if (HasLevel1Layout(file.speed)) ListLevel1Basic(false, file, context);
     else ListLevel2Basic(false, file, context);
   } else {
     ShowFileContent(&file, kAnalysisTab, context);
@@ -77,8 +78,9 @@ std::optional<std::string> KindRefusal(const TapeFile& file, SaveKind kind) {
 
 std::optional<std::string> SpeedRefusal(const TapeFile& file, TapeSpeed target) {
   if (file.speed == target) return std::nullopt;
-  if (file.speed == TapeSpeed::L1) return std::string("is a Level I file, and Level I files stay Level I");
-  if (target == TapeSpeed::L1)
+  // Only the files of one layout take one another's speed.
+  if (HasLevel1Layout(file.speed)) return std::string("is a Level I file, and Level I files stay Level I");
+  if (HasLevel1Layout(target))
     return std::string("is not a Level I file, and only Level I files are written at L1");
   return std::nullopt;
 }
@@ -86,9 +88,10 @@ std::optional<std::string> SpeedRefusal(const TapeFile& file, TapeSpeed target) 
 std::vector<std::uint8_t> RawAtSpeed(const TapeFile& file, TapeSpeed target) {
   if (target == file.speed || SpeedRefusal(file, target)) return {file.raw.begin(), file.raw.end()};
   const std::span<const std::uint8_t> payload = BytesAfterSync(file);
-  if (target == TapeSpeed::HI) return HighSpeedRaw(payload);
-  std::vector<std::uint8_t> raw(kLevel2Leader, kPulseLeaderByte);
-  raw.push_back(kPulseSync);
+  const SpeedDescriptor& row = Describe(target);
+  if (row.framed) return HighSpeedRaw(payload);
+  std::vector<std::uint8_t> raw(kLevel2Leader, row.leaderByte);
+  raw.push_back(row.syncByte);
   raw.insert(raw.end(), payload.begin(), payload.end());
   return raw;
 }
@@ -134,7 +137,7 @@ void WriteExport(TapeFile& file, const SaveOptions& options, OutputSink& out) {
         const std::vector<std::uint8_t> memory = MemoryImage(*image);
         WriteSpan(memory, out);
       } else if (file.contentType == TapeContent::Basic) {
-        WriteSpan(file.speed == TapeSpeed::L1 ? Level1ProgramBytes(file) : Level2ProgramBytes(file), out);
+        WriteSpan(HasLevel1Layout(file.speed) ? Level1ProgramBytes(file) : Level2ProgramBytes(file), out);
       } else {
         WriteSpan(BytesAfterSync(file), out);
       }

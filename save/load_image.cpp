@@ -4,6 +4,7 @@
 
 #include "analysis/disassembly_view.h"
 #include "analysis/system_tape.h"
+#include "decode/speed_table.h"
 #include "decode/tape_format.h"
 #include "disasm/disassembly.h"
 
@@ -41,10 +42,10 @@ std::size_t Level2AfterSync(std::span<const std::uint8_t> d) {
 }
 
 bool IsLevel2Basic(const TapeFile& f) {
-  return f.contentType == TapeContent::Basic && f.speed != TapeSpeed::L1;
+  return f.contentType == TapeContent::Basic && !HasLevel1Layout(f.speed);
 }
 bool IsSystemTape(const TapeFile& f) {
-  return f.contentType == TapeContent::System && f.speed != TapeSpeed::L1;
+  return f.contentType == TapeContent::System && !HasLevel1Layout(f.speed);
 }
 
 void AddBlock(LoadImage& image, std::uint32_t address, const std::uint8_t* data, std::size_t n) {
@@ -71,9 +72,9 @@ std::string Trimmed(std::string s) {
 }  // namespace
 
 std::span<const std::uint8_t> BytesAfterSync(const TapeFile& file) {
-  if (file.speed == TapeSpeed::HI) return {file.framed.data(), file.framed.size()};
+  if (Describe(file.speed).framed) return {file.framed.data(), file.framed.size()};
   const std::span<const std::uint8_t> d = Raw(file);
-  return d.subspan(file.speed == TapeSpeed::L1 ? Level1AfterSync(d) : Level2AfterSync(d));
+  return d.subspan(HasLevel1Layout(file.speed) ? Level1AfterSync(d) : Level2AfterSync(d));
 }
 
 std::span<const std::uint8_t> Level2ProgramBytes(const TapeFile& file) {
@@ -103,7 +104,7 @@ std::span<const std::uint8_t> Level2ProgramBytes(const TapeFile& file) {
 }
 
 std::span<const std::uint8_t> Level1ProgramBytes(const TapeFile& file) {
-  if (file.contentType != TapeContent::Basic || file.speed != TapeSpeed::L1) return {};
+  if (file.contentType != TapeContent::Basic || !HasLevel1Layout(file.speed)) return {};
   const std::span<const std::uint8_t> d = Raw(file);
   const std::size_t program = Level1AfterSync(d) + kLevel1AddressBytes;
   if (program >= d.size()) return {};
@@ -120,7 +121,7 @@ std::optional<LoadImage> ReadLoadImage(const TapeFile& file) {
     image.entry = load.transfer;
     return image;
   }
-  const bool level1Code = file.contentType == TapeContent::System && file.speed == TapeSpeed::L1;
+  const bool level1Code = file.contentType == TapeContent::System && HasLevel1Layout(file.speed);
   if (!level1Code && file.contentType != TapeContent::Level1Dump) return std::nullopt;
   // What the Disassembly tab shows; a dump's start there is only where code
   // is followed from, not a transfer address.
