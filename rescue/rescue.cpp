@@ -21,7 +21,6 @@
 
 namespace bitloom {
 
-using enum TapeSpeed;
 namespace {
 
 // Both detectors walk the recording side by side in steps of this length.

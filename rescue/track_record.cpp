@@ -10,7 +10,6 @@
 
 namespace bitloom {
 
-using enum TapeSpeed;
 namespace {
 
 constexpr std::size_t kGroup = Describe(TapeSpeed::HI).bitsPerByte;  // a framing bit and eight data bits
