@@ -162,26 +162,22 @@ Found Search(const Recording& rec, std::uint32_t start, std::uint32_t n, WorkBuf
   // its positions are large. Without it nothing can be decoded from here on.
   if (!buf.Open()) return NoFile(n);
 
-  // The speed's row picks the decoder's loop, once for the file.
+  // Each signal kind of the table of speeds has its detector and decoder: the
+  // detector that locked picks the decoder's loop, once for the file.
   DecodedFields fields;
   bool ranOut = false;
-  switch (Describe(pulseLock ? pulse.speed : TapeSpeed::HI).signal) {
-    case SignalKind::Pulses: {
-      PulseDecoder decoder(pulse, limits, buf, i + 1);
-      const StopPoint stop = RunDecoder(decoder, samples, i + 1, n);
-      ranOut = stop.event == DecodeEvent::None;
-      if (stop.event == DecodeEvent::GiveUp || !decoder.inData()) return NoFile(stop.pos, ranOut);
-      decoder.Finish(stop.pos, fields);
-      break;
-    }
-    case SignalKind::Cycles: {
-      HiDecoder decoder(hi, hiLock, limits, buf);
-      const StopPoint stop = RunDecoder(decoder, samples, i + 1, n);
-      ranOut = stop.event == DecodeEvent::None;
-      if (stop.event == DecodeEvent::GiveUp || !decoder.synced()) return NoFile(stop.pos, ranOut);
-      decoder.Finish(stop.pos, fields);
-      break;
-    }
+  if (pulseLock) {
+    PulseDecoder decoder(pulse, limits, buf, i + 1);
+    const StopPoint stop = RunDecoder(decoder, samples, i + 1, n);
+    ranOut = stop.event == DecodeEvent::None;
+    if (stop.event == DecodeEvent::GiveUp || !decoder.inData()) return NoFile(stop.pos, ranOut);
+    decoder.Finish(stop.pos, fields);
+  } else {
+    HiDecoder decoder(hi, hiLock, limits, buf);
+    const StopPoint stop = RunDecoder(decoder, samples, i + 1, n);
+    ranOut = stop.event == DecodeEvent::None;
+    if (stop.event == DecodeEvent::GiveUp || !decoder.synced()) return NoFile(stop.pos, ranOut);
+    decoder.Finish(stop.pos, fields);
   }
   return {fields.endPos, true, fields, ranOut};
 }
