@@ -2,8 +2,9 @@
 // The one way the program runs work on several cores: the pieces of one job,
 // piece 0 on the calling thread, the others each on a thread of its own, or
 // on the calling thread too where no thread can be started. Returns when all
-// are done; a piece that throws does not stop the others, and the first
-// exception (by piece number) is thrown again once every piece is over.
+// are done. A piece that throws on the calling thread stops the pieces left
+// to that thread; once every thread is done, the calling thread's fault (or
+// else the first thread's, by piece number) is thrown again.
 
 #include <algorithm>
 #include <cstddef>
@@ -25,35 +26,36 @@ inline std::size_t PieceCount(std::size_t items, std::size_t perPiece, std::size
 
 template <typename Piece>
 void RunPieces(std::size_t count, Piece piece) {
-  if (count == 0) return;
-  std::vector<std::exception_ptr> faults;
   std::vector<std::thread> threads;
+  std::vector<std::exception_ptr> faults;  // of the pieces on threads of their own
+  std::size_t started = 1;                 // pieces [1, started) run on threads of their own
   try {
     // Room for every thread and its fault first: a thread that runs must never
     // be dropped.
     faults.resize(count);
     threads.reserve(count);
-  } catch (...) {
-    // Without room the pieces run here, one after another.
-    for (std::size_t p = 0; p < count; ++p) piece(p);
-    return;
-  }
-  const auto guarded = [&piece, &faults](std::size_t p) {
-    try {
-      piece(p);
-    } catch (...) {
-      faults[p] = std::current_exception();
+    for (; started < count; ++started) {
+      threads.emplace_back(
+          [&piece, &faults](std::size_t p) {
+            try {
+              piece(p);
+            } catch (...) {
+              faults[p] = std::current_exception();
+            }
+          },
+          started);
     }
-  };
-  std::size_t started = 1;  // pieces [1, started) run on threads of their own
-  try {
-    for (; started < count; ++started) threads.emplace_back(guarded, started);
   } catch (...) {
     // No further thread could be started: the rest run here.
   }
-  guarded(0);
-  for (std::size_t p = started; p < count; ++p) guarded(p);
+  std::exception_ptr here;
+  try {
+    for (std::size_t p = 0; p < count; p = p == 0 ? started : p + 1) piece(p);
+  } catch (...) {
+    here = std::current_exception();
+  }
   for (std::thread& t : threads) t.join();
+  if (here) std::rethrow_exception(here);
   for (std::exception_ptr& fault : faults) {
     if (fault) std::rethrow_exception(fault);
   }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "base/stretch_walk.h"
@@ -13,16 +15,22 @@
 namespace bitloom {
 namespace {
 
-TEST(RunPieces, RunsEveryPieceOnceAndThrowsTheFirstFaultAfterAllAreDone) {
-  for (std::size_t count : {1u, 2u, 7u}) {
-    std::vector<std::atomic<int>> runs(count);
-    EXPECT_THROW(RunPieces(count,
+TEST(RunPieces, RunsEveryPieceOnceAndThrowsAFaultOnlyOnceAllAreDone) {
+  // A fault on the calling thread (piece 0) or on a thread of its own.
+  const struct { std::size_t count, throwing; } cases[] = {{1, 0}, {2, 1}, {7, 0}, {7, 3}};
+  for (const auto& c : cases) {
+    std::vector<std::atomic<int>> done(c.count);
+    EXPECT_THROW(RunPieces(c.count,
                            [&](std::size_t p) {
-                             runs[p].fetch_add(1);
-                             if (p == count / 2) throw std::runtime_error("piece");
+                             if (p == c.throwing) throw std::runtime_error("piece");
+                             // Slow enough that a return before the joins would find it unfinished.
+                             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                             done[p].fetch_add(1);
                            }),
                  std::runtime_error);
-    for (std::size_t p = 0; p < count; ++p) EXPECT_EQ(runs[p].load(), 1) << count << " pieces, piece " << p;
+    for (std::size_t p = 0; p < c.count; ++p) {
+      EXPECT_EQ(done[p].load(), p == c.throwing ? 0 : 1) << c.count << " pieces, piece " << p;
+    }
   }
 }
 
