@@ -51,8 +51,11 @@ void DumpBinary(TapeFile& file, ListContext& context) {
 std::string UncertainBytesLine(const TapeFile& file) {
   const auto n = static_cast<unsigned>(file.uncertain.size());
   const UncertainByte& first = file.uncertain.front();
-  return Format("%u uncertain byte%s, the first at %04Xh in the raw bytes (sample %Xh)%s", n,
-                n == 1 ? "" : "s", static_cast<unsigned>(first.offset), static_cast<unsigned>(first.pos),
+  // The sample in decimal, as the focus box takes it, and as time.
+  std::string at = std::to_string(first.pos);
+  if (file.sampleRate) at += ", " + SampleTime(first.pos, file.sampleRate);
+  return Format("%u uncertain byte%s, the first at %04Xh in the raw bytes (sample %s)%s", n,
+                n == 1 ? "" : "s", static_cast<unsigned>(first.offset), at.c_str(),
                 file.repairProven ? ", all proven by the checks" : "");
 }
 
@@ -150,6 +153,12 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
     context.list.MarkRawOffset(file->uncertain.front().offset);
     context.list.AddLine(UncertainBytesLine(*file));
   }
+  // A file the rescue decoder read can be judged by rules of its own; the
+  // analysis says so where it ends.
+  if (tab == kAnalysis && file->decoder == DecoderKind::Rescue &&
+      (file->contentType == TapeContent::Basic || file->contentType == TapeContent::System ||
+       file->contentType == TapeContent::Level1Dump))
+    context.list.AddLine(kRescueDecoderLine);
 }
 
 }  // namespace bitloom

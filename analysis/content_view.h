@@ -13,6 +13,8 @@ namespace bitloom {
 // The line that ends a rescued file's analysis when it has uncertain bytes:
 // how many, where the first lies, and whether the checks prove them.
 std::string UncertainBytesLine(const TapeFile& file);
+// The last line of the analysis of a file the rescue decoder read.
+inline constexpr const char* kRescueDecoderLine = "read by the rescue decoder";
 
 // Captions in tab order; a single "---" with no file.
 std::vector<std::string> ViewTabCaptions(const TapeFile* file);

@@ -24,6 +24,7 @@
 #include "decode/tape_file.h"
 #include "rescue/rescue.h"
 #include "save/file_export.h"
+#include "save/load_image.h"
 #include "save/save_output.h"
 
 #if defined(__GNUC__)
@@ -67,6 +68,7 @@ int Scan(const std::string& path, bool json, bool jsonLines, bool rescue, Io io)
     const bool classifiedOk = f->ok != 0;
     CapturedList list;
     SelectAndFill(*f, list);
+    const TapeSummary summary = SummariseTape(*f);
     if (json) {
       files.push_back(
           {{"name", f->name},
@@ -88,21 +90,30 @@ int Scan(const std::string& path, bool json, bool jsonLines, bool rescue, Io io)
            {"partialLastByte", f->partialLastByte},
            {"raw", Hex(f->raw)},
            {"framed", f->framed ? nlohmann::ordered_json(Hex(f->framed)) : nlohmann::ordered_json(nullptr)}});
+      files.back()["tapeName"] = summary.tapeName;
+      if (summary.entry) files.back()["entry"] = *summary.entry;
       if (rescue) {
-        // Only with --rescue, so that the exact decoder's output stays as it was.
         nlohmann::ordered_json uncertain = nlohmann::ordered_json::array();
         for (const UncertainByte& u : f->uncertain)
           uncertain.push_back({{"offset", u.offset}, {"pos", u.pos}});
         files.back()["uncertain"] = uncertain;
-        files.back()["decoder"] = DecoderLabel(f->decoder);
       }
+      // Always: a file read by the rescue decoder can look Bad for reasons
+      // of its own, and the reader must be able to tell which one read it.
+      files.back()["decoder"] = DecoderLabel(f->decoder);
     } else {
       const std::uint32_t rate = s.rec.sampleRate;
-      Printf(io.out, "%-8s %s %s %-3s header %u (%s) data %u (%s) end %u (%s) problem %u raw %u bytes\n",
+      Printf(io.out,
+             "%-8s %s %s %-3s header %u (%s) data %u (%s) end %u (%s) problem %u (%s) raw %u bytes "
+             "decoder %s",
              f->name.c_str(), SpeedLabel(f->speed), ContentLabel(f->contentType), f->ok ? "OK" : "Bad",
              f->headerPos, SampleTime(f->headerPos, rate).c_str(), f->dataPos,
              SampleTime(f->dataPos, rate).c_str(), f->endPos, SampleTime(f->endPos, rate).c_str(),
-             f->problemPos, f->rawLength());
+             f->problemPos, SampleTime(f->problemPos, rate).c_str(), f->rawLength(),
+             DecoderLabel(f->decoder));
+      // The tape's own words last: a name may hold blanks.
+      const std::string onTape = TapeSummaryText(summary);
+      io.out << (onTape.empty() ? "" : " tape " + onTape) << "\n";
     }
   }
   if (json) {

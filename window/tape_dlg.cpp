@@ -167,6 +167,9 @@ void CTapeDlg::OnOpenCommandLine() {
 
 void CTapeDlg::LoadSequence(const char* noFileMessage, bool setTitle) {
   if (setTitle) SetWindowText(WindowTitle(NamePart(rec_.wavPath)));
+  // The decoder in use shows where the user looks first: it can turn a good
+  // program Bad.
+  SetWindowText(TitleForDecoder(GetWindowText(), rescue_));
 
   // The shown file goes with its list: the first drawing below must not
   // highlight a released record.
