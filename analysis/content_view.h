@@ -35,4 +35,9 @@ FileStatusTexts StatusTexts(const TapeFile* file);
 // as they were. An index with no producer for the file's kind writes nothing.
 void ShowFileContent(TapeFile* file, int tab, ListContext& context);
 
+// The bytes of every fault the file's analysis reports (a block whose
+// checksum fails, a broken line chain, garbage), in the order reported;
+// none for kinds without an analysis.
+std::vector<RawSpan> FileFaults(TapeFile& file);
+
 }  // namespace bitloom

@@ -22,6 +22,8 @@ inline constexpr unsigned kAboutCommand = 0x0010;
 // The system menu's check item that switches to the rescue decoder.
 inline constexpr unsigned kRescueCommand = 0x0020;
 inline constexpr unsigned kSysCommandMask = 0xFFF0;
+// The right-click menu's Copy: the content list's selected lines as text.
+inline constexpr unsigned kCopyCommand = 0x0030;
 
 // Posted once at start-up when a file is named on the command line
 // (the first private message number, 0x400, plus 1000).

@@ -21,6 +21,12 @@ std::string PathFromCommandLine(std::string_view commandLine) {
 
 std::string WindowTitle(std::string_view name) { return "Bitloom - " + std::string(name); }
 
+std::string SelectorEntry(std::string_view name, std::string_view onTape) {
+  std::string entry(name);
+  if (!onTape.empty()) entry.append("  ").append(onTape);
+  return entry;
+}
+
 std::string TitleForDecoder(std::string_view title, bool rescue) {
   constexpr std::string_view kRescueMark = " (rescue)";
   std::string plain(title);

@@ -7,8 +7,10 @@
 #include "res/resources.h"
 #include "save/clean_wav.h"
 #include "save/file_export.h"
+#include "save/load_image.h"
 #include "save/save_output.h"
 #include "ui/services.h"
+#include "window/load_flow.h"
 #include "window/rename_dlg.h"
 #include "window/save_setup_dlg.h"
 #include "window/tape_dlg.h"
@@ -142,14 +144,15 @@ void CTapeDlg::OnRename() {
   TapeFile* file = n >= 0 ? fileList_.files.Nth(static_cast<std::size_t>(n)) : nullptr;
   if (!file) return;
 
-  const std::string current = selector.Text().substr(0, kMaxPathLength);
+  // The name alone: the entry also shows what the tape holds.
+  const std::string current = file->name.substr(0, kMaxPathLength);
   const std::optional<std::string> name = CRenameDlg::Show(*this, current);
   if (!name) return;
 
   // The record holds fewer characters than the dialog delivers; the entry
   // shows exactly what the record holds.
   file->SetName(*name);
-  selector.Insert(n, file->name);
+  selector.Insert(n, SelectorEntry(file->name, TapeSummaryText(SummariseTape(*file))));
   selector.Delete(n + 1);
   selector.Select(n);
 }

@@ -59,7 +59,7 @@ if [ -n "$sample" ]; then
   step_shot() { import -window "$win" "$out/bitloom_step$1.png" || fail "screenshot of step $1"; }
   run_steps step_shot
   expect 0 "title: Bitloom - $name"
-  expect 0 "files: [file 1] [file 2] [file 3]"
+  expect 0 "files: [file 1  'S' 6 lines] [file 2  'SAMPLE' entry 7000h] [file 3  5 lines]"
   expect 0 "selected: file 1"
   expect 0 "tabs: [Binary] [Analysis] [Basic]"
   expect 0 "tab: Analysis"

@@ -97,7 +97,7 @@ BITLOOM_SMOKE_STEPS=$(winpath "$steps") launch "$scripted" "^Bitloom - $name\$" 
 step_shot() { import -window root "$out/win32_step$1.png" || fail "screenshot of step $1"; }
 run_steps step_shot
 expect 0 "title: Bitloom - $name"
-expect 0 "files: [file 1] [file 2] [file 3]"
+expect 0 "files: [file 1  'S' 6 lines] [file 2  'SAMPLE' entry 7000h] [file 3  5 lines]"
 expect 0 "tabs: [Binary] [Analysis] [Basic]"
 expect 0 "status: OK L2 BAS"
 expect 1 "status: OK HI SYS"
