@@ -264,17 +264,21 @@ int Save(const std::string& path, const SaveRequest& request, Io io) {
     if (!f->selected) continue;
     speeds.push_back(f->speed);
     selected.push_back(f);
-    // A kind or speed the dialog would have greyed out for this file.
-    std::optional<std::string> why = KindRefusal(*f, options->kind);
-    std::string asked = "--as " + request.as;
-    if (!why && options->speed) {
-      why = SpeedRefusal(*f, *options->speed);
-      asked = "--speed " + request.speed;
-    }
-    if (why) {
-      io.err << "bitloom-cli save: " << asked << ": " << f->name << " " << *why << "\n";
+    // A kind the dialog would have greyed out for this file.
+    if (const std::optional<std::string> why = KindRefusal(*f, options->kind)) {
+      io.err << "bitloom-cli save: --as " << request.as << ": " << f->name << " " << *why << "\n";
       return kExitUsage;
     }
+  }
+  if (options->speed) {
+    const std::vector<const TapeFile*> chosenFiles(selected.begin(), selected.end());
+    if (const std::optional<std::string> why = ChosenSpeedRefusal(chosenFiles, *options->speed)) {
+      io.err << "bitloom-cli save: --speed " << request.speed << ": " << *why << "\n";
+      return kExitUsage;
+    }
+    // Level I files among the others go out as they are; the user hears which.
+    if (const std::string kept = KeptAtOwnSpeedNote(chosenFiles, *options->speed); !kept.empty())
+      io.err << "bitloom-cli save: " << kept << "\n";
   }
   // Without a pause given, propose what the save dialog proposes.
   options->pauseSeconds = request.pause ? *request.pause : ProposedPause(SpeedsMixed(speeds));

@@ -195,7 +195,29 @@ const ControlTemplate kRenameControls[] = {
 };
 // clang-format on
 
+// clang-format off
+const ControlTemplate kReplaceControls[] = {
+    {.kind = K::StaticText, .id = replacing::kQuestion, .caption = "", .rect = {6, 6, 218, 18},
+     .style = kStyleNoPrefix},
+    {.kind = K::PushButton, .id = replacing::kYes, .caption = "&Yes", .rect = {6, 30, 34, 14}, .style = kStyleDefault},
+    {.kind = K::PushButton, .id = replacing::kYesToAll, .caption = "Yes to &all", .rect = {44, 30, 48, 14}},
+    {.kind = K::PushButton, .id = replacing::kNo, .caption = "&No", .rect = {96, 30, 34, 14}},
+    {.kind = K::PushButton, .id = replacing::kNoToAll, .caption = "N&o to all", .rect = {134, 30, 48, 14}},
+    {.kind = K::PushButton, .id = replacing::kCancel, .caption = "Cancel", .rect = {186, 30, 38, 14}},
+};
+// clang-format on
+
 }  // namespace
+
+const DialogTemplate& ReplaceDialogTemplate() {
+  static const DialogTemplate t{
+      .id = kReplaceDialog,
+      .caption = "Bitloom",
+      .size = {230, 50},
+      .controls = kReplaceControls,
+  };
+  return t;
+}
 
 const DialogTemplate& TapeDialogTemplate() {
   static const DialogTemplate t{

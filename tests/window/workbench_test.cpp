@@ -54,7 +54,8 @@ class WorkbenchTest : public WindowTest {
   // The strip's canvas pixel, row 0 at the bottom.
   std::uint8_t StripPixel(int x, int row) {
     const auto dib = ui::ParseDib4({dlg->canvasDib().data(), dlg->canvasDib().size()});
-    const std::uint8_t byte = dib->bits[static_cast<std::size_t>(row) * dib->stride + static_cast<std::size_t>(x) / 2];
+    const std::uint8_t byte =
+        dib->bits[static_cast<std::size_t>(row) * dib->stride + static_cast<std::size_t>(x) / 2];
     return (x & 1) ? byte & 0x0F : byte >> 4;
   }
   ui::Point StripPoint(int column) {
@@ -71,7 +72,7 @@ TEST_F(WorkbenchTest, AFailedChecksumIsRedAndLeadsToItsBlock) {
   ASSERT_GE(failed, 0);
   EXPECT_EQ(Marks(failed), kWholeLineRed);
   EXPECT_EQ(Marks(static_cast<int>(Lines().size()) - 1), kWholeLineRed);  // the verdict "bad"
-  EXPECT_TRUE(Marks(LineWith(" OK")).empty());                           // the good block
+  EXPECT_TRUE(Marks(LineWith(" OK")).empty());                            // the good block
   EXPECT_TRUE(Marks(0).empty());
 
   // The second block starts after the leader, A5h, 55h, the name and the first block.
@@ -176,6 +177,35 @@ TEST_F(WorkbenchTest, TheWheelZoomsAndPansAndADragPans) {
   // Away from the strip the wheel is not ours.
   hb->Wheel(*dlg, {2, 2}, 1);
   EXPECT_EQ(C(ids::kZoom).selection, 0);
+}
+
+}  // namespace
+}  // namespace bitloom::test
+
+namespace bitloom::test {
+namespace {
+
+TEST_F(WindowTest, AConversionAmongLevelIFilesKeepsThemAndTheSavedBoxSaysSo) {
+  namespace setup = res::save_setup;
+  Drop(WriteSample());
+  hb->ScriptModal(res::kSaveSetupDialog, [this](ui::Dialog& d) {
+    hb->SetListSelection(d, setup::kFileList, {0, 1, 2});
+    ASSERT_TRUE(hb->Click(d, setup::kKindWav));
+    ASSERT_TRUE(hb->Click(d, setup::kConvertHi));  // offered, though file 3 is Level I
+    hb->Click(d, setup::kSave);
+  });
+  const std::string out = (dir / "fast.wav").string();
+  hb->AnswerFileDialog(out);
+  ASSERT_TRUE(hb->Click(*dlg, ids::kSave));
+  ASSERT_EQ(hb->messageBoxes.size(), 1u);
+  const std::string& text = hb->messageBoxes[0].text;
+  EXPECT_TRUE(text.ends_with("\nfile 3 stays Level I")) << text;
+  hb->messageBoxes.clear();
+  Drop(out);
+  ASSERT_EQ(dlg->files().size(), 3u);
+  EXPECT_EQ(dlg->files().Nth(1)->speed, TapeSpeed::HI);
+  EXPECT_EQ(dlg->files().Nth(2)->speed, TapeSpeed::L1);
+  EXPECT_EQ(dlg->files().head()->speed, TapeSpeed::HI);
 }
 
 }  // namespace
