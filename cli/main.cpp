@@ -18,6 +18,7 @@
 #include "analysis/cp1252.h"
 #include "base/alloc_ledger.h"
 #include "base/native_path.h"
+#include "base/wildcard_args.h"
 #include "cli/cli_session.h"
 #include "cli/extract.h"
 #include "cli/parallel_runs.h"
@@ -550,11 +551,12 @@ int Run(int argc, char** argv) {
 int wmain(int argc, wchar_t** wargv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  std::vector<std::string> args = bitloom::Utf8Arguments(argc, wargv);
+  // The shell leaves wildcards to the program.
+  std::vector<std::string> args = bitloom::ExpandWildcardArguments(bitloom::Utf8Arguments(argc, wargv));
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return bitloom::Run(argc, argv.data());
+  return bitloom::Run(static_cast<int>(args.size()), argv.data());
 }
 #else
 int main(int argc, char** argv) { return bitloom::Run(argc, argv); }
