@@ -16,7 +16,10 @@
 # dialog, whose proposed name in the recording's folder is taken as it is) by
 # keyboard; it must hold the sample's raw bytes, as bitloom-cli.exe saves them
 # under the name it proposes too. Saved once more, the save dialog asks before
-# it replaces the file.
+# it replaces the file. Then, on the right-click menu, Copy puts the
+# selected line on the clipboard, as Ctrl+A and Ctrl+C put every line; the
+# wheel over the strip zooms in; F1 opens the about box. Last
+# bitloom-cli.exe scans a wildcard that the shell leaves to it.
 #   window_smoke.sh bitloom.exe bitloom-smoke.exe bitloom-cli.exe SAMPLE.wav LONG.wav OUTPUT_DIR
 set -u
 shipped=$(readlink -f "$1")
@@ -335,6 +338,14 @@ xclip -o -selection clipboard 2>/dev/null | tr -d '\r' >"$out/win32_copied.txt"
 [ -s "$out/win32_copied.txt" ] && diff <(sed -e '$a\' "$out/win32_copied.txt") "$out/win32_expected_copy.txt" >/dev/null ||
   fail "Ctrl+A, Ctrl+C did not copy the list's lines (see win32_copied.txt)"
 shot win32_lines_selected
+# The wheel over the strip zooms in around the pointer.
+region win32_lines_selected "$strip"
+read -r sx sy sw sh <<<"$strip"
+xdotool mousemove $(( sx + sw / 2 )) $(( sy + sh / 2 )) click 4
+sleep 0.6
+shot win32_wheel_zoomed
+region win32_wheel_zoomed "$strip"
+differ win32_lines_selected win32_wheel_zoomed || fail "the wheel over the strip did not zoom in"
 xdotool windowfocus --sync "$win" key F1
 about=$(wait_window '^About Bitloom$' 10) || fail "F1 opened no about box"
 xdotool windowfocus --sync "$about" key Return
