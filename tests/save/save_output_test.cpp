@@ -66,7 +66,9 @@ TEST_F(SaveTest, CasIsTheSelectedRawBytesBackToBack) {
   Fill(files, {{L2, kL2Basic, true}, {L1, {0x00, 0xA5, 0x99}, false}, {HI, kHiSystem, true}});
   const auto path = PathOf("two.cas");
   ASSERT_FALSE(WriteSave(files, SaveKind::Cas, 5, path));
-  Bytes expected = kL2Basic;
+  // The two-byte leader is written at the ROM's 255.
+  Bytes expected(253, 0x00);
+  expected.insert(expected.end(), kL2Basic.begin(), kL2Basic.end());
   expected.insert(expected.end(), kHiSystem.begin(), kHiSystem.end());
   EXPECT_EQ(Get(path), expected);
   EXPECT_EQ(CasSize(files), expected.size());
@@ -127,7 +129,7 @@ TEST_F(SaveTest, AWavPastFourGiBIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);
   // The largest pause never wraps the count.
   Fill(files, {{HI, {0xFF}, true}});
-  EXPECT_EQ(CleanWavSize(files, 0xFFFFFFFFu), 46 + 2 * 372 + 84 + 2ull * 0xFFFFFFFFu * 22050);
+  EXPECT_EQ(CleanWavSize(files, 0xFFFFFFFFu), 46 + 2 * 372 + 84 + 4 + 2ull * 0xFFFFFFFFu * 22050);
 }
 
 TEST_F(SaveTest, AnUnopenableTargetGivesTheOpeningError) {
