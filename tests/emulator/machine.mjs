@@ -15,7 +15,7 @@
 //   m.runUntilText(/READY/, { seconds: 5 });       // true once the screen shows it
 //   m.runUntil(() => m.peek(0x4000) === 0, { seconds: 1 });
 //   m.runFor(0.5);                                 // emulated seconds
-//   m.peek(addr), m.peekWord(addr), m.memory(addr, length) -> Uint8Array
+//   m.peek(addr), m.peekWord(addr), m.memory(addr, length) -> Uint8Array, m.poke(addr, value)
 //   m.screenText() -> 16 lines of 64 characters (graphics cells as "#"), m.screenHas(textOrRegExp)
 //   m.motorOn, m.seconds (emulated time since boot), m.clockHz, m.tStates
 //   m.tapeDone -> whether the mounted tape has been read to its end
@@ -206,6 +206,9 @@ export class Machine {
     }
     peekWord(address) {
         return this.peek(address) | (this.peek(address + 1) << 8);
+    }
+    poke(address, value) {
+        this.trs80.writeMemory(address & 0xffff, value & 0xff);
     }
     memory(address, length) {
         const out = new Uint8Array(length);
