@@ -12,7 +12,7 @@ packages=(build-essential cmake ninja-build pkg-config clang clang-format
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
           libwxgtk3.2-dev xvfb xdotool imagemagick x11-utils openbox valgrind python3 sox
           z80dasm pasmo libz80ex-dev g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest
-          libliquid-dev libsox-fmt-all nodejs npm)
+          libliquid-dev libsox-fmt-all)
 
 install_missing() {  # packages...
   local missing=()
@@ -45,6 +45,10 @@ configure_and_build() {  # preset
 }
 
 install_missing "${packages[@]}"
+# Node for the emulator tests: Debian's nodejs and npm, unless a node that
+# bundles its own npm is installed already (its package conflicts with npm).
+command -v node >/dev/null || install_missing nodejs
+command -v npm >/dev/null || install_missing npm
 install_missing "$(clang_runtime)"
 
 case "$mode" in
