@@ -74,6 +74,31 @@ TEST_F(SaveTest, CasIsTheSelectedRawBytesBackToBack) {
   EXPECT_EQ(CasSize(files), expected.size());
 }
 
+// A leader shorter than the ROM's goes out at the ROM's length; one at it or
+// longer, and every high-speed file, as recorded.
+TEST(CasFile, ShortLeadersAreWrittenAtTheRomsLength) {
+  const struct {
+    TapeSpeed speed;
+    std::size_t leader;
+    std::size_t written;
+  } rows[] = {{L1, 0, 128},   {L1, 64, 128},  {L1, 128, 128}, {L1, 200, 200},
+              {L2, 100, 255}, {L2, 255, 255}, {L2, 256, 256}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << SpeedLabel(r.speed) << " " << r.leader);
+    Bytes raw(r.leader, 0x00);
+    raw.insert(raw.end(), {0xA5, 0x00, 0x42});  // a 00h after the sync byte is data, not leader
+    MemorySink sink;
+    WriteCasFile(raw.data(), static_cast<std::uint32_t>(raw.size()), r.speed, sink);
+    Bytes want(r.written, 0x00);
+    want.insert(want.end(), {0xA5, 0x00, 0x42});
+    EXPECT_EQ(sink.bytes(), want);
+    EXPECT_EQ(CasFileSize(raw.data(), static_cast<std::uint32_t>(raw.size()), r.speed), want.size());
+  }
+  MemorySink sink;
+  WriteCasFile(kHiSystem.data(), static_cast<std::uint32_t>(kHiSystem.size()), HI, sink);
+  EXPECT_EQ(sink.bytes(), kHiSystem);
+}
+
 // Pauses go only between selected files, and only when positive; the file on
 // disk is what the writer produces and exactly CleanWavSize long.
 TEST_F(SaveTest, WavPausesOnlyBetweenSelectedFiles) {
