@@ -117,6 +117,11 @@ void SmokeTapeDlg::SmokeStep(std::size_t step) {
         if (const std::optional<int> line = FaultLine()) list.SetTopIndex(*line);
       },
       nothing,
+      [&] {  // back to "All" for a double click on the strip
+        zoom.Select(0);
+        DispatchSelChange(ids::kZoom);
+      },
+      nothing,
   };
   const char* script = std::getenv("BITLOOM_SMOKE_SCRIPT");
   const std::string scriptName = script ? script : "";
@@ -143,6 +148,7 @@ void SmokeTapeDlg::SmokeStep(std::size_t step) {
     return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
            std::to_string(r.height);
   };
+  out << "samples: " << recording().sampleCount << "\n";
   out << "client: " << ClientSize().width << " " << ClientSize().height << "\n";
   out << "list: " << rect(list.Geometry()) << "\nstrip: " << rect(GetStaticBitmap(ids::kWaveStrip).Geometry())
       << "\n";

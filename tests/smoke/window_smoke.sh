@@ -18,7 +18,8 @@
 # program) it works the strip with the mouse as a user does: the wheel zooms
 # in around the pointer, a click moves the focus and selects the file there,
 # a double-click on the red line of the failed checksum goes to its block,
-# and Ctrl+A, Ctrl+C put the list's lines on the clipboard.
+# Ctrl+A, Ctrl+C put the list's lines on the clipboard, and a double click on
+# the strip zooms in where it was made.
 #   window_smoke.sh PATH/TO/bitloom PATH/TO/bitloom-smoke OUTPUT_DIR [SAMPLE.wav [LONG.wav [WORN.wav]]]
 # Skipped (77) without a virtual X server; see virtual_display.sh.
 set -u
@@ -312,6 +313,24 @@ if [ -n "$worn" ]; then
   grep -qF "bad!" "$out/worn_copied.txt" || fail "the copied lines lack the failed checksum"
   shot worn_copied
   go 4
+
+  # A double click on the strip zooms in around the sample under the pointer;
+  # its clicks move nothing.
+  wait_state 5
+  [ "$(state 5 zoom)" = All ] || fail "worn tape: not back in All"
+  column=$(( sw / 4 * 450 / sw ))
+  read -r px py < <(client_point $(( sx + (column * sw + 449) / 450 )) $(( sy + sh / 2 )))
+  xdotool mousemove "$px" "$py" sleep 0.3 click --repeat 2 --delay 80 1
+  sleep 0.6
+  go 5
+
+  wait_state 6
+  [ "$(state 6 zoom)" != All ] || fail "a double click on the strip did not zoom in"
+  expected=$(awk -v n="$(state 6 samples)" -v c="$column" 'BEGIN { printf "%d", n * c / 450 }')
+  [ "$(state 6 focus)" = "$expected" ] ||
+    fail "a double click on strip column $column put the focus at $(state 6 focus), not $expected"
+  shot worn_double_click
+  go 6
   wait_done
   close_with_escape "$win" " on the worn tape"
 fi

@@ -95,6 +95,11 @@ void ForwardPointer(Dialog& dialog, wxWindow* window) {
     e.Skip();
   };
   window->Bind(wxEVT_LEFT_UP, release);
+  // The press that ends a double click is the double click's, not a click.
+  window->Bind(wxEVT_LEFT_DCLICK, [press](wxMouseEvent& e) {
+    press->down = false;
+    e.Skip();
+  });
   window->Bind(wxEVT_MOUSE_CAPTURE_LOST, [press](wxMouseCaptureLostEvent&) { press->down = false; });
 }
 
