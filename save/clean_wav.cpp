@@ -17,6 +17,9 @@ constexpr std::uint32_t kRiffSizeBase = 38;   // header bytes after the RIFF siz
 constexpr std::uint64_t kRiffSizeOffset = 4;
 constexpr std::uint64_t kDataSizeOffset = 42;
 
+// The low half of a short cycle closes the last cycle of a file.
+std::size_t ClosingHalf(const CleanShapes& shape) { return shape.shortCycle / 2; }
+
 void Put16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -66,8 +69,9 @@ void CleanWavWriter::AddTapeFile(const std::uint8_t* bytes, std::uint32_t length
   const std::uint8_t* cell0 = nullptr;
   const std::uint8_t* cell1 = nullptr;
   std::size_t len0 = 0, len1 = 0;
-  const CleanShapes& shape = Describe(speed).clean;
-  switch (Describe(speed).signal) {
+  const SpeedDescriptor& row = Describe(speed);
+  const CleanShapes& shape = row.clean;
+  switch (row.signal) {
     case SignalKind::Cycles: {
       // The short cycle is the middle of the long one.
       const std::size_t longCycle = shape.longCycle, shortCycle = shape.shortCycle;
@@ -114,6 +118,12 @@ void CleanWavWriter::AddTapeFile(const std::uint8_t* bytes, std::uint32_t length
       }
     }
   }
+  if (row.signal == SignalKind::Cycles) {
+    // The machine times a bit from the edge that begins its cycle to the one
+    // that begins the next: the last bit needs an edge after it.
+    out_.Write(cell0, ClosingHalf(shape));
+    written += ClosingHalf(shape);
+  }
   wavOutPos_ += written;
   zero.Release();
   one.Release();
@@ -149,7 +159,7 @@ std::uint64_t CleanWavSamples(const std::uint8_t* bytes, std::uint32_t length, T
     case SignalKind::Cycles: {
       std::uint64_t ones = 0;
       for (std::uint32_t i = 0; i < length; ++i) ones += static_cast<unsigned>(std::popcount(bytes[i]));
-      n += shape.longCycle * (8ull * length - ones) + shape.shortCycle * ones;
+      n += shape.longCycle * (8ull * length - ones) + shape.shortCycle * ones + ClosingHalf(shape);
       break;
     }
     case SignalKind::Pulses: n += 8ull * shape.cell * length; break;

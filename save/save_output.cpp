@@ -40,7 +40,7 @@ std::vector<OutgoingFile> Outgoing(const TapeFileList& files, const std::optiona
   for (const TapeFile* f = files.head(); f; f = f->next.get()) {
     if (!f->selected) continue;
     OutgoingFile o{{}, f->raw.data(), f->rawLength(), f->speed};
-    if (speed && *speed != f->speed) {
+    if (speed && *speed != f->speed && !KeepsOwnSpeed(*f, *speed)) {
       o.converted = RawAtSpeed(*f, *speed);
       o.bytes = o.converted.data();
       o.length = static_cast<std::uint32_t>(o.converted.size());
@@ -80,7 +80,8 @@ NameParts ProposeParts(const TapeFile& file, const SaveOptions& options) {
   if (!file.ok) parts.tail += "(bad)";
   if (options.typeExtensions) {
     parts.tail += ContentExtension(file.contentType);
-    const bool converted = options.speed && !OneOutputPerFile(options.kind);
+    const bool converted =
+        options.speed && !OneOutputPerFile(options.kind) && !KeepsOwnSpeed(file, *options.speed);
     parts.tail += SpeedExtension(converted ? *options.speed : file.speed);
   }
   parts.tail += KindExtension(options.kind);
@@ -130,7 +131,7 @@ std::optional<UserMessage> WriteSave(const TapeFileList& files, const SaveOption
     WriteCleanWav(outgoing, options.pauseSeconds, wav);
     ok = !wav.failed();
   } else {
-    for (const OutgoingFile& f : outgoing) out.Write(f.bytes, f.length);
+    for (const OutgoingFile& f : outgoing) WriteCasFile(f.bytes, f.length, f.speed, out);
   }
   if (!ok) {
     out.Abandon();
