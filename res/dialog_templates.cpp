@@ -4,6 +4,8 @@
 
 #include "res/resources.h"
 
+#include "base/user_message.h"
+
 #ifndef BITLOOM_VERSION_TEXT
 #define BITLOOM_VERSION_TEXT "0.0.0"
 #endif
@@ -212,7 +214,7 @@ const ControlTemplate kReplaceControls[] = {
 const DialogTemplate& ReplaceDialogTemplate() {
   static const DialogTemplate t{
       .id = kReplaceDialog,
-      .caption = "Bitloom",
+      .caption = kTitlePlain,  // it asks what a message box with that title asked
       .size = {230, 50},
       .controls = kReplaceControls,
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "decode/speed_table.h"
 #include "decode/tape_format.h"
 
 namespace bitloom {
@@ -9,18 +10,29 @@ namespace {
 
 // The 00h bytes to put before a file's own leader.
 std::size_t MissingLeader(const std::uint8_t* bytes, std::uint32_t length, TapeSpeed speed) {
-  if (speed == TapeSpeed::HI) return 0;  // its record always starts with the full leader
-  const std::size_t want = speed == TapeSpeed::L1 ? kRomLeaderL1 : kRomLeaderL2;
+  const SpeedDescriptor& row = Describe(speed);
+  const std::size_t want = row.casLeaderBytes;
+  if (want == 0) return 0;
   const std::size_t have = static_cast<std::size_t>(
-      std::find_if(bytes, bytes + length, [](std::uint8_t b) { return b != kPulseLeaderByte; }) - bytes);
+      std::find_if(bytes, bytes + length, [&row](std::uint8_t b) { return b != row.leaderByte; }) - bytes);
   return have < want ? want - have : 0;
 }
+
+// The longest leader a .cas gets in front, all of 00h bytes.
+constexpr std::size_t kMostMissingLeader = [] {
+  std::size_t most = 0;
+  for (const SpeedDescriptor& row : kSpeeds) {
+    if (row.casLeaderBytes && row.leaderByte != 0) return std::size_t{0};
+    most = std::max(most, row.casLeaderBytes);
+  }
+  return most;
+}();
+static_assert(kMostMissingLeader > 0, "the leaders a .cas gets in front are of 00h bytes");
 
 }  // namespace
 
 void WriteCasFile(const std::uint8_t* bytes, std::uint32_t length, TapeSpeed speed, OutputSink& out) {
-  static constexpr std::uint8_t kZeros[kRomLeaderL2] = {};
-  static_assert(kPulseLeaderByte == 0 && kRomLeaderL1 <= kRomLeaderL2);
+  static constexpr std::uint8_t kZeros[kMostMissingLeader] = {};
   if (const std::size_t missing = MissingLeader(bytes, length, speed)) out.Write(kZeros, missing);
   if (length) out.Write(bytes, length);
 }

@@ -11,13 +11,9 @@
 
 namespace bitloom {
 
-// The 00h leader the machine's own ROM writes before a Level I and a Level II
-// file. A .cas reader may take a file with less for no tape at all, so a
-// shorter recorded leader is written at this length; a longer one as it is.
-inline constexpr std::size_t kRomLeaderL1 = 128;
-inline constexpr std::size_t kRomLeaderL2 = 255;
-
-// One file's tape bytes as a .cas holds them.
+// One file's tape bytes as a .cas holds them: a shorter recorded leader than
+// the ROM's own is written at the ROM's length (its speed's row), a longer
+// one as it is.
 void WriteCasFile(const std::uint8_t* bytes, std::uint32_t length, TapeSpeed speed, OutputSink& out);
 std::uint64_t CasFileSize(const std::uint8_t* bytes, std::uint32_t length, TapeSpeed speed);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/user_message.h"
+#include "decode/speed_table.h"
 #include "decode/tape_file.h"
 #include "save/output_sink.h"
 #include "save/save_output.h"
@@ -23,7 +24,7 @@ std::optional<std::string> SpeedRefusal(const TapeFile& file, TapeSpeed target);
 // Whether a CAS or WAV of several files at this speed keeps the file at its
 // own: Level I files stay Level I while the others are converted.
 inline bool KeepsOwnSpeed(const TapeFile& file, TapeSpeed target) {
-  return file.speed == TapeSpeed::L1 && target != TapeSpeed::L1;
+  return HasLevel1Layout(file.speed) && !HasLevel1Layout(target);
 }
 // The first reason a save of the chosen files at this speed cannot be done
 // ("file 3 is a Level I file, ..."), or nullopt. Level I files among others

@@ -194,7 +194,7 @@ TapeSummary SummariseTape(const TapeFile& file) {
   TapeSummary summary;
   summary.tapeName = TapeOwnName(file);
   if (file.contentType == TapeContent::Basic) {
-    summary.lines = file.speed == TapeSpeed::L1 ? Level1LineCount(Level1ProgramBytes(file))
+    summary.lines = HasLevel1Layout(file.speed) ? Level1LineCount(Level1ProgramBytes(file))
                                                 : Level2LineCount(Level2ProgramBytes(file));
   } else if (file.contentType == TapeContent::System) {
     if (const std::optional<LoadImage> image = ReadLoadImage(file)) summary.entry = image->entry;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "decode/speed_table.h"
 #include "decode/tape_format.h"
 
 namespace bitloom {
@@ -130,7 +131,9 @@ std::vector<BitCell> BitCells(const StripBytes& bytes, std::uint32_t firstByte, 
   std::vector<BitCell> cells;
   const std::size_t n = std::min(bytes.raw.size(), bytes.bytePositions.size());
   endByte = static_cast<std::uint32_t>(std::min<std::size_t>(endByte, n));
-  const bool hi = bytes.speed == TapeSpeed::HI;
+  // One cycle a bit, a 0 twice a 1's length; every ninth bit of the stream frames a byte.
+  const bool hi = Describe(bytes.speed).signal == SignalKind::Cycles;
+  const bool framed = Describe(bytes.speed).framed;
   constexpr std::uint64_t kStreamBit = 8ull * kHiStreamStart;
   for (std::uint32_t i = firstByte; i < endByte; ++i) {
     const double begin = bytes.bytePositions[i];
@@ -148,7 +151,7 @@ std::vector<BitCell> BitCells(const StripBytes& bytes, std::uint32_t firstByte, 
       const std::uint8_t value = (b >> k) & 1;
       const double length = (end - begin) * ((hi && !value ? 2 : 1) / weights);
       const std::uint64_t bit = 8ull * i + static_cast<std::uint64_t>(7 - k);
-      const bool framing = hi && bit >= kStreamBit && (bit - kStreamBit) % 9 == 0;
+      const bool framing = framed && bit >= kStreamBit && (bit - kStreamBit) % 9 == 0;
       cells.push_back({at, at + length, value, framing, i});
       at += length;
     }
@@ -199,13 +202,13 @@ void DrawStripBytes(WaveCanvas& canvas, const StripBytes& bytes, const StripView
   static constexpr char kHex[] = "0123456789ABCDEF";
 
   for (const BitCell& c : cells) {
-    if (bytes.speed == TapeSpeed::HI ? c.framing : (&c - cells.data()) % 8 == 0) boundary(c.begin);
+    if (Describe(bytes.speed).framed ? c.framing : (&c - cells.data()) % 8 == 0) boundary(c.begin);
     const char digit[2] = {static_cast<char>('0' + c.value), 0};
     const std::uint8_t colour =
         c.framing ? kFramingColour : stateColour(c.rawOffset, c.rawOffset, kBitColour);
     label(c.begin, c.end, digit, kBitTop, colour, kMinBitPixels);
   }
-  if (bytes.speed != TapeSpeed::HI) {
+  if (!Describe(bytes.speed).framed) {
     for (std::size_t k = 0; k + 8 <= cells.size(); k += 8) {
       const std::uint32_t i = cells[k].rawOffset;
       const char text[3] = {kHex[bytes.raw[i] >> 4], kHex[bytes.raw[i] & 15], 0};
