@@ -12,7 +12,6 @@ namespace {
 
 // A Level I dump holds all memory from 4200h round to 41FFh; its checksum
 // follows the 64K.
-constexpr std::uint32_t kMemorySize = 0x10000;
 constexpr std::uint16_t kResetAddress = 0x0000;
 
 // Where a Level I file's bytes after the sync byte and address fields begin;

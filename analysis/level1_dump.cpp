@@ -7,7 +7,6 @@
 namespace bitloom {
 namespace {
 
-constexpr std::uint32_t kMemorySize = 0x10000;
 constexpr std::uint32_t kCompleteDump = kMemorySize + 1;  // and its checksum byte
 // The dump starts at 4200h, so address 0000h, the ROM's first byte, is here.
 constexpr std::uint32_t kRomOffset = 0xBE00;

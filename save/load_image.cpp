@@ -12,8 +12,7 @@ namespace {
 
 constexpr std::uint8_t kBlockMarker = 0x3C;
 constexpr std::uint8_t kTransferMarker = 0x78;
-constexpr std::size_t kBasicHeaderBytes = 4;    // D3h D3h D3h and the name byte
-constexpr std::size_t kLevel1AddressBytes = 4;  // start and end address
+
 // A line's next pointer lies at most this far past the line's own address:
 // four bytes of pointer and number, up to 255 text bytes and the terminator.
 constexpr std::uint32_t kMaxLineSpan = 261;
@@ -79,8 +78,8 @@ std::span<const std::uint8_t> BytesAfterSync(const TapeFile& file) {
 std::span<const std::uint8_t> Level2ProgramBytes(const TapeFile& file) {
   if (!IsLevel2Basic(file)) return {};
   const std::span<const std::uint8_t> after = BytesAfterSync(file);
-  if (after.size() <= kBasicHeaderBytes) return {};
-  const std::span<const std::uint8_t> d = after.subspan(kBasicHeaderBytes);
+  if (after.size() <= kBasicProgramOffset) return {};
+  const std::span<const std::uint8_t> d = after.subspan(kBasicProgramOffset);
   if (d.size() < 2) return d;
 
   // The program's address is not on the tape: the first line ends at its
@@ -148,7 +147,7 @@ std::vector<std::uint8_t> MemoryImage(const LoadImage& image, std::uint16_t* low
 std::string TapeOwnName(const TapeFile& file) {
   const std::span<const std::uint8_t> d = BytesAfterSync(file);
   if (IsLevel2Basic(file)) {
-    if (d.size() < kBasicHeaderBytes || !IsPrintable(d[3])) return {};
+    if (d.size() < kBasicProgramOffset || !IsPrintable(d[3])) return {};
     return Trimmed(std::string(1, static_cast<char>(d[3])));
   }
   if (IsSystemTape(file)) {

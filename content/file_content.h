@@ -1,0 +1,175 @@
+#pragma once
+// What a decoded tape file holds, parsed once from its bytes: its kind, the
+// program, the tape's own name, the load blocks with their checks, the entry
+// address, the BASIC line chain, and every fault with the bytes it covers.
+// The listers render from it, the writers write from it, the CLI takes the
+// verdict from it; the walks follow the analysers' rules, so all of them see
+// one tape.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "decode/tape_file.h"
+#include "disasm/disassembly.h"
+
+namespace bitloom {
+
+// A file's kind, from its content type and speed.
+enum class ContentKind : std::uint8_t {
+  Level2Basic,  // a Level II BASIC program (L2 or HI)
+  System,       // a SYSTEM tape (L2 or HI)
+  Level1Basic,  // a Level I BASIC program
+  Level1Code,   // a Level I machine-code block at 41FEh
+  Level1Dump,   // a Level I memory dump
+  Data,         // anything else: shown as bytes only
+};
+
+ContentKind ContentKindOf(const TapeFile& file);
+inline bool IsLevel2Basic(const TapeFile& file) { return ContentKindOf(file) == ContentKind::Level2Basic; }
+inline bool IsSystemTape(const TapeFile& file) { return ContentKindOf(file) == ContentKind::System; }
+// Every kind but Data has an analysis that ends in a verdict.
+inline bool HasAnalysis(const TapeFile& file) { return ContentKindOf(file) != ContentKind::Data; }
+
+// Bytes [first, end) of a buffer.
+struct ByteSpan {
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
+  std::uint32_t size() const { return end - first; }
+  bool empty() const { return end == first; }
+  bool Contains(std::uint32_t offset) const { return offset >= first && offset < end; }
+  friend bool operator==(const ByteSpan&, const ByteSpan&) = default;
+};
+
+enum class Severity : std::uint8_t { Suspicious, Bad };
+
+enum class FaultKind : std::uint8_t {
+  // Every kind.
+  Truncated,        // the file ends inside a field, a line or a record
+  StrayBeforeSync,  // Level I: bytes other than 00h before the A5h
+  // Level II BASIC.
+  NoProgram,       // nothing, or no name byte, after the header
+  BadName,         // the name byte is no letter or digit
+  StartTooLow,     // the program starts below Level II BASIC's lowest start
+  BadNextPointer,  // a line's next pointer does not point past its 00h
+  LineOrder,       // a line number not above the one before it
+  HiddenText,      // a 00h inside a line: LIST stops there
+  // SYSTEM.
+  NameLength,       // a name not of six characters
+  BlockChecksum,    // a load block whose checksum does not hold
+  StrayData,        // bytes between records, followed by another record
+  Garbage,          // bytes after which no record follows
+  DataAfterEnd,     // two or more bytes after the transfer record
+  PartialLastByte,  // the last byte was read from fewer than eight bits
+  // Level I.
+  StopAddress,   // the end address disagrees with the length, or lies past 4K
+  BadCharacter,  // a Level I BASIC byte outside 20h-5Fh
+  Checksum,      // the file's checksum does not hold, or is missing
+  EntryAddress,  // a machine-code entry address outside the program RAM
+};
+
+struct Fault {
+  FaultKind kind;
+  Severity severity;
+  ByteSpan bytes;  // in FileContent::bytes
+  ByteSpan raw;    // the same bytes in the file's raw bytes
+};
+
+// The plain BASIC listing finds only faults of the line chain and text; the
+// name, the start and the checksum are the analysis's.
+bool ListingFinds(FaultKind kind);
+
+enum class Check : std::uint8_t { Holds, Fails, Missing };
+
+// A block the file loads: what it puts where, the bytes of its record, and
+// its checksum.
+struct TapeBlock {
+  disasm::LoadBlock load;   // bytes cut at the file's end are not there
+  std::uint32_t count = 0;  // the bytes the record says it holds
+  ByteSpan bytes;           // SYSTEM: marker through checksum; Level I: the loaded bytes
+  ByteSpan data;            // the loaded bytes on the tape
+  ByteSpan raw;             // `bytes` in the file's raw bytes
+  Check check = Check::Missing;
+  std::uint8_t stored = 0;    // the checksum byte, when there is one
+  std::uint8_t computed = 0;  // SYSTEM: the sum the byte should hold
+};
+
+// One line of a BASIC program, as the listing walks it.
+struct ProgramLine {
+  std::uint16_t number = 0;
+  std::uint16_t address = 0;  // Level II: where the line stands in memory
+  std::uint16_t next = 0;     // Level II: its next pointer
+  std::uint16_t end = 0;      // Level II: the address its text runs to (a repaired pointer minus 1)
+  ByteSpan bytes;             // pointer (Level I: number) through terminator, or as far as the walk read
+  ByteSpan text;              // the text, without the terminator
+  bool linked = true;         // the next pointer (Level I: the 0Dh) ends the line where it should
+};
+
+enum class Verdict : std::uint8_t { AllOk, Suspicious, Bad };
+const char* VerdictText(Verdict verdict);  // "all ok", "suspicious", "bad"
+
+// Views into the file's buffers: valid while the TapeFile lives unchanged.
+struct FileContent {
+  ContentKind kind = ContentKind::Data;
+  TapeSpeed speed = TapeSpeed::L2;
+  // The bytes the model reads, and its spans count in: framed for HI files,
+  // raw otherwise.
+  std::span<const std::uint8_t> bytes;
+  bool deframed = false;
+  std::uint32_t rawSize = 0;
+  // The bytes after the leader and sync byte (HI: framed). Level I: after the
+  // next A5h; Level II: after the byte that follows the 00h leader, or all of
+  // them when there is no leader.
+  std::span<const std::uint8_t> payload;
+  // A Level II program as it stands in memory, from the first line's next
+  // pointer through the 0000h end marker (all after the name byte when the
+  // chain does not reach it); a Level I program between the address fields
+  // and the checksum. Empty for the other kinds.
+  std::span<const std::uint8_t> program;
+  // The tape's own name without surrounding blanks: a Level II program's
+  // name byte, a SYSTEM tape's name; empty when it has none.
+  std::string name;
+  std::uint32_t leaderZeros = 0;  // the 00h bytes the file starts with
+  std::uint32_t sync = 0;         // Level I: where the A5h is (the end when there is none)
+  // Level II BASIC: where the program starts in memory; Level I: the end
+  // address. Only set where the tape has it.
+  std::optional<std::uint16_t> start;
+  std::optional<std::uint16_t> stop;
+  // SYSTEM, Level I code and dump: what they load, in tape order.
+  std::vector<TapeBlock> blocks;
+  // Where the program is started: a SYSTEM tape's transfer record, a Level I
+  // code block's first two bytes. A dump has none.
+  std::optional<std::uint16_t> entry;
+  ByteSpan entryBytes;  // the transfer address's bytes
+  std::vector<ProgramLine> lines;
+  std::vector<Fault> faults;  // in the order the bytes are read
+
+  // Bad when any fault is, else suspicious when any fault is; none for Data.
+  std::optional<Verdict> verdict() const;
+  // The same for what the plain BASIC listing finds.
+  bool ListingBad() const;
+  // The raw bytes a span of `bytes` covers: HI files are read de-framed.
+  ByteSpan RawSpan(ByteSpan span) const;
+  // The faults that cover a raw byte.
+  std::vector<const Fault*> FaultsAt(std::uint32_t rawOffset) const;
+};
+
+FileContent ReadContent(const TapeFile& file);
+
+// Clears the file's ok flag when the analysis finds it bad, as showing the
+// analysis does; returns the verdict (none for Data).
+std::optional<Verdict> ApplyVerdict(TapeFile& file);
+
+// The program the Disassembly tab follows and assembler source is written
+// from: the blocks, the entry (SYSTEM without one: the first block; a dump:
+// 4200h and the ROM's reset address) and remarks. Empty for other kinds.
+disasm::Program LoadedProgram(const FileContent& content);
+
+// The loaded memory from the lowest to the highest loaded address; bytes no
+// block loads are 00h, later blocks overwrite earlier ones, a block wraps
+// from FFFFh to 0000h. `lowest` gets the lowest address.
+std::vector<std::uint8_t> MemoryImage(const FileContent& content, std::uint16_t* lowest = nullptr);
+
+}  // namespace bitloom
