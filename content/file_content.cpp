@@ -98,6 +98,7 @@ void Parser::Level2Basic() {
     Add(FaultKind::NoProgram, Severity::Bad, p - kBasicHeaderBytes, end_);
     return;
   }
+  c_.nameBytes = {p, p + 1};
   if (!IsLetterOrDigit(d_[p])) Add(FaultKind::BadName, Severity::Bad, p, p + 1);
   ++p;
   if (p + 2 > end_) return;  // cut inside the first pointer: nothing to walk
@@ -220,13 +221,19 @@ void Parser::System() {
   const std::uint32_t name = p;
   while (p < end_ && !IsMarker(d_[p]) && IsPrintable(d_[p])) ++p;
   p = NextMarker(p);  // what else comes before the first record counts as name
+  c_.nameBytes = Span(name, p);
   if (p - name != kSystemNameLength) Add(FaultKind::NameLength, Severity::Suspicious, name, p);
+  using Type = SystemRecord::Type;
+  auto record = [this](Type type, std::uint32_t first, std::uint32_t end) {
+    c_.records.push_back({type, Span(first, end), c_.blocks.size()});
+  };
 
   while (p < end_) {
-    const std::uint32_t record = p;
+    const std::uint32_t start = p;
     if (d_[p] == kBlockMarker) {
       if (p + 4 > end_) {
-        Add(FaultKind::Truncated, Severity::Bad, record, end_);
+        record(Type::Cut, start, end_);
+        Add(FaultKind::Truncated, Severity::Bad, start, end_);
         return;
       }
       TapeBlock block;
@@ -237,10 +244,11 @@ void Parser::System() {
       block.load.bytes.assign(d_ + data, d_ + data + present);
       block.data = {data, data + present};
       if (data + block.count + 1 > end_) {
-        block.bytes = Span(record, end_);
+        block.bytes = Span(start, end_);
         block.raw = c_.RawSpan(block.bytes);
+        record(Type::Block, start, end_);
         c_.blocks.push_back(std::move(block));
-        Add(FaultKind::Truncated, Severity::Bad, record, end_);
+        Add(FaultKind::Truncated, Severity::Bad, start, end_);
         return;
       }
       std::uint32_t sum = d_[p + 2] + d_[p + 3];
@@ -249,18 +257,21 @@ void Parser::System() {
       block.stored = d_[data + block.count];
       block.check = block.stored == block.computed ? Check::Holds : Check::Fails;
       p = data + block.count + 1;
-      block.bytes = {record, p};
+      block.bytes = {start, p};
       block.raw = c_.RawSpan(block.bytes);
-      if (block.check == Check::Fails) Add(FaultKind::BlockChecksum, Severity::Bad, record, p);
+      if (block.check == Check::Fails) Add(FaultKind::BlockChecksum, Severity::Bad, start, p);
+      record(Type::Block, start, p);
       c_.blocks.push_back(std::move(block));
     } else if (d_[p] == kTransferMarker) {
       ++p;
       if (end_ - p < 2) {
-        Add(FaultKind::Truncated, Severity::Bad, record, end_);
+        record(Type::Cut, start, end_);
+        Add(FaultKind::Truncated, Severity::Bad, start, end_);
         return;
       }
       c_.entry = static_cast<std::uint16_t>(Word(p));
       c_.entryBytes = {p, p + 2};
+      record(Type::Transfer, start, p + 2);
       const std::uint32_t rest = end_ - (p + 2);
       if (rest >= 2) {
         Add(FaultKind::DataAfterEnd, Severity::Suspicious, p + 2, end_);
@@ -271,9 +282,11 @@ void Parser::System() {
     } else {
       const std::uint32_t q = NextMarker(p);
       if (q < end_) {
+        record(Type::Stray, p, q);
         Add(FaultKind::StrayData, Severity::Suspicious, p, q);
         p = q;
       } else {
+        record(Type::Garbage, p, end_);
         Add(FaultKind::Garbage, Severity::Bad, p, end_);
         return;
       }
@@ -511,9 +524,11 @@ std::vector<const Fault*> FileContent::FaultsAt(std::uint32_t rawOffset) const {
   return at;
 }
 
-FileContent ReadContent(const TapeFile& file) {
+FileContent ReadContent(const TapeFile& file) { return ReadContentAs(file, ContentKindOf(file)); }
+
+FileContent ReadContentAs(const TapeFile& file, ContentKind kind) {
   FileContent c;
-  c.kind = ContentKindOf(file);
+  c.kind = kind;
   c.speed = file.speed;
   c.rawSize = file.rawLength();
   const std::span<const std::uint8_t> raw{file.raw.data(), file.raw.size()};

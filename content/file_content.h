@@ -107,6 +107,20 @@ struct ProgramLine {
   bool linked = true;         // the next pointer (Level I: the 0Dh) ends the line where it should
 };
 
+// A SYSTEM tape's records after its name, in tape order.
+struct SystemRecord {
+  enum class Type : std::uint8_t {
+    Block,     // a load block, `block` its index (one cut short has no checksum)
+    Transfer,  // the transfer record
+    Stray,     // bytes followed by another record
+    Garbage,   // bytes after which no record follows
+    Cut,       // a marker the file ends right after, or inside its count, address or transfer address
+  };
+  Type type;
+  ByteSpan bytes;
+  std::size_t block = 0;
+};
+
 enum class Verdict : std::uint8_t { AllOk, Suspicious, Bad };
 const char* VerdictText(Verdict verdict);  // "all ok", "suspicious", "bad"
 
@@ -137,8 +151,11 @@ struct FileContent {
   // address. Only set where the tape has it.
   std::optional<std::uint16_t> start;
   std::optional<std::uint16_t> stop;
+  // SYSTEM: the name field, up to the first record; Level II BASIC: the name byte.
+  ByteSpan nameBytes;
   // SYSTEM, Level I code and dump: what they load, in tape order.
   std::vector<TapeBlock> blocks;
+  std::vector<SystemRecord> records;
   // Where the program is started: a SYSTEM tape's transfer record, a Level I
   // code block's first two bytes. A dump has none.
   std::optional<std::uint16_t> entry;
@@ -157,6 +174,9 @@ struct FileContent {
 };
 
 FileContent ReadContent(const TapeFile& file);
+// The file read as the given kind, whatever its own: an analyser asked for
+// one kind reads the bytes by that kind's rules.
+FileContent ReadContentAs(const TapeFile& file, ContentKind kind);
 
 // Clears the file's ok flag when the analysis finds it bad, as showing the
 // analysis does; returns the verdict (none for Data).
@@ -166,6 +186,7 @@ std::optional<Verdict> ApplyVerdict(TapeFile& file);
 // from: the blocks, the entry (SYSTEM without one: the first block; a dump:
 // 4200h and the ROM's reset address) and remarks. Empty for other kinds.
 disasm::Program LoadedProgram(const FileContent& content);
+inline disasm::Program LoadedProgram(const TapeFile& file) { return LoadedProgram(ReadContent(file)); }
 
 // The loaded memory from the lowest to the highest loaded address; bytes no
 // block loads are 00h, later blocks overwrite earlier ones, a block wraps
