@@ -16,7 +16,6 @@ constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint32_t kEnd4K = 0x5000;
 constexpr std::uint32_t kEnd16K = 0x8000;
 constexpr std::uint32_t kCompleteDump = kMemorySize + 1;  // and its checksum byte
-constexpr std::uint32_t kLevel1RomEnd = 0x1000;
 
 bool IsPrintable(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 bool IsMarker(std::uint8_t c) { return c == kBlockMarker || c == kTransferMarker; }
@@ -73,7 +72,7 @@ class Parser {
   // Level I: the leader, stray bytes up to the A5h; returns its position.
   std::uint32_t Level1Sync(bool strayIsFault);
   std::uint32_t FindRealNext(std::uint32_t p, std::uint32_t lineAddress) const;
-  void BasicLineText(std::uint32_t& p, std::uint16_t& address, std::uint16_t lineEnd, bool& terminated);
+  void HiddenText(std::uint32_t first, std::uint32_t end);
 
   const TapeFile& file_;
   FileContent& c_;
@@ -117,6 +116,7 @@ void Parser::Level2Basic() {
   while (p < end_) {
     const std::uint32_t a = address;
     const std::uint32_t first = p;
+    c_.chainStop = first;      // until the line is walked
     if (p + 2 > end_) return;  // cut inside a next pointer
     const std::uint32_t n = Word(p);
     if (n == 0) return;
@@ -126,8 +126,10 @@ void Parser::Level2Basic() {
     const bool nextBad = !(inRange && t <= end_ && d_[t - 1] == 0x00);
     if (nextBad || nextPastEnd) Add(FaultKind::BadNextPointer, Severity::Bad, p, p + 2);
     std::uint32_t e = n;
+    std::uint32_t real = 0;
     if (nextBad && !nextPastEnd) {
-      if (const std::uint32_t real = FindRealNext(p, a)) e = real;
+      real = FindRealNext(p, a);
+      if (real) e = real;
     }
     p += 2;
     if (p >= end_ || p + 2 > end_) return;  // cut inside a line number
@@ -135,23 +137,48 @@ void Parser::Level2Basic() {
     p += 2;
     if (p >= end_) return;
 
-    address = static_cast<std::uint16_t>(a + 4);
+    c_.chainStop.reset();
     const auto lineEnd = static_cast<std::uint16_t>(e - 1);
     const std::uint32_t text = p;
+    Level2LineWalk walk(c_.bytes, p, static_cast<std::uint16_t>(a + 4), lineEnd);
     bool terminated = false;
-    BasicLineText(p, address, lineEnd, terminated);
+    while (!terminated && walk.Next()) {
+      const std::uint32_t q = walk.p();
+      if (d_[q] == 0x00 && walk.address() < lineEnd) {
+        // LIST stops here and never shows the rest of the line.
+        const std::uint32_t hidden =
+            std::min(static_cast<std::uint32_t>(lineEnd - walk.address()) + 1, end_ - q);
+        HiddenText(q, q + hidden);
+      }
+      terminated = walk.Advance();
+    }
+    p = walk.p();
+    address = walk.address();
     ProgramLine line;
     line.number = static_cast<std::uint16_t>(number);
     line.address = static_cast<std::uint16_t>(a);
     line.next = static_cast<std::uint16_t>(n);
     line.end = lineEnd;
+    line.realNext = real;
     line.bytes = {first, p};
     line.text = {text, terminated ? p - 1 : p};
     line.linked = !nextBad && !nextPastEnd;
+    line.nextPastEnd = nextPastEnd;
+    line.numberOutOfOrder = previousNumber != 0 && number <= previousNumber;
     c_.lines.push_back(line);
-    if (previousNumber != 0 && number <= previousNumber)
-      Add(FaultKind::LineOrder, Severity::Bad, first + 2, first + 4);
+    if (line.numberOutOfOrder) Add(FaultKind::LineOrder, Severity::Bad, first + 2, first + 4);
     previousNumber = number;
+  }
+}
+
+// A line that runs on meets more 00h bytes in what it already hides.
+void Parser::HiddenText(std::uint32_t first, std::uint32_t end) {
+  Fault* last = c_.faults.empty() ? nullptr : &c_.faults.back();
+  if (last && last->kind == FaultKind::HiddenText && last->bytes.end >= first) {
+    last->bytes.end = std::max(last->bytes.end, end);
+    last->raw = c_.RawSpan(last->bytes);
+  } else {
+    Add(FaultKind::HiddenText, Severity::Suspicious, first, end);
   }
 }
 
@@ -170,45 +197,6 @@ std::uint32_t Parser::FindRealNext(std::uint32_t p, std::uint32_t lineAddress) c
     }
   }
   return 0;
-}
-
-// A line's text up to its end address and the 00h there. ELSE is stored as
-// ":ELSE" and the apostrophe remark as ":REM'"; the walk steps over the
-// colon (and the REM) as LIST does, so it can step past the end and run on.
-void Parser::BasicLineText(std::uint32_t& p, std::uint16_t& address, std::uint16_t lineEnd,
-                           bool& terminated) {
-  while (p < end_) {
-    std::uint32_t r = end_ - p;
-    if (r > 1 && d_[p] == ':' && d_[p + 1] == kElse) {
-      ++p;
-      ++address;
-      --r;
-    }
-    if (r > 2 && d_[p] == ':' && d_[p + 1] == kRem && d_[p + 2] == kApostrophe) {
-      p += 2;
-      address = static_cast<std::uint16_t>(address + 2);
-    }
-    if (d_[p] == 0x00 && address < lineEnd) {
-      // LIST stops here and never shows the rest of the line.
-      const std::uint32_t hidden = std::min(static_cast<std::uint32_t>(lineEnd - address) + 1, end_ - p);
-      // A line that runs on meets more 00h bytes in what it already hides.
-      Fault* last = c_.faults.empty() ? nullptr : &c_.faults.back();
-      if (last && last->kind == FaultKind::HiddenText && last->bytes.end >= p) {
-        last->bytes.end = std::max(last->bytes.end, p + hidden);
-        last->raw = c_.RawSpan(last->bytes);
-      } else {
-        Add(FaultKind::HiddenText, Severity::Suspicious, p, p + hidden);
-      }
-    }
-    ++p;
-    ++address;
-    if (address == lineEnd && p < end_ && d_[p] == 0x00) {
-      ++p;
-      ++address;
-      terminated = true;
-      return;
-    }
-  }
 }
 
 void Parser::System() {
@@ -300,6 +288,7 @@ std::uint32_t Parser::Level1Sync(bool strayIsFault) {
   if (p < end_ && d_[p] != kPulseSync) {
     std::uint32_t q = p + 1;
     while (q < end_ && d_[q] != kPulseSync) ++q;
+    c_.strayBytes = {p, q};
     if (strayIsFault) Add(FaultKind::StrayBeforeSync, Severity::Bad, p, q);
     p = q;
   }
@@ -333,9 +322,11 @@ void Parser::Level1Basic() {
     Add(FaultKind::Truncated, Severity::Bad, q, end_);
   } else {
     std::uint32_t previous = Word(q);
+    bool outOfOrder = false;
     for (;;) {
       ProgramLine line;
       line.number = static_cast<std::uint16_t>(Word(q));
+      line.numberOutOfOrder = outOfOrder;
       line.bytes.first = q;
       q += 2;
       line.text.first = q;
@@ -360,11 +351,14 @@ void Parser::Level1Basic() {
       c_.lines.push_back(line);
       if (q >= last) break;
       const std::uint32_t number = Word(q);
-      if (number <= previous) Add(FaultKind::LineOrder, Severity::Bad, q, q + 2);
+      outOfOrder = number <= previous;
+      if (outOfOrder) Add(FaultKind::LineOrder, Severity::Bad, q, q + 2);
       previous = number;
     }
   }
-  if ((sum & 0xFF) != 0) Add(FaultKind::Checksum, Severity::Bad, last, end_);
+  c_.checksum = {(sum & 0xFF) == 0 ? Check::Holds : Check::Fails, d_[last],
+                 static_cast<std::uint8_t>(d_[last] - sum)};
+  if (c_.checksum.check == Check::Fails) Add(FaultKind::Checksum, Severity::Bad, last, end_);
 }
 
 void Parser::Level1Code() {
@@ -406,16 +400,16 @@ void Parser::Level1Code() {
     Add(FaultKind::Truncated, Severity::Bad, body, end_);  // no entry address
     return;
   }
-  const std::uint32_t entry = Word(body);
-  // Below the ROM's end the machine may well start there; the other areas up
-  // to BASIC's housekeeping hold no program, and a Level I machine has at
-  // most 16K of RAM.
-  if (entry < kLevel1RomEnd) Add(FaultKind::EntryAddress, Severity::Suspicious, body, body + 2);
-  else if (entry < kLevel1CodeStart || entry >= kEnd16K)
-    Add(FaultKind::EntryAddress, Severity::Bad, body, body + 2);
+  // A start in the ROM may well be meant; the other areas below the program
+  // RAM hold no program, and a Level I machine has at most 16K of RAM.
+  const Level1Area area = Level1AreaOf(Word(body));
+  if (area == Level1Area::Rom) Add(FaultKind::EntryAddress, Severity::Suspicious, body, body + 2);
+  else if (area != Level1Area::Ram) Add(FaultKind::EntryAddress, Severity::Bad, body, body + 2);
   std::uint32_t sum = 0;
   for (std::uint32_t i = body; i < end_; ++i) sum += d_[i];
-  if ((sum & 0xFF) != 0) Add(FaultKind::Checksum, Severity::Bad, end_ - 1, end_);
+  c_.checksum = {(sum & 0xFF) == 0 ? Check::Holds : Check::Fails, d_[end_ - 1],
+                 static_cast<std::uint8_t>(d_[end_ - 1] - sum)};
+  if (c_.checksum.check == Check::Fails) Add(FaultKind::Checksum, Severity::Bad, end_ - 1, end_);
   if (file_.partialLastByte) Add(FaultKind::PartialLastByte, Severity::Suspicious, end_ - 1, end_);
 }
 
@@ -438,6 +432,7 @@ void Parser::Level1Dump() {
     block.stored = d_[end_ - 1];
     block.computed = static_cast<std::uint8_t>(block.stored - sum);
     block.check = (sum & 0xFF) == 0 ? Check::Holds : Check::Fails;
+    c_.checksum = {block.check, block.stored, block.computed};
     if (block.check == Check::Fails) Add(FaultKind::Checksum, Severity::Bad, end_ - 1, end_);
   } else if (k < kCompleteDump) {
     Add(FaultKind::Truncated, Severity::Bad, memory, end_);
@@ -471,6 +466,33 @@ std::span<const std::uint8_t> Level2Program(std::span<const std::uint8_t> payloa
 
 }  // namespace
 
+bool Level2LineWalk::Next() {
+  const auto end = static_cast<std::uint32_t>(d_.size());
+  if (p_ >= end) return false;
+  std::uint32_t r = end - p_;
+  if (r > 1 && d_[p_] == ':' && d_[p_ + 1] == kElse) {
+    ++p_;
+    ++address_;
+    --r;
+  }
+  if (r > 2 && d_[p_] == ':' && d_[p_ + 1] == kRem && d_[p_ + 2] == kApostrophe) {
+    p_ += 2;
+    address_ = static_cast<std::uint16_t>(address_ + 2);
+  }
+  return true;
+}
+
+bool Level2LineWalk::Advance() {
+  ++p_;
+  ++address_;
+  if (address_ == end_ && p_ < d_.size() && d_[p_] == 0x00) {
+    ++p_;
+    ++address_;
+    return true;
+  }
+  return false;
+}
+
 ContentKind ContentKindOf(const TapeFile& file) {
   const bool level1 = file.speed == TapeSpeed::L1;
   switch (file.contentType) {
@@ -479,6 +501,30 @@ ContentKind ContentKindOf(const TapeFile& file) {
     case TapeContent::Level1Dump: return ContentKind::Level1Dump;
     default: return ContentKind::Data;
   }
+}
+
+Level1Area Level1AreaOf(std::uint32_t address) {
+  struct Bound {
+    std::uint32_t below;
+    Level1Area area;
+  };
+  static constexpr Bound kBounds[] = {
+      {0x1000, Level1Area::Rom},
+      {0x3000, Level1Area::Gap},
+      {0x3C00, Level1Area::Io},
+      {0x4000, Level1Area::Screen},
+      {kLevel1CodeStart, Level1Area::Housekeeping},
+      {kEnd16K, Level1Area::Ram},
+  };
+  for (const Bound& b : kBounds)
+    if (address < b.below) return b.area;
+  return Level1Area::Beyond16K;
+}
+
+const Fault* FileContent::Find(FaultKind faultKind) const {
+  for (const Fault& f : faults)
+    if (f.kind == faultKind) return &f;
+  return nullptr;
 }
 
 bool ListingFinds(FaultKind kind) {

@@ -101,10 +101,58 @@ struct ProgramLine {
   std::uint16_t number = 0;
   std::uint16_t address = 0;  // Level II: where the line stands in memory
   std::uint16_t next = 0;     // Level II: its next pointer
-  std::uint16_t end = 0;      // Level II: the address its text runs to (a repaired pointer minus 1)
-  ByteSpan bytes;             // pointer (Level I: number) through terminator, or as far as the walk read
-  ByteSpan text;              // the text, without the terminator
-  bool linked = true;         // the next pointer (Level I: the 0Dh) ends the line where it should
+  std::uint16_t end = 0;      // Level II: the address of its 00h (where a repaired pointer says)
+  // Level II, a pointer that is wrong: the pointer a plausible end of the
+  // line gives (0 for none found). It may lie past FFFFh.
+  std::uint32_t realNext = 0;
+  ByteSpan bytes;                 // pointer (Level I: number) through terminator, or as far as the walk read
+  ByteSpan text;                  // the text, without the terminator
+  bool linked = true;             // the next pointer (Level I: the 0Dh) ends the line where it should
+  bool nextPastEnd = false;       // Level II: the pointer is plausible, but the file ends before it
+  bool numberOutOfOrder = false;  // not above the number before it
+};
+
+// A Level II line's text, walked as LIST walks it: from the text's first
+// byte to the line's end address and the 00h there. ELSE is stored as
+// ":ELSE" and the apostrophe remark as ":REM'"; LIST steps over the colon
+// (and the REM), so a walk can step past the end and run on.
+class Level2LineWalk {
+ public:
+  Level2LineWalk(std::span<const std::uint8_t> bytes, std::uint32_t p, std::uint16_t address,
+                 std::uint16_t end)
+      : d_(bytes), p_(p), address_(address), end_(end) {}
+  // Moves to the next byte shown; false at the end of the bytes.
+  bool Next();
+  // Moves past that byte; true when it ended the line at its 00h (then
+  // past the 00h too).
+  bool Advance();
+  std::uint32_t p() const { return p_; }
+  std::uint16_t address() const { return address_; }
+
+ private:
+  std::span<const std::uint8_t> d_;
+  std::uint32_t p_;
+  std::uint16_t address_;
+  std::uint16_t end_;
+};
+
+// Where an address lies in a Level I machine's memory.
+enum class Level1Area : std::uint8_t {
+  Rom,           // the 4K ROM: a start there is odd, but may be meant
+  Gap,           // between the ROM and the i/o area
+  Io,            // the i/o area
+  Screen,        // the screen RAM
+  Housekeeping,  // BASIC's housekeeping area below 41FEh
+  Ram,           // the program RAM
+  Beyond16K,     // no Level I machine has RAM there
+};
+Level1Area Level1AreaOf(std::uint32_t address);
+
+// The checksum of a Level I file: over the data, the byte after it.
+struct FileChecksum {
+  Check check = Check::Missing;
+  std::uint8_t stored = 0;
+  std::uint8_t computed = 0;  // the byte that would make it hold
 };
 
 // A SYSTEM tape's records after its name, in tape order.
@@ -147,6 +195,8 @@ struct FileContent {
   std::string name;
   std::uint32_t leaderZeros = 0;  // the 00h bytes the file starts with
   std::uint32_t sync = 0;         // Level I: where the A5h is (the end when there is none)
+  ByteSpan strayBytes;            // Level I: bytes other than 00h before the A5h
+  FileChecksum checksum;          // Level I
   // Level II BASIC: where the program starts in memory; Level I: the end
   // address. Only set where the tape has it.
   std::optional<std::uint16_t> start;
@@ -161,6 +211,9 @@ struct FileContent {
   std::optional<std::uint16_t> entry;
   ByteSpan entryBytes;  // the transfer address's bytes
   std::vector<ProgramLine> lines;
+  // Level II BASIC: where the walk of the line chain stopped short of the
+  // file's end, at the end marker or at a line cut before its text.
+  std::optional<std::uint32_t> chainStop;
   std::vector<Fault> faults;  // in the order the bytes are read
 
   // Bad when any fault is, else suspicious when any fault is; none for Data.
@@ -169,6 +222,8 @@ struct FileContent {
   bool ListingBad() const;
   // The raw bytes a span of `bytes` covers: HI files are read de-framed.
   ByteSpan RawSpan(ByteSpan span) const;
+  // The first fault of a kind, or null.
+  const Fault* Find(FaultKind faultKind) const;
   // The faults that cover a raw byte.
   std::vector<const Fault*> FaultsAt(std::uint32_t rawOffset) const;
 };
