@@ -114,7 +114,7 @@ void WriteExport(TapeFile& file, const SaveOptions& options, OutputSink& out) {
   switch (options.kind) {
     case SaveKind::BasBinary:
       out.Write(&kBasicFileMarker, 1);
-      WriteSpan(content.program, out);
+      if (content.kind == ContentKind::Level2Basic) WriteSpan(content.program, out);
       break;
     case SaveKind::BasAscii:
     case SaveKind::Analysis:
