@@ -14,7 +14,6 @@ namespace {
 // Data of no known meaning is shown only this far: twenty dump lines.
 constexpr std::uint32_t kMaxStrayDump = 320;
 
-bool IsMarker(std::uint8_t c) { return c == kBlockMarker || c == kTransferMarker; }
 bool IsPrintable(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 
 class SystemLister {
@@ -33,7 +32,7 @@ class SystemLister {
       list_.AddLine(Format("Header level 2 %u times 00h then A5h", c_.leaderZeros));
     std::string text = "SYSTEM tape 55h name '";
     std::uint32_t p = c_.nameBytes.first;
-    while (p < c_.nameBytes.end && !IsMarker(d_[p]) && IsPrintable(d_[p])) {
+    while (p < c_.nameBytes.end && !IsSystemMarker(d_[p]) && IsPrintable(d_[p])) {
       text.push_back(static_cast<char>(d_[p++]));
       // A long run of printable bytes is no real name, but must not outgrow
       // a list line either.

@@ -18,7 +18,6 @@ constexpr std::uint32_t kEnd16K = 0x8000;
 constexpr std::uint32_t kCompleteDump = kMemorySize + 1;  // and its checksum byte
 
 bool IsPrintable(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
-bool IsMarker(std::uint8_t c) { return c == kBlockMarker || c == kTransferMarker; }
 bool IsLetterOrDigit(std::uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -66,7 +65,7 @@ class Parser {
     return n;
   }
   std::uint32_t NextMarker(std::uint32_t from) const {
-    while (from < end_ && !IsMarker(d_[from])) ++from;
+    while (from < end_ && !IsSystemMarker(d_[from])) ++from;
     return from;
   }
   // Level I: the leader, stray bytes up to the A5h; returns its position.
@@ -207,7 +206,7 @@ void Parser::System() {
   }
   if (p < end_) ++p;  // the 55h
   const std::uint32_t name = p;
-  while (p < end_ && !IsMarker(d_[p]) && IsPrintable(d_[p])) ++p;
+  while (p < end_ && !IsSystemMarker(d_[p]) && IsPrintable(d_[p])) ++p;
   p = NextMarker(p);  // what else comes before the first record counts as name
   c_.nameBytes = Span(name, p);
   if (p - name != kSystemNameLength) Add(FaultKind::NameLength, Severity::Suspicious, name, p);
@@ -620,7 +619,7 @@ FileContent ReadContentAs(const TapeFile& file, ContentKind kind) {
   } else if (c.kind == ContentKind::System) {
     std::string name;
     for (std::size_t p = 1;
-         p < d.size() && !IsMarker(d[p]) && IsPrintable(d[p]) && name.size() < kMaxTapeFileName; ++p)
+         p < d.size() && !IsSystemMarker(d[p]) && IsPrintable(d[p]) && name.size() < kMaxTapeFileName; ++p)
       name.push_back(static_cast<char>(d[p]));
     c.name = Trimmed(std::move(name));
   } else if (c.kind == ContentKind::Level1Basic && d.size() > kLevel1AddressBytes) {
