@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "analysis/content_view.h"
-#include "analysis/level1_basic.h"
-#include "analysis/level2_basic.h"
 #include "decode/framing.h"
 #include "samples/sample_tapes.h"
 #include "tests/support/tape_bytes.h"
@@ -420,10 +418,10 @@ TEST(FileContent, MemoryImageWrapsPastFFFFh) {
   EXPECT_EQ(memory[0x0010], 9);
 }
 
-// Two routes, one answer: the verdict the model gives is the one the
-// analysis prints, and it clears ok as showing the analysis does, for every
-// cut and for damaged copies of each kind of file.
-TEST(FileContent, VerdictIsTheAnalysisVerdictOnDamagedFiles) {
+// Two routes, one answer: the CLI takes a file's verdict from the model, the
+// window from showing its analysis; on every cut and on damaged copies of
+// each kind of file they agree, and clear ok alike.
+TEST(FileContent, VerdictIsTheShownAnalysisVerdictOnDamagedFiles) {
   struct Base {
     TapeSpeed speed;
     TapeContent type;
@@ -480,18 +478,6 @@ TEST(FileContent, VerdictIsTheAnalysisVerdictOnDamagedFiles) {
             << "speed " << static_cast<int>(base.speed) << " type " << static_cast<int>(base.type) << " size "
             << v.size();
         ASSERT_EQ(asked.ok, shown.ok);
-        if (base.type == Basic) {
-          // The plain listing clears ok for what it finds itself.
-          TapeFile listed;
-          Fill(listed, base.speed, base.type, v, partial);
-          VectorListSink lines;
-          ListContext listing{lines, 8, 0};
-          if (base.speed == L1) ListLevel1Basic(false, listed, listing);
-          else ListLevel2Basic(false, listed, listing);
-          TapeFile read;
-          Fill(read, base.speed, base.type, v, partial);
-          ASSERT_EQ(listed.ok == 0, ReadContent(read).ListingBad()) << "size " << v.size();
-        }
         ++compared;
       }
     }

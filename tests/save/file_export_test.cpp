@@ -170,6 +170,19 @@ TEST(FileExport, CmdParsesBackToTheBlocksAndEntryPoint) {
   }
 }
 
+TEST(FileExport, CmdStartsANewRecordWhereABlockRunsPastFFFFh) {
+  const Bytes data = Filled(32, 7);
+  TapeFile f;
+  FillTape(f, L2, System, AfterSync(test::SystemTape("WRAP01", {{0xFFF0, data}}, 0x0000)));
+  const CmdModule m = ParseCmd(Export(f, SaveKind::Cmd));
+  ASSERT_EQ(m.blocks.size(), 2u);
+  EXPECT_EQ(m.blocks[0].address, 0xFFF0);
+  EXPECT_EQ(m.blocks[0].bytes, Bytes(data.begin(), data.begin() + 16));
+  EXPECT_EQ(m.blocks[1].address, 0x0000);
+  EXPECT_EQ(m.blocks[1].bytes, Bytes(data.begin() + 16, data.end()));
+  EXPECT_EQ(m.entry, 0x0000);
+}
+
 TEST(FileExport, BinIsTheLoadedMemoryOrTheProgramOrTheBytesAfterSync) {
   // Two blocks with a gap and a later block that overwrites part of the first.
   TapeFile system;
