@@ -40,8 +40,6 @@ const std::array<const char*, 160> KeywordNames = {
 
 namespace {
 
-constexpr std::uint8_t kRem = 0x93;
-constexpr std::uint8_t kApostrophe = 0xFB;
 constexpr std::uint8_t kLineFeed = 0x0A;
 
 const char* KnownStartText(std::uint32_t start) {
@@ -194,7 +192,7 @@ class Level2Lister {
           if (!stringNonAscii_) ScanText(p + 1, endPosition, true, stringNonAscii_);
         }
       }
-      if (c == kRem || c == kApostrophe) {
+      if (c == kBasicRem || c == kBasicApostrophe) {
         if (!remNonAscii_) ScanText(p + 1, endPosition, false, remNonAscii_);
       }
       if (analysis_ && c == 0x00 && address < lineEnd) {

@@ -8,9 +8,6 @@
 namespace bitloom {
 namespace {
 
-constexpr std::uint8_t kElse = 0x95;
-constexpr std::uint8_t kRem = 0x93;
-constexpr std::uint8_t kApostrophe = 0xFB;
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 // RAM limits of the Level I machines, for the end and entry addresses.
 constexpr std::uint32_t kEnd4K = 0x5000;
@@ -464,33 +461,6 @@ std::span<const std::uint8_t> Level2Program(std::span<const std::uint8_t> payloa
 }
 
 }  // namespace
-
-bool Level2LineWalk::Next() {
-  const auto end = static_cast<std::uint32_t>(d_.size());
-  if (p_ >= end) return false;
-  std::uint32_t r = end - p_;
-  if (r > 1 && d_[p_] == ':' && d_[p_ + 1] == kElse) {
-    ++p_;
-    ++address_;
-    --r;
-  }
-  if (r > 2 && d_[p_] == ':' && d_[p_ + 1] == kRem && d_[p_ + 2] == kApostrophe) {
-    p_ += 2;
-    address_ = static_cast<std::uint16_t>(address_ + 2);
-  }
-  return true;
-}
-
-bool Level2LineWalk::Advance() {
-  ++p_;
-  ++address_;
-  if (address_ == end_ && p_ < d_.size() && d_[p_] == 0x00) {
-    ++p_;
-    ++address_;
-    return true;
-  }
-  return false;
-}
 
 ContentKind ContentKindOf(const TapeFile& file) {
   const bool level1 = file.speed == TapeSpeed::L1;

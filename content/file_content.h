@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "decode/tape_file.h"
+#include "decode/tape_format.h"
 #include "disasm/disassembly.h"
 
 namespace bitloom {
@@ -122,10 +123,33 @@ class Level2LineWalk {
                  std::uint16_t end)
       : d_(bytes), p_(p), address_(address), end_(end) {}
   // Moves to the next byte shown; false at the end of the bytes.
-  bool Next();
+  bool Next() {
+    const auto end = static_cast<std::uint32_t>(d_.size());
+    if (p_ >= end) return false;
+    std::uint32_t r = end - p_;
+    if (r > 1 && d_[p_] == ':' && d_[p_ + 1] == kBasicElse) {
+      ++p_;
+      ++address_;
+      --r;
+    }
+    if (r > 2 && d_[p_] == ':' && d_[p_ + 1] == kBasicRem && d_[p_ + 2] == kBasicApostrophe) {
+      p_ += 2;
+      address_ = static_cast<std::uint16_t>(address_ + 2);
+    }
+    return true;
+  }
   // Moves past that byte; true when it ended the line at its 00h (then
   // past the 00h too).
-  bool Advance();
+  bool Advance() {
+    ++p_;
+    ++address_;
+    if (address_ == end_ && p_ < d_.size() && d_[p_] == 0x00) {
+      ++p_;
+      ++address_;
+      return true;
+    }
+    return false;
+  }
   std::uint32_t p() const { return p_; }
   std::uint16_t address() const { return address_; }
 
