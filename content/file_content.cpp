@@ -235,9 +235,7 @@ void Parser::System() {
         Add(FaultKind::Truncated, Severity::Bad, start, end_);
         return;
       }
-      std::uint32_t sum = d_[p + 2] + d_[p + 3];
-      for (std::uint32_t i = 0; i < block.count; ++i) sum += d_[data + i];
-      block.computed = static_cast<std::uint8_t>(sum);
+      block.computed = SystemBlockChecksum(c_.bytes.subspan(p + 2, block.count + 2));
       block.stored = d_[data + block.count];
       block.check = block.stored == block.computed ? Check::Holds : Check::Fails;
       p = data + block.count + 1;
@@ -309,8 +307,7 @@ void Parser::Level1Basic() {
     Add(FaultKind::Truncated, Severity::Bad, sync + 1, end_);  // not even a checksum byte
     return;
   }
-  std::uint32_t sum = 0;
-  for (std::uint32_t i = program; i < end_; ++i) sum += d_[i];
+  const std::uint8_t sum = Sum8(c_.bytes.subspan(program));
 
   const std::uint32_t last = end_ - 1;  // the checksum byte
   std::uint32_t q = program;
@@ -352,8 +349,7 @@ void Parser::Level1Basic() {
       previous = number;
     }
   }
-  c_.checksum = {(sum & 0xFF) == 0 ? Check::Holds : Check::Fails, d_[last],
-                 static_cast<std::uint8_t>(d_[last] - sum)};
+  c_.checksum = {sum == 0 ? Check::Holds : Check::Fails, d_[last], static_cast<std::uint8_t>(d_[last] - sum)};
   if (c_.checksum.check == Check::Fails) Add(FaultKind::Checksum, Severity::Bad, last, end_);
 }
 
@@ -371,10 +367,9 @@ void Parser::Level1Code() {
     block.data = block.bytes = {body, body + loaded};
     block.raw = c_.RawSpan(block.bytes);
     block.stored = d_[end_ - 1];
-    std::uint32_t sum = 0;
-    for (std::uint32_t i = body; i < end_; ++i) sum += d_[i];
+    const std::uint8_t sum = Sum8(c_.bytes.subspan(body));
     block.computed = static_cast<std::uint8_t>(block.stored - sum);
-    block.check = (sum & 0xFF) == 0 ? Check::Holds : Check::Fails;
+    block.check = sum == 0 ? Check::Holds : Check::Fails;
     c_.blocks.push_back(std::move(block));
   }
   if (loaded >= 2) {
@@ -401,9 +396,8 @@ void Parser::Level1Code() {
   const Level1Area area = Level1AreaOf(Word(body));
   if (area == Level1Area::Rom) Add(FaultKind::EntryAddress, Severity::Suspicious, body, body + 2);
   else if (area != Level1Area::Ram) Add(FaultKind::EntryAddress, Severity::Bad, body, body + 2);
-  std::uint32_t sum = 0;
-  for (std::uint32_t i = body; i < end_; ++i) sum += d_[i];
-  c_.checksum = {(sum & 0xFF) == 0 ? Check::Holds : Check::Fails, d_[end_ - 1],
+  const std::uint8_t sum = Sum8(c_.bytes.subspan(body));
+  c_.checksum = {sum == 0 ? Check::Holds : Check::Fails, d_[end_ - 1],
                  static_cast<std::uint8_t>(d_[end_ - 1] - sum)};
   if (c_.checksum.check == Check::Fails) Add(FaultKind::Checksum, Severity::Bad, end_ - 1, end_);
   if (file_.partialLastByte) Add(FaultKind::PartialLastByte, Severity::Suspicious, end_ - 1, end_);
@@ -423,11 +417,10 @@ void Parser::Level1Dump() {
     block.raw = c_.RawSpan(block.bytes);
   }
   if (k == kCompleteDump) {
-    std::uint32_t sum = 0;
-    for (std::uint32_t i = memory; i < end_; ++i) sum += d_[i];
+    const std::uint8_t sum = Sum8(c_.bytes.subspan(memory));
     block.stored = d_[end_ - 1];
     block.computed = static_cast<std::uint8_t>(block.stored - sum);
-    block.check = (sum & 0xFF) == 0 ? Check::Holds : Check::Fails;
+    block.check = sum == 0 ? Check::Holds : Check::Fails;
     c_.checksum = {block.check, block.stored, block.computed};
     if (block.check == Check::Fails) Add(FaultKind::Checksum, Severity::Bad, end_ - 1, end_);
   } else if (k < kCompleteDump) {
@@ -494,6 +487,12 @@ const Fault* FileContent::Find(FaultKind faultKind) const {
   for (const Fault& f : faults)
     if (f.kind == faultKind) return &f;
   return nullptr;
+}
+
+std::uint8_t Sum8(std::span<const std::uint8_t> bytes) {
+  std::uint32_t sum = 0;
+  for (const std::uint8_t b : bytes) sum += b;
+  return static_cast<std::uint8_t>(sum);
 }
 
 bool ListingFinds(FaultKind kind) {

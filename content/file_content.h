@@ -29,6 +29,14 @@ enum class ContentKind : std::uint8_t {
 };
 
 ContentKind ContentKindOf(const TapeFile& file);
+
+// The tape format's two checks. A SYSTEM load block's checksum is the 8-bit
+// sum of its address bytes and its data; a Level I file's checksum brings the
+// 8-bit sum of its data and itself to 0.
+std::uint8_t Sum8(std::span<const std::uint8_t> bytes);
+inline std::uint8_t SystemBlockChecksum(std::span<const std::uint8_t> addressAndData) {
+  return Sum8(addressAndData);
+}
 inline bool IsLevel2Basic(const TapeFile& file) { return ContentKindOf(file) == ContentKind::Level2Basic; }
 inline bool IsSystemTape(const TapeFile& file) { return ContentKindOf(file) == ContentKind::System; }
 // Every kind but Data has an analysis that ends in a verdict.

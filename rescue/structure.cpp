@@ -1,5 +1,6 @@
 #include "rescue/structure.h"
 
+#include "content/file_content.h"
 #include "decode/tape_format.h"
 
 namespace bitloom {
@@ -61,9 +62,7 @@ std::optional<std::size_t> WalkSystem(std::span<const std::uint8_t> p, std::vect
       if (spans) spans->push_back({q, p.size(), false});
       return std::nullopt;
     }
-    unsigned sum = p[q + 2] + p[q + 3];
-    for (std::size_t i = q + 4; i < sumAt; ++i) sum += p[i];
-    if (spans) spans->push_back({q, sumAt + 1, (sum & 0xFF) == p[sumAt]});
+    if (spans) spans->push_back({q, sumAt + 1, SystemBlockChecksum(p.subspan(q + 2, count + 2)) == p[sumAt]});
     q = sumAt + 1;
   }
   return std::nullopt;
@@ -76,9 +75,7 @@ std::optional<std::size_t> WalkLevel1(std::span<const std::uint8_t> p, std::vect
   if (stop < start) return std::nullopt;
   const std::size_t end = kLevel1AddressBytes + (stop - start) + 1;
   if (end > p.size()) return std::nullopt;
-  unsigned sum = 0;
-  for (std::size_t i = kLevel1AddressBytes; i + 1 < end; ++i) sum += p[i];
-  if (spans) spans->push_back({0, end, ((sum + p[end - 1]) & 0xFF) == 0});
+  if (spans) spans->push_back({0, end, Sum8(p.subspan(kLevel1AddressBytes, end - kLevel1AddressBytes)) == 0});
   return end;
 }
 
