@@ -495,6 +495,30 @@ std::uint8_t Sum8(std::span<const std::uint8_t> bytes) {
   return static_cast<std::uint8_t>(sum);
 }
 
+const char* FaultName(FaultKind kind) {
+  switch (kind) {
+    case FaultKind::Truncated: return "cut short";
+    case FaultKind::StrayBeforeSync: return "stray bytes before the sync byte";
+    case FaultKind::NoProgram: return "no program";
+    case FaultKind::BadName: return "name byte no letter or digit";
+    case FaultKind::StartTooLow: return "program starts too low";
+    case FaultKind::BadNextPointer: return "bad next pointer";
+    case FaultKind::LineOrder: return "line number not rising";
+    case FaultKind::HiddenText: return "00h hides the rest of the line";
+    case FaultKind::NameLength: return "name not of six characters";
+    case FaultKind::BlockChecksum: return "block checksum wrong";
+    case FaultKind::StrayData: return "stray bytes between records";
+    case FaultKind::Garbage: return "garbage to the end";
+    case FaultKind::DataAfterEnd: return "data after the end";
+    case FaultKind::PartialLastByte: return "last byte incomplete";
+    case FaultKind::StopAddress: return "end address wrong or past 4K";
+    case FaultKind::BadCharacter: return "not a Level I character";
+    case FaultKind::Checksum: return "checksum wrong or missing";
+    case FaultKind::EntryAddress: return "entry address outside the program RAM";
+  }
+  return "fault";
+}
+
 bool ListingFinds(FaultKind kind) {
   return kind != FaultKind::BadName && kind != FaultKind::StartTooLow && kind != FaultKind::Checksum;
 }

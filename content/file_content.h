@@ -29,6 +29,10 @@ enum class ContentKind : std::uint8_t {
 };
 
 ContentKind ContentKindOf(const TapeFile& file);
+inline bool IsLevel2Basic(const TapeFile& file) { return ContentKindOf(file) == ContentKind::Level2Basic; }
+inline bool IsSystemTape(const TapeFile& file) { return ContentKindOf(file) == ContentKind::System; }
+// Every kind but Data has an analysis that ends in a verdict.
+inline bool HasAnalysis(const TapeFile& file) { return ContentKindOf(file) != ContentKind::Data; }
 
 // The tape format's two checks. A SYSTEM load block's checksum is the 8-bit
 // sum of its address bytes and its data; a Level I file's checksum brings the
@@ -37,10 +41,6 @@ std::uint8_t Sum8(std::span<const std::uint8_t> bytes);
 inline std::uint8_t SystemBlockChecksum(std::span<const std::uint8_t> addressAndData) {
   return Sum8(addressAndData);
 }
-inline bool IsLevel2Basic(const TapeFile& file) { return ContentKindOf(file) == ContentKind::Level2Basic; }
-inline bool IsSystemTape(const TapeFile& file) { return ContentKindOf(file) == ContentKind::System; }
-// Every kind but Data has an analysis that ends in a verdict.
-inline bool HasAnalysis(const TapeFile& file) { return ContentKindOf(file) != ContentKind::Data; }
 
 // Bytes [first, end) of a buffer.
 struct ByteSpan {
@@ -78,6 +78,9 @@ enum class FaultKind : std::uint8_t {
   Checksum,      // the file's checksum does not hold, or is missing
   EntryAddress,  // a machine-code entry address outside the program RAM
 };
+
+// A few words for a fault ("block checksum wrong"), for lists and tooltips.
+const char* FaultName(FaultKind kind);
 
 struct Fault {
   FaultKind kind;
@@ -211,8 +214,8 @@ struct FileContent {
   // The bytes the model reads, and its spans count in: framed for HI files,
   // raw otherwise.
   std::span<const std::uint8_t> bytes;
-  bool deframed = false;
-  std::uint32_t rawSize = 0;
+  bool deframed = false;      // `bytes` are a high-speed file's de-framed bytes
+  std::uint32_t rawSize = 0;  // the length of the file's raw bytes
   // The bytes after the leader and sync byte (HI: framed). Level I: after the
   // next A5h; Level II: after the byte that follows the 00h leader, or all of
   // them when there is no leader.
