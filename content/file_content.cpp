@@ -54,7 +54,7 @@ class Parser {
     const ByteSpan at = Span(first, end);
     c_.faults.push_back({kind, severity, at, c_.RawSpan(at)});
   }
-  // The 00h leader; returns where the byte after it is (the end when none).
+  // The 00h leader: its length, which is where the byte after it is.
   std::uint32_t Leader() {
     std::uint32_t n = 0;
     while (n < end_ && d_[n] == kPulseLeaderByte) ++n;
