@@ -76,7 +76,8 @@ std::vector<Case> Cases() {
   const std::uint32_t tapeEnd = static_cast<std::uint32_t>(kSystem.size());
   const std::uint32_t program = 5 + 4;  // Level II: after D3h D3h D3h and the name byte
   const Bytes basic = Level2BasicTape('A', kProgram, 4);
-  // Block 1 is marker, count, address, 16 bytes, checksum at 12..32; block 2 at 32..39.
+  // SYSTEM: the name at 6..12, block 1 (marker, count, address, 16 bytes, checksum) at 12..33,
+  // block 2 at 33..41, the transfer record at 41..44.
   return {
       {"Level II BASIC, clean", L2, Basic, basic, ContentKind::Level2Basic, Verdict::AllOk, {}},
       {"HI Level II BASIC, clean",
