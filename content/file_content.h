@@ -31,6 +31,10 @@ enum class ContentKind : std::uint8_t {
 ContentKind ContentKindOf(const TapeFile& file);
 inline bool IsLevel2Basic(const TapeFile& file) { return ContentKindOf(file) == ContentKind::Level2Basic; }
 inline bool IsSystemTape(const TapeFile& file) { return ContentKindOf(file) == ContentKind::System; }
+// SYSTEM tapes, Level I code and dumps load blocks of machine code.
+inline bool LoadsMachineCode(ContentKind kind) {
+  return kind == ContentKind::System || kind == ContentKind::Level1Code || kind == ContentKind::Level1Dump;
+}
 // Every kind but Data has an analysis that ends in a verdict.
 inline bool HasAnalysis(const TapeFile& file) { return ContentKindOf(file) != ContentKind::Data; }
 

@@ -19,10 +19,6 @@ namespace {
 constexpr std::uint8_t kBasicFileMarker = 0xFF;  // a tokenised disk BASIC file starts with it
 constexpr int kAnalysisTab = 1;
 
-bool IsMachineCode(ContentKind kind) {
-  return kind == ContentKind::System || kind == ContentKind::Level1Code || kind == ContentKind::Level1Dump;
-}
-
 std::vector<std::string> CollectLines(TapeFile& file, bool listing) {
   VectorListSink sink;
   ListContext context{sink, 1, 0};
@@ -57,7 +53,7 @@ std::optional<std::string> KindRefusal(const TapeFile& file, SaveKind kind) {
       if (!ReadContent(file).entry) return std::string("has no transfer address");
       return std::nullopt;
     case SaveKind::Asm:
-      if (!IsMachineCode(ContentKindOf(file)))
+      if (!LoadsMachineCode(ContentKindOf(file)))
         return std::string("is not a SYSTEM tape, Level I dump or Level I code file");
       if (ReadContent(file).blocks.empty()) return std::string("loads no bytes to disassemble");
       return std::nullopt;
@@ -121,10 +117,10 @@ void WriteExport(TapeFile& file, const SaveOptions& options, OutputSink& out) {
     case SaveKind::Analysis:
     case SaveKind::Asm: WriteTextLines(ExportLines(file, options), options.trs80Text, out); break;
     case SaveKind::Cmd:
-      if (IsMachineCode(content.kind)) WriteCmd(content, out);
+      if (LoadsMachineCode(content.kind)) WriteCmd(content, out);
       break;
     case SaveKind::Bin:
-      if (IsMachineCode(content.kind)) {
+      if (LoadsMachineCode(content.kind)) {
         WriteSpan(MemoryImage(content), out);
       } else if (file.contentType == TapeContent::Basic) {
         WriteSpan(content.program, out);
