@@ -25,15 +25,22 @@ class Level1Lister {
     if (Body() && analysis_) {
       context_.MarkLine(d_ + end_ - 1);
       std::string text = Format("checksum %02Xh ", c_.checksum.stored);
-      if (c_.checksum.check == Check::Holds) text.append("ok");
-      else Appendf(text, "error (calculated %02Xh)", c_.checksum.computed);
+      if (c_.checksum.check == Check::Holds) {
+        text.append("ok");
+      } else {
+        Appendf(text, "error (calculated %02Xh)", c_.checksum.computed);
+        // The sum covers the whole program: any of its bytes may be wrong.
+        context_.MarkFault(d_ + c_.sync + 5, d_ + end_ - 1);
+      }
       list_.AddLine(text);
     }
   }
 
  private:
   void Truncated() {
-    if (analysis_) list_.AddLine("truncated");
+    if (!analysis_) return;
+    if (end_ > 0) context_.MarkFault(d_ + end_ - 1, d_ + end_ - 1);
+    list_.AddLine("truncated");
   }
 
   // Returns true when a checksum byte is there to be checked.
@@ -49,7 +56,11 @@ class Level1Lister {
     const std::string text = Format("Stop address %04Xh ", static_cast<unsigned>(c_.stop.value_or(0))) +
                              StopAddressText(c_, kLevel1BasicStart);
     context_.MarkLine(d_ + sync + 3);
-    if (analysis_) list_.AddLine(text);
+    if (analysis_) {
+      const Fault* stop = c_.Find(FaultKind::StopAddress);
+      if (stop && stop->severity == Severity::Bad) context_.MarkFault(d_ + sync + 3, d_ + sync + 4);
+      list_.AddLine(text);
+    }
     if (sync + 5 == end_) {
       // Not even a checksum byte.
       Truncated();
@@ -62,7 +73,10 @@ class Level1Lister {
 
   void Line(const ProgramLine& line) {
     context_.MarkLine(d_ + line.bytes.first);
-    if (line.numberOutOfOrder && analysis_) list_.AddLine("bad linenumber");
+    if (line.numberOutOfOrder && analysis_) {
+      context_.MarkFault(d_ + line.bytes.first, d_ + line.bytes.first + 1);
+      list_.AddLine("bad linenumber");
+    }
     std::string text = Format("%u", static_cast<unsigned>(line.number));
     for (std::uint32_t q = line.text.first; q < line.text.end; ++q) {
       const std::uint8_t c = d_[q];

@@ -23,34 +23,44 @@ const char* AreaText(Level1Area area) {
   return "";
 }
 
+void Truncated(const FileContent& c, ListContext& context) {
+  if (!c.bytes.empty()) context.MarkFault(&c.bytes.back(), &c.bytes.back());
+  context.list.AddLine("truncated");
+}
+
 void Body(const FileContent& c, bool partialLastByte, ListContext& context) {
   ListSink& list = context.list;
   const std::uint8_t* d = c.bytes.data();
   const auto end = static_cast<std::uint32_t>(c.bytes.size());
   const std::uint32_t sync = c.sync;
   if (sync + 5 > end) {
-    list.AddLine("truncated");
+    Truncated(c, context);
     return;
   }
   const std::uint32_t block = sync + 5;
   context.MarkLine(d + sync + 1);
   list.AddLine("Start address 41FEh level 1 machine code");
   context.MarkLine(d + sync + 3);
+  const Fault* stopFault = c.Find(FaultKind::StopAddress);
+  if (stopFault && stopFault->severity == Severity::Bad) context.MarkFault(d + sync + 3, d + sync + 4);
   list.AddLine(Format("Stop address %04Xh ", static_cast<unsigned>(c.stop.value_or(0))) +
                StopAddressText(c, kLevel1CodeStart));
 
   const std::uint32_t k = end - block;
   if (k < 2) {
     // The transfer address is missing.
-    list.AddLine("truncated");
+    Truncated(c, context);
     return;
   }
   context.MarkLine(d + block);
   const std::uint32_t transfer = d[block] | (static_cast<std::uint32_t>(d[block + 1]) << 8);
+  const Fault* entryFault = c.Find(FaultKind::EntryAddress);
+  if (entryFault && entryFault->severity == Severity::Bad) context.MarkFault(d + block, d + block + 1);
   list.AddLine(Format("transfer address %04Xh ", transfer) + AreaText(Level1AreaOf(transfer)));
   if (k >= 3) HexDump(true, d + block + 2, k - 3, kProgramStart, context);
 
   context.MarkLine(d + end - 1);
+  if (c.checksum.check != Check::Holds) context.MarkFault(d + block, d + end - 1);
   list.AddLine(Format("checksum %02Xh ", c.checksum.stored) +
                (c.checksum.check == Check::Holds ? "ok" : "error"));
   if (partialLastByte) list.AddLine("last byte incomplete, possibly bad checksum");

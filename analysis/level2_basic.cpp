@@ -73,7 +73,11 @@ class Level2Lister {
       for (const ProgramLine& line : c_.lines) Line(line);
     }
     if (c_.chainStop) context_.MarkLine(d_ + *c_.chainStop);
-    if (analysis_) list_.AddLine(VerdictText(c_.verdict().value_or(Verdict::AllOk)));
+    if (analysis_) {
+      const Verdict verdict = c_.verdict().value_or(Verdict::AllOk);
+      if (verdict == Verdict::Bad) list_.MarkFault(std::nullopt);
+      list_.AddLine(VerdictText(verdict));
+    }
     list_.SetHorizontalExtent(context_.listCharWidth * context_.listWidthChars + 4);
   }
 
@@ -97,8 +101,12 @@ class Level2Lister {
     if (c_.Find(FaultKind::NoProgram)) return false;  // the recording stops before the name byte
     const std::uint8_t name = d_[c_.nameBytes.first];
     if (analysis_) {
-      if (IsLetterOrDigit(name)) list_.AddLine(Format("Name '%c'", name));
-      else list_.AddLine(Format("Name bad %02X", name));
+      if (IsLetterOrDigit(name)) {
+        list_.AddLine(Format("Name '%c'", name));
+      } else {
+        context_.MarkFault(d_ + c_.nameBytes.first, d_ + c_.nameBytes.first);
+        list_.AddLine(Format("Name bad %02X", name));
+      }
     }
     // The start is only known from the first line's next pointer.
     if (!c_.start) return false;
@@ -159,6 +167,7 @@ class Level2Lister {
 
     if (analysis_) {
       if (!line.linked && !line.nextPastEnd) {
+        context_.MarkFault(d_ + line.bytes.first, d_ + line.bytes.end - 1);
         list_.AddLine(Format("bad next pointer %04Xh in this line", static_cast<unsigned>(line.next)));
         if (line.realNext && line.realNext != line.next)
           list_.AddLine(Format("possible real next pointer %04Xh", line.realNext & 0xFFFF));
@@ -171,7 +180,10 @@ class Level2Lister {
         list_.AddLine("REM followed by non ascii characters found");
         list_.AddLine("possible machine code.");
       }
-      if (line.numberOutOfOrder) list_.AddLine("Bad linenumber, not in rising order");
+      if (line.numberOutOfOrder) {
+        context_.MarkFault(d_ + line.bytes.first + 2, d_ + line.bytes.first + 3);
+        list_.AddLine("Bad linenumber, not in rising order");
+      }
     }
   }
 

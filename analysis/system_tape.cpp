@@ -68,8 +68,10 @@ class SystemLister {
             text = Format("load block 3Ch for %04Xh-%04Xh", address, address + b.count);
             text.append(contiguous ? "     " : " gap ");
             text.append(" csum missing bad!");
+            context_.MarkFault(d_ + at, d_ + end_ - 1);
             list_.AddLine(text);
             HexDump(true, d_ + b.data.first, b.data.size(), address, context_);
+            context_.MarkFault(d_ + end_ - 1, d_ + end_ - 1);
             list_.AddLine("unexpected end of file");
             break;
           }
@@ -78,8 +80,13 @@ class SystemLister {
           firstBlock = false;
           previousEnd = (address + b.count) & 0xFFFF;
           Appendf(text, " csum %02Xh", b.computed);
-          if (b.check == Check::Holds) text.append(" OK");
-          else Appendf(text, "!=%02Xh bad!", b.stored);
+          if (b.check == Check::Holds) {
+            text.append(" OK");
+          } else {
+            Appendf(text, "!=%02Xh bad!", b.stored);
+            // The whole block, marker to checksum: any of its bytes may be the wrong one.
+            context_.MarkFault(d_ + at, d_ + record.bytes.end - 1);
+          }
           list_.AddLine(text);
           HexDump(true, d_ + b.data.first, b.count, address, context_);
           break;
@@ -87,7 +94,11 @@ class SystemLister {
         case SystemRecord::Type::Cut:
           // Cut right after a marker or inside its fields: the tape is
           // incomplete, whatever was read before.
-          if (d_[at] == kTransferMarker) list_.AddLine("transfer address 78h truncated bad!");
+          context_.MarkFault(d_ + at, d_ + end_ - 1);
+          if (d_[at] == kTransferMarker) {
+            list_.AddLine("transfer address 78h truncated bad!");
+            context_.MarkFault(d_ + end_ - 1, d_ + end_ - 1);
+          }
           list_.AddLine("unexpected end of file");
           break;
         case SystemRecord::Type::Transfer: {
@@ -95,6 +106,7 @@ class SystemLister {
           list_.AddLine("end");
           const std::uint32_t rest = end_ - record.bytes.end;
           if (rest >= 2) {
+            context_.MarkFault(d_ + record.bytes.end, d_ + end_ - 1);
             list_.AddLine(Format("extra %ld (%04lxh) bytes of data after the end", static_cast<long>(rest),
                                  static_cast<unsigned long>(rest)));
             list_.AddLine("possibly another program or accompanying data");
@@ -105,12 +117,15 @@ class SystemLister {
           break;
         }
         case SystemRecord::Type::Stray:
+          context_.MarkFault(d_ + at, d_ + record.bytes.end - 1);
           list_.AddLine("extra data, possibly garbage - is ignored");
           HexDump(false, d_ + at, record.bytes.size(), 0, context_);
           break;
         case SystemRecord::Type::Garbage:
+          context_.MarkFault(d_ + at, d_ + end_ - 1);
           list_.AddLine("unrecognized garbage bad!");
           DumpStray(at);
+          context_.MarkFault(d_ + end_ - 1, d_ + end_ - 1);
           list_.AddLine("unexpected end of file");
           break;
       }

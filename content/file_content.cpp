@@ -52,7 +52,7 @@ class Parser {
   }
   void Add(FaultKind kind, Severity severity, std::uint32_t first, std::uint32_t end) {
     const ByteSpan at = Span(first, end);
-    c_.faults.push_back({kind, severity, at, c_.RawSpan(at)});
+    c_.faults.push_back({kind, severity, at, c_.ToRaw(at)});
   }
   // The 00h leader: its length, which is where the byte after it is.
   std::uint32_t Leader() {
@@ -172,7 +172,7 @@ void Parser::HiddenText(std::uint32_t first, std::uint32_t end) {
   Fault* last = c_.faults.empty() ? nullptr : &c_.faults.back();
   if (last && last->kind == FaultKind::HiddenText && last->bytes.end >= first) {
     last->bytes.end = std::max(last->bytes.end, end);
-    last->raw = c_.RawSpan(last->bytes);
+    last->raw = c_.ToRaw(last->bytes);
   } else {
     Add(FaultKind::HiddenText, Severity::Suspicious, first, end);
   }
@@ -229,7 +229,7 @@ void Parser::System() {
       block.data = {data, data + present};
       if (data + block.count + 1 > end_) {
         block.bytes = Span(start, end_);
-        block.raw = c_.RawSpan(block.bytes);
+        block.raw = c_.ToRaw(block.bytes);
         record(Type::Block, start, end_);
         c_.blocks.push_back(std::move(block));
         Add(FaultKind::Truncated, Severity::Bad, start, end_);
@@ -240,7 +240,7 @@ void Parser::System() {
       block.check = block.stored == block.computed ? Check::Holds : Check::Fails;
       p = data + block.count + 1;
       block.bytes = {start, p};
-      block.raw = c_.RawSpan(block.bytes);
+      block.raw = c_.ToRaw(block.bytes);
       if (block.check == Check::Fails) Add(FaultKind::BlockChecksum, Severity::Bad, start, p);
       record(Type::Block, start, p);
       c_.blocks.push_back(std::move(block));
@@ -365,7 +365,7 @@ void Parser::Level1Code() {
     block.load.bytes.assign(d_ + body, d_ + body + loaded);
     block.count = loaded;
     block.data = block.bytes = {body, body + loaded};
-    block.raw = c_.RawSpan(block.bytes);
+    block.raw = c_.ToRaw(block.bytes);
     block.stored = d_[end_ - 1];
     const std::uint8_t sum = Sum8(c_.bytes.subspan(body));
     block.computed = static_cast<std::uint8_t>(block.stored - sum);
@@ -414,7 +414,7 @@ void Parser::Level1Dump() {
     block.load.bytes.assign(d_ + memory, d_ + memory + size);
     block.count = size;
     block.data = block.bytes = {memory, memory + size};
-    block.raw = c_.RawSpan(block.bytes);
+    block.raw = c_.ToRaw(block.bytes);
   }
   if (k == kCompleteDump) {
     const std::uint8_t sum = Sum8(c_.bytes.subspan(memory));
@@ -546,7 +546,7 @@ bool FileContent::ListingBad() const {
                      [](const Fault& f) { return f.severity == Severity::Bad && ListingFinds(f.kind); });
 }
 
-ByteSpan FileContent::RawSpan(ByteSpan span) const {
+ByteSpan FileContent::ToRaw(ByteSpan span) const {
   if (!deframed) return span;
   // De-framed byte i takes stream bits 9i to 9i+8, its framing bit first.
   const auto first = static_cast<std::uint32_t>(kHiStreamStart + 9ull * span.first / 8);

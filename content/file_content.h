@@ -56,6 +56,12 @@ struct ByteSpan {
   friend bool operator==(const ByteSpan&, const ByteSpan&) = default;
 };
 
+// The same bytes as the window's inclusive span; none for no bytes.
+inline std::optional<RawSpan> Inclusive(ByteSpan span) {
+  if (span.empty()) return std::nullopt;
+  return RawSpan{span.first, span.end - 1};
+}
+
 enum class Severity : std::uint8_t { Suspicious, Bad };
 
 enum class FaultKind : std::uint8_t {
@@ -260,7 +266,7 @@ struct FileContent {
   // The same for what the plain BASIC listing finds.
   bool ListingBad() const;
   // The raw bytes a span of `bytes` covers: HI files are read de-framed.
-  ByteSpan RawSpan(ByteSpan span) const;
+  ByteSpan ToRaw(ByteSpan span) const;
   // The first fault of a kind, or null.
   const Fault* Find(FaultKind faultKind) const;
   // The faults that cover a raw byte.
