@@ -4,12 +4,10 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "analysis/list_sink.h"
 #include "base/formatted.h"
-#include "decode/speed_table.h"
 #include "decode/tape_file.h"
 
 namespace bitloom {
@@ -46,21 +44,6 @@ inline void AddVerdict(bool bad, bool suspicious, TapeFile& file, ListSink& list
   } else {
     list.AddLine("all ok");
   }
-}
-
-// How many bytes a producer reads: a file's bytes are counted in 32 bits.
-inline std::uint32_t ByteCount(std::span<const std::uint8_t> bytes) {
-  return static_cast<std::uint32_t>(bytes.size());
-}
-
-// The bytes a producer reads.
-inline std::span<const std::uint8_t> RawBytes(const TapeFile& file) {
-  return {file.raw.data(), file.rawLength()};
-}
-// High-speed files are read without their framing bits.
-inline std::span<const std::uint8_t> ProgramBytes(const TapeFile& file) {
-  if (Describe(file.speed).framed) return {file.framed.data(), file.framedLength()};
-  return RawBytes(file);
 }
 
 }  // namespace bitloom
