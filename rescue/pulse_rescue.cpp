@@ -29,6 +29,9 @@ constexpr double kEndSeconds = 0.065;
 // the period.
 constexpr double kPhaseGain = 0.5;
 constexpr double kPeriodGain = 0.06;
+// The longest pause after the sync byte looked through, in cells from the
+// start of the sync byte's last cell (the ROMs leave about half a cell).
+constexpr double kMaxSyncPauseCells = 3.0;
 
 struct Peak {
   double pos = 0;  // centre, sample index
@@ -187,6 +190,19 @@ LeaderFit FitLeader(const Envelope& env, const PulseLock& lock) {
   fit.clockLevel = clocks / static_cast<float>(cells);
   fit.zeroRatio = datas / clocks;
   return fit;
+}
+
+// The first pulse in [a, b] above `level`, looked for a window of `step` at
+// a time: where the next pulse's time is not known, the largest one in the
+// stretch may be a later one.
+std::optional<Peak> FirstPulse(const Envelope& env, double a, double b, double step, float level) {
+  for (double x = a; x < b; x += step) {
+    const Peak p = env.Max(x, std::min(b, x + step));
+    if (p.level <= level) continue;
+    // The pulse's own top, which may lie just past this window.
+    return env.Max(p.pos - 0.5 * step, p.pos + 0.5 * step);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -369,14 +385,15 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   std::size_t lastOpen = 0;  // the bit of the cell the last strong clock opened
   int polarityVotes = 0;
   int votes = 0;
+  bool paused = false;  // the clock just found ends a pause after the sync byte
 
   while (true) {
     const double tc = t + period;
     const double w = (missingSince >= 0 ? 0.33 : 0.22) * period;
     if (t + 0.75 * period >= n) break;
-    const Peak clock = env.Max(tc - w, tc + w);
-    const bool strong = clock.level > 0.35f * clockLevel;
-    const double next = strong ? clock.pos : tc;
+    Peak clock = env.Max(tc - w, tc + w);
+    bool strong = clock.level > 0.35f * clockLevel;
+    double next = strong ? clock.pos : tc;
     const double span = next - t;
     const Peak data = env.Max(t + 0.35 * span, t + 0.65 * span);
     const float ref = strong && lastStrong ? 0.5f * (lastClockLevel + clock.level) : clockLevel;
@@ -391,6 +408,17 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
       recentOnes = (recentOnes << 1) | bit.value;
       if (reg == 0x00A5) {
         synced = true;
+        // Writers may pause after the sync byte (the ROM works out the file
+        // name there): the sync byte ends on a data pulse, so the first data
+        // cell opens with the first pulse after it, whenever that comes.
+        if (const std::optional<Peak> first =
+                FirstPulse(env, data.pos + 0.25 * span, t + kMaxSyncPauseCells * period, 0.25 * period,
+                           threshold * ref)) {
+          clock = *first;
+          strong = true;
+          next = clock.pos;
+          paused = true;
+        }
         // The cells before the sync byte's eight were leader.
         track.leaderBits = leaderCells >= 7 ? leaderCells - 7 : 0;
         track.dataPos = static_cast<std::uint32_t>(std::max(0.0, next)) + 1;
@@ -419,9 +447,15 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
         polarityVotes += up > -down ? 1 : -1;
         ++votes;
       }
-      const double err = clock.pos - tc;
-      t = tc + kPhaseGain * err;
-      period = std::clamp(period + kPeriodGain * err, minPeriod, maxPeriod);
+      if (paused) {
+        // A pause says nothing of the bit clock's speed.
+        t = clock.pos;
+        paused = false;
+      } else {
+        const double err = clock.pos - tc;
+        t = tc + kPhaseGain * err;
+        period = std::clamp(period + kPeriodGain * err, minPeriod, maxPeriod);
+      }
       clockLevel = 0.85f * clockLevel + 0.15f * clock.level;
       lastClockLevel = clock.level;
       if (missingSince >= 0 && synced && lastOpen < track.bits.size()) {
