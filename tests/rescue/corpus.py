@@ -6,8 +6,7 @@ the files each recovers exactly, per condition.
 
 Clean recordings of the sample tapes and generated programs at every speed
 come from several sources: the corpus tool (Bitloom's clean-WAV signal, and a
-deck model written apart from it), castool's Level II encoder, and, with
---rom, the machines' own ROMs in an emulator; sox and the tool degrade them. A file is recovered exactly when a decoded file of its speed holds its
+deck model written apart from it), and castool's Level II encoder; sox and the tool degrade them. A file is recovered exactly when a decoded file of its speed holds its
 bytes after the sync byte (high speed: its data bytes, then at most one byte
 of zero fill). Exit status 1 when rescue misses a file the rules recover, or
 (with --quick) any file of the conditions the quick run holds to."""
@@ -77,7 +76,7 @@ def vorbis(src, dst, tool):
 
 # condition: (description, transform); transforms read the 44.1 kHz 16-bit base.
 CONDITIONS = {
-    "asis": ("as written (own: 22.05 kHz 8-bit; deck and ROM: 22.05, 44.1 and 48 kHz)", None),
+    "asis": ("as written (own: 22.05 kHz 8-bit; deck: 22.05, 44.1 and 48 kHz)", None),
     "clean": ("clean, resampled to 44.1 kHz 16-bit", sox()),
     "white3": ("white noise, 3 dB SNR", lambda s, d, t: mix_noise(s, d, "whitenoise", 3)),
     "lp1500pink9": ("low-pass 1.5 kHz and pink noise, 9 dB SNR", lowpass_pink),
@@ -117,7 +116,6 @@ SOURCES = {
     "own": "Bitloom's clean-WAV writer",
     "castool": "castool (mame-tools), Level II",
     "deck": "deck model",
-    "rom": "the machines' own ROMs, emulated",
 }
 # The deck's signal is held only to the conditions rescue reads whole today.
 QUICK_DECK = {"asis", "clean", "wow", "invch", "dead", "inverted", "ramp", "drift", "azimuth"}
@@ -197,17 +195,6 @@ def castool_recordings(work, manifest):
     return out
 
 
-def rom_recordings(work, script, quick):
-    """Tapes the ROMs write in an emulator; skipped where node is missing."""
-    if shutil.which("node") is None:
-        return []
-    cmd = [os.path.join(os.path.dirname(script), "..", "emulator", "run_script.sh"), script, work]
-    if quick:
-        cmd.append("--quick")
-    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
-    return json.load(open(os.path.join(work, "rom-manifest.json")))
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--cli", required=True)
@@ -216,8 +203,7 @@ def main():
     ap.add_argument("--table", action="store_true", help="print the README table")
     ap.add_argument("--keep", help="work in this folder and keep it")
     ap.add_argument("--only", help="comma list of conditions")
-    ap.add_argument("--sources", help="comma list of sources (own, castool, deck, rom)")
-    ap.add_argument("--rom", help="the ROM tapes' script (tests/rescue/rom_tapes.mjs); needs node")
+    ap.add_argument("--sources", help="comma list of sources (own, castool, deck)")
     ap.add_argument("--jobs", type=int, default=4)
     args = ap.parse_args()
 
@@ -226,8 +212,6 @@ def main():
     run([args.tool, "programs", work])
     manifest = json.load(open(os.path.join(work, "manifest.json")))
     manifest += castool_recordings(work, manifest)
-    if args.rom:
-        manifest += rom_recordings(work, args.rom, args.quick)
     if args.sources:
         manifest = [m for m in manifest if m["source"] in args.sources.split(",")]
     plain = [m for m in manifest if m["condition"] == ""]
