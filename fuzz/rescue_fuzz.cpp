@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string_view>
 
@@ -63,6 +64,16 @@ void CheckNotBelowExact(const bitloom::Recording& rec, bitloom::TapeFileList& re
     if (!found && first) {
       const auto part = AfterSync(*first);
       found = part.size() < want.size() && std::equal(part.begin(), part.end(), want.begin());
+    }
+    if (!found) {
+      std::fprintf(stderr, "exact file %s at %u..%u, %zu bytes after the sync byte, not rescued:\n",
+                   bitloom::SpeedLabel(e->speed), e->dataPos, e->endPos, want.size());
+      for (std::uint8_t b : e->framed) std::fprintf(stderr, " %02x", b);
+      std::fprintf(stderr, " (framed, kind %s)\n", bitloom::ContentLabel(e->contentType));
+      for (const bitloom::TapeFile* r = rescued.head(); r; r = r->next.get()) {
+        std::fprintf(stderr, "  %s %s %u..%u, %zu bytes, ok %d\n", bitloom::DecoderLabel(r->decoder),
+                     bitloom::SpeedLabel(r->speed), r->dataPos, r->endPos, AfterSync(*r).size(), r->ok);
+      }
     }
     Require(found);
   }

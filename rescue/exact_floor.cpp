@@ -4,8 +4,11 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "analysis/content_view.h"
+#include "analysis/list_sink.h"
 #include "decode/tape_format.h"
 #include "rescue/structure.h"
 
@@ -49,17 +52,18 @@ bool ChecksHold(const TapeFile& f) {
   return true;
 }
 
-// A checksum or a line of the BASIC chain fails, or a program or SYSTEM
-// tape stops before its end: the analysis of the file calls it Bad,
-// whatever its first verdict.
-bool Unsound(const TapeFile& f) {
-  const std::span<const std::uint8_t> payload = PayloadOf(f);
-  if (KindOf(f.speed, payload) == PayloadKind::Other) return false;
-  if (!StructuralLength(f.speed, payload)) return true;
-  for (const CheckedSpan& span : Checks(f.speed, payload)) {
-    if (!span.holds) return true;
-  }
-  return false;
+// The verdict a load shows: the framing's, and the analysis of the file's
+// first tab, which turns a file whose checks fail Bad.
+bool VerdictOk(TapeFile& f) {
+  if (!f.ok) return false;
+  class NoLines : public ListSink {
+   public:
+    void AddLine(std::string_view) override {}
+    void SetHorizontalExtent(std::uint32_t) override {}
+  } lines;
+  ListContext context{lines};
+  ShowFileContent(&f, DefaultViewTab(&f), context);
+  return f.ok != 0;
 }
 
 bool StartsWith(std::span<const std::uint8_t> whole, std::span<const std::uint8_t> part) {
@@ -97,13 +101,20 @@ void KeepExactReadings(TapeFileList& rescued, const std::vector<std::vector<std:
   std::vector<bool> keep(e.size(), false), drop(r.size(), false);
   std::vector<std::size_t> replacedBy(r.size(), e.size());
   for (std::size_t j = 0; j < e.size(); ++j) {
-    if (!e[j]->ok) continue;
+    if (!VerdictOk(*e[j])) continue;
     bool matched = false;
     std::vector<std::size_t> over;
     for (std::size_t k = 0; k < r.size() && !matched; ++k) {
       if (merged(k) || !Overlap(*r[k], *e[j])) continue;
       matched = SameAfterSync(*r[k], *e[j]);
       over.push_back(k);
+      if (matched && !Sure(*r[k])) {
+        // The same bytes, read by the rules and judged OK: the doubts rescue
+        // had are settled, and the file keeps its verdict.
+        keep[j] = true;
+        drop[k] = true;
+        replacedBy[k] = j;
+      }
     }
     // Files recorded back to back that the exact decoder reads as one: the
     // rescued parts, the first of them its start (and the whole file where
@@ -121,7 +132,7 @@ void KeepExactReadings(TapeFileList& rescued, const std::vector<std::vector<std:
         matched = Sure(part) && (inside || past);
       }
     }
-    if (matched || (!over.empty() && Unsound(*e[j]))) continue;
+    if (matched) continue;
     keep[j] = true;
     // Rescued readings of the stretch stay beside it where they may be the
     // better ones: the exact reading's checks fail, or their own hold.

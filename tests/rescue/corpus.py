@@ -6,13 +6,16 @@ the files each recovers exactly, per condition.
 
 Clean recordings of the sample tapes and generated programs at every speed
 come from several sources: the corpus tool (Bitloom's clean-WAV signal, and a
-deck model written apart from it), and castool's Level II encoder; sox and the tool degrade them. A file is recovered exactly when a decoded file of its speed holds its
+deck model written apart from it), castool's Level II encoder, and the machines' own ROMs saving
+BASIC programs in an emulator (tests/rescue/rom_tapes.mjs, where node is
+installed); sox and the tool degrade them. A file is recovered exactly when a decoded file of its speed holds its
 bytes after the sync byte (high speed: its data bytes, then at most one byte
 of zero fill). Exit status 1 when rescue misses a file the rules recover, or
 (with --quick) any file of the conditions the quick run holds to."""
 
 import argparse
 import concurrent.futures
+import fcntl
 import json
 import os
 import re
@@ -76,7 +79,7 @@ def vorbis(src, dst, tool):
 
 # condition: (description, transform); transforms read the 44.1 kHz 16-bit base.
 CONDITIONS = {
-    "asis": ("as written (own: 22.05 kHz 8-bit; deck: 22.05, 44.1 and 48 kHz)", None),
+    "asis": ("as written (own: 22.05 kHz 8-bit; deck: 22.05, 44.1 and 48 kHz; ROM: 44.1 kHz)", None),
     "clean": ("clean, resampled to 44.1 kHz 16-bit", sox()),
     "white3": ("white noise, 3 dB SNR", lambda s, d, t: mix_noise(s, d, "whitenoise", 3)),
     "lp1500pink9": ("low-pass 1.5 kHz and pink noise, 9 dB SNR", lowpass_pink),
@@ -110,16 +113,22 @@ SYNTH = {
     "gap": "1 ms gap after the high-speed sync byte",
     "ramp": "Level I leader ramping from fast to Level I spacing",
     "b2b": "two programs back to back",
+    "rate": "as written at 22.05 and 48 kHz",
 }
-QUICK_PROGRAMS = {"l2bas1", "l2sys1", "hibas1", "hisys1", "l1bas1", "l1sys1", "sample1", "sample2", "sample3"}
+QUICK_PROGRAMS = {"l2bas1", "l2sys1", "hibas1", "hisys1", "l1bas1", "l1sys1", "sample1", "sample2", "sample3",
+                  "m1l1-1", "m1l2-1", "m3l-1", "m3h-1"}
 SOURCES = {
     "own": "Bitloom's clean-WAV writer",
     "castool": "castool (mame-tools), Level II",
     "deck": "deck model",
+    "rom": "the machines' own ROMs (emulated CSAVE)",
 }
-# The deck's signal is held only to the conditions rescue reads whole today.
-QUICK_DECK = {"asis", "clean", "wow", "invch", "dead", "inverted", "ramp", "drift", "azimuth"}
-QUICK_CONDITIONS = ["asis", "clean", "white9", "fast10", "wow", "invch", "dead", "inverted", "lp1000", "gap", "ramp", "b2b"]
+# The deck's and the ROMs' signals are held only to the conditions rescue reads whole today.
+QUICK_HELD = {
+    "deck": {"asis", "clean", "wow", "invch", "dead", "inverted", "ramp", "drift", "azimuth"},
+    "rom": {"asis", "rate", "clean", "wow", "invch", "dead", "inverted", "drift", "fast10", "b2b"},
+}
+QUICK_CONDITIONS = ["asis", "rate", "clean", "white9", "fast10", "wow", "invch", "dead", "inverted", "lp1000", "gap", "ramp", "b2b"]
 
 
 def payload_of(f):
@@ -195,6 +204,23 @@ def castool_recordings(work, manifest):
     return out
 
 
+def rom_recordings(work, quick):
+    """Tapes the ROMs write in an emulator (tests/rescue/rom_tapes.mjs); none without node."""
+    if shutil.which("node") is None or shutil.which("npm") is None:
+        print("no node: the ROM tapes are left out", file=sys.stderr)
+        return []
+    tests = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    with open(os.path.join(tests, "package-lock.json")) as lock:
+        # The emulator's packages, installed from the lock file when missing (other tests
+        # install them too, so under a lock).
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(os.path.join(tests, "node_modules", "trs80-emulator")):
+            subprocess.run(["npm", "ci", "--no-audit", "--no-fund", "--loglevel=error"], cwd=tests, check=True,
+                           stdout=subprocess.DEVNULL)
+    run(["node", os.path.join(tests, "rescue", "rom_tapes.mjs"), work] + (["--quick"] if quick else []))
+    return json.load(open(os.path.join(work, "rom-manifest.json")))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--cli", required=True)
@@ -203,8 +229,9 @@ def main():
     ap.add_argument("--table", action="store_true", help="print the README table")
     ap.add_argument("--keep", help="work in this folder and keep it")
     ap.add_argument("--only", help="comma list of conditions")
-    ap.add_argument("--sources", help="comma list of sources (own, castool, deck)")
+    ap.add_argument("--sources", help="comma list of sources (own, castool, deck, rom)")
     ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--no-rom", action="store_true", help="leave out the ROM tapes (no emulator run)")
     args = ap.parse_args()
 
     work = args.keep or tempfile.mkdtemp(prefix="bitloom-corpus-")
@@ -212,6 +239,8 @@ def main():
     run([args.tool, "programs", work])
     manifest = json.load(open(os.path.join(work, "manifest.json")))
     manifest += castool_recordings(work, manifest)
+    if not args.no_rom:
+        manifest += rom_recordings(work, args.quick)
     if args.sources:
         manifest = [m for m in manifest if m["source"] in args.sources.split(",")]
     plain = [m for m in manifest if m["condition"] == ""]
@@ -227,7 +256,7 @@ def main():
         base = src[:-4] + ".base.wav"
         run(["sox", src, "-r", "44100", "-b", "16", base])
         for c in conditions:
-            if args.quick and m["source"] == "deck" and c not in QUICK_DECK:
+            if args.quick and c not in QUICK_HELD.get(m["source"], {c}):
                 continue
             if c == "asis":
                 jobs.append(((m["source"], c), None, src, m["files"]))
@@ -235,7 +264,7 @@ def main():
                 jobs.append(((m["source"], c), base, src[:-4] + "." + c + ".wav", m["files"]))
     for m in manifest:
         if m["condition"] in conditions and m["condition"] in SYNTH:
-            if args.quick and m["source"] == "deck" and m["condition"] not in QUICK_DECK:
+            if args.quick and m["condition"] not in QUICK_HELD.get(m["source"], {m["condition"]}):
                 continue
             if args.quick and not any(f["name"] in QUICK_PROGRAMS for f in m["files"]):
                 continue
