@@ -56,6 +56,10 @@ std::string UncertainBytesLine(const TapeFile& file) {
                 file.repairProven ? ", all proven by the checks" : "");
 }
 
+std::string BitRateLine(const TapeFile& file) {
+  return Format("Bit rate %u baud, from the cells read", static_cast<unsigned>(file.baud));
+}
+
 std::vector<std::string> ViewTabCaptions(const TapeFile* file) {
   if (!file) return {"---"};
   std::vector<std::string> tabs{"Binary"};
@@ -142,10 +146,14 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
       }
       break;
   }
+  const bool analysed = tab == kAnalysis && (file->contentType == TapeContent::Basic ||
+                                             file->contentType == TapeContent::System ||
+                                             file->contentType == TapeContent::Level1Dump);
+  // A rescued Level I/II file's analysis says the rate its cells ran at,
+  // which need not be the format's own.
+  if (analysed && file->baud) context.list.AddLine(BitRateLine(*file));
   // A rescued file's analysis ends by saying which bytes were read in doubt.
-  if (tab == kAnalysis && !file->uncertain.empty() &&
-      (file->contentType == TapeContent::Basic || file->contentType == TapeContent::System ||
-       file->contentType == TapeContent::Level1Dump)) {
+  if (analysed && !file->uncertain.empty()) {
     // A double click on it leads to the first of them.
     context.list.MarkRawOffset(file->uncertain.front().offset);
     context.list.AddLine(UncertainBytesLine(*file));

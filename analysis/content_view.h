@@ -13,6 +13,8 @@ namespace bitloom {
 // The line that ends a rescued file's analysis when it has uncertain bytes:
 // how many, where the first lies, and whether the checks prove them.
 std::string UncertainBytesLine(const TapeFile& file);
+// The line of a rescued Level I/II file's analysis that gives its bit rate.
+std::string BitRateLine(const TapeFile& file);
 
 // Captions in tab order; a single "---" with no file.
 std::vector<std::string> ViewTabCaptions(const TapeFile* file);

@@ -95,6 +95,7 @@ int Scan(const std::string& path, bool json, bool jsonLines, bool rescue, Io io)
           uncertain.push_back({{"offset", u.offset}, {"pos", u.pos}});
         files.back()["uncertain"] = uncertain;
         files.back()["decoder"] = DecoderLabel(f->decoder);
+        files.back()["baud"] = f->baud ? nlohmann::ordered_json(f->baud) : nlohmann::ordered_json(nullptr);
       }
     } else {
       const std::uint32_t rate = s.rec.sampleRate;

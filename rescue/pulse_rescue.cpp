@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "rescue/structure.h"
+
 namespace bitloom {
 
 using enum TapeSpeed;
@@ -18,8 +20,14 @@ namespace {
 std::uint32_t EnvelopeWidth(std::uint32_t rate) { return std::max<std::uint32_t>(2, rate / 4000); }
 // A peak of the envelope counts from here (the signal's peaks sit near 8000).
 constexpr float kPeakThreshold = 2600.0f;
-// Leader pulse spacing, from a fast Level II deck to a slow Level I one.
-constexpr double kMinPeriodSeconds = 0.0011;
+// Leader pulse spacing, from a fast deck playing a tape written at 1,100
+// baud to a slow Level I one.
+constexpr double kMinPeriodSeconds = 0.0008;
+// The two speeds' own rates (Level I as the ROM writes it), and how far a
+// deck may run from them.
+constexpr double kLevel1Baud = 262;
+constexpr double kLevel2Baud = 500;
+constexpr double kNominalSlack = 0.2;
 constexpr double kMaxPeriodSeconds = 0.0062;
 constexpr std::uint32_t kLockCells = 24;
 // The file ends when no clock pulse has come for this long; shorter gaps are
@@ -481,8 +489,22 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   // The last cell opened by a strong clock pulse ends the file.
   if (keepBits < track.bits.size()) track.bits.resize(keepBits);
   track.speed = lastStrongPeriod > std::sqrt((sig.rate / 263.0) * (sig.rate / 500.0)) ? L1 : L2;
+  const double baud = sig.rate / lastStrongPeriod;
+  if (std::fabs(baud / kLevel1Baud - 1) > kNominalSlack &&
+      std::fabs(baud / kLevel2Baud - 1) > kNominalSlack) {
+    // At a rate of neither speed, the bytes tell which format it is in.
+    std::uint8_t head[4] = {};
+    for (std::size_t i = 0; i < std::min<std::size_t>(32, track.bits.size()); ++i) {
+      head[i / 8] = static_cast<std::uint8_t>(head[i / 8] << 1 | track.bits[i].value);
+    }
+    const TapeSpeed other = track.speed == L1 ? L2 : L1;
+    if (KindOf(track.speed, head) == PayloadKind::Other && KindOf(other, head) != PayloadKind::Other) {
+      track.speed = other;
+    }
+  }
   track.polarity = polarityVotes >= 0 ? 1 : 0;
   track.cell = static_cast<std::uint32_t>(lastStrongPeriod + 0.5);
+  track.rate = sig.rate;
   const double end = lastStrongClock + lastStrongPeriod;
   track.endPos = static_cast<std::uint32_t>(std::clamp(end, 0.0, static_cast<double>(n - 1))) + 1;
   return track;

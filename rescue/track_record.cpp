@@ -1,6 +1,7 @@
 #include "rescue/track_record.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "decode/framing.h"
@@ -70,6 +71,7 @@ SoftTrack Part(const SoftTrack& t, std::size_t first, std::size_t end) {
   p.polarity = t.polarity;
   p.hiLevel = t.hiLevel;
   p.cell = t.cell;
+  p.rate = t.rate;
   p.bits.assign(t.bits.begin() + static_cast<std::ptrdiff_t>(first),
                 t.bits.begin() + static_cast<std::ptrdiff_t>(end));
   return p;
@@ -418,6 +420,14 @@ void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw
   file.dataPos = clampPos(t.dataPos);
   file.endPos = clampPos(t.endPos);
   file.partialLastByte = !IsHi(t) && t.bits.size() % 8 ? 1 : 0;
+  if (!IsHi(t) && sampleCount) {
+    // The mean cell over the data, byte boundaries and all; the leader's
+    // where there is too little data.
+    const double cell = t.bits.size() > 8 ? static_cast<double>(t.bits.back().pos - t.bits.front().pos) /
+                                                static_cast<double>(t.bits.size() - 1)
+                                          : static_cast<double>(t.cell);
+    file.baud = cell > 0 && t.rate ? static_cast<std::uint32_t>(std::lround(t.rate / cell)) : 0;
+  }
   file.problemPos = 0;
   // Every byte on the record's own stretch of tape, in order.
   std::uint32_t previous = file.headerPos;

@@ -114,6 +114,7 @@ SYNTH = {
     "ramp": "Level I leader ramping from fast to Level I spacing",
     "b2b": "two programs back to back",
     "rate": "as written at 22.05 and 48 kHz",
+    "baud": "low-speed format at 200, 300, 700, 935, 1,000 and 1,100 baud",
 }
 QUICK_PROGRAMS = {"l2bas1", "l2sys1", "hibas1", "hisys1", "l1bas1", "l1sys1", "sample1", "sample2", "sample3",
                   "m1l1-1", "m1l2-1", "m3l-1", "m3h-1"}

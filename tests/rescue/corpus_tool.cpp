@@ -157,7 +157,7 @@ struct DeckShape {
 };
 
 std::vector<double> MachineSignal(TapeSpeed speed, const Bytes& raw, std::uint32_t rate,
-                                  std::size_t rampCells) {
+                                  std::size_t rampCells, double baud) {
   std::vector<double> m;
   auto hold = [&](double seconds, double v) {
     const std::size_t n = static_cast<std::size_t>(std::lrint(seconds * rate));
@@ -176,8 +176,9 @@ std::vector<double> MachineSignal(TapeSpeed speed, const Bytes& raw, std::uint32
         continue;
       }
       const double pulse = speed == L1 ? 125e-6 : 128e-6;
-      double cell = (speed == L1 ? 3.84e-3 : 2.0e-3) + (b == 0 && speed == L2 ? 0.11e-3 : 0) +
-                    (i == sync && b == 0 && speed == L2 ? 1.03e-3 : 0);
+      double cell = baud > 0 ? 1.0 / baud
+                             : (speed == L1 ? 3.84e-3 : 2.0e-3) + (b == 0 && speed == L2 ? 0.11e-3 : 0) +
+                                   (i == sync && b == 0 && speed == L2 ? 1.03e-3 : 0);
       const std::size_t bit = i * 8 + static_cast<std::size_t>(7 - b);
       // From 1.4 ms, faster than Level II, up to the cell.
       if (bit < rampCells)
@@ -223,8 +224,8 @@ struct Biquad {
 };
 
 Samples DeckPlay(TapeSpeed speed, const Bytes& raw, const DeckShape& d, std::uint32_t seed,
-                 std::size_t rampCells = 0) {
-  const std::vector<double> m = MachineSignal(speed, raw, d.rate, rampCells);
+                 std::size_t rampCells = 0, double baud = 0) {
+  const std::vector<double> m = MachineSignal(speed, raw, d.rate, rampCells, baud);
   Biquad band = Biquad::Make("low", d.bandHz, 0.7, d.rate);
   Biquad ring = Biquad::Make("band", d.ringHz, 2.5, d.rate);
   Biquad ac = Biquad::Make("high", 40, 0.7, d.rate);
@@ -438,6 +439,20 @@ int WritePrograms(const std::string& dir) {
                d.rate, 1, 16);
       entry(ramp, "ramp", {&p}, "deck");
     }
+  }
+  // The low-speed format at other rates, as some writers and modified ROMs
+  // make it: the Level I and II programs in turn at each.
+  const double rates[] = {200, 300, 700, 935, 1000, 1100};
+  std::size_t nextRate = 0;
+  for (std::size_t k = 0; k < programs.size(); ++k) {
+    const Program& p = programs[k];
+    if (p.speed == HI) continue;
+    const double baud = rates[nextRate++ % std::size(rates)];
+    const std::string name = "deck-" + p.name + ".baud" + std::to_string(static_cast<int>(baud)) + ".wav";
+    const DeckShape& d = decks[k % std::size(decks)];
+    WriteWav(dir + "/" + name, DeckPlay(p.speed, RawOf(p), d, static_cast<std::uint32_t>(k + 7), 0, baud),
+             d.rate, 1, 16);
+    entry(name, "baud", {&p}, "deck");
   }
   // Back to back: each program followed at once by the next of its speed.
   for (std::size_t i = 0; i < programs.size(); ++i) {
