@@ -101,7 +101,11 @@ void KeepExactReadings(TapeFileList& rescued, const std::vector<std::vector<std:
   std::vector<bool> keep(e.size(), false), drop(r.size(), false);
   std::vector<std::size_t> replacedBy(r.size(), e.size());
   for (std::size_t j = 0; j < e.size(); ++j) {
-    if (!VerdictOk(*e[j])) continue;
+    // Also a reading its own checks prove though its analysis finds fault
+    // with what it holds: its bytes are those on the tape.
+    const bool okVerdict = VerdictOk(*e[j]);
+    const bool proven = ChecksHold(*e[j]);
+    if (!okVerdict && !proven) continue;
     bool matched = false;
     std::vector<std::size_t> over;
     for (std::size_t k = 0; k < r.size() && !matched; ++k) {
@@ -136,7 +140,7 @@ void KeepExactReadings(TapeFileList& rescued, const std::vector<std::vector<std:
     keep[j] = true;
     // Rescued readings of the stretch stay beside it where they may be the
     // better ones: the exact reading's checks fail, or their own hold.
-    if (!ChecksHold(*e[j])) continue;
+    if (!okVerdict || !proven) continue;
     for (std::size_t k = 0; k < r.size(); ++k) {
       if (merged(k) || !Overlap(*r[k], *e[j]) || Sure(*r[k])) continue;
       drop[k] = true;
