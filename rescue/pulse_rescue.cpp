@@ -243,6 +243,9 @@ void PulseScanner::Restart(std::uint32_t from) {
 
 std::optional<PulseLock> PulseScanner::Scan(std::uint32_t to) {
   to = std::min(to, n_);
+  // A restart past `to` (after a leader that came to nothing) waits there:
+  // the envelope's window is that of its own place.
+  if (to <= at_) return std::nullopt;
   const std::int64_t thr = static_cast<std::int64_t>(threshold_);
   const std::int64_t low = thr * 6 / 10;
   const std::int64_t half = (width_ - 1) / 2;

@@ -383,6 +383,28 @@ TEST(RescueFloor, EveryFileTheExactDecoderReadsOkIsListedWithItsBytes) {
   }
 }
 
+// The walk restarts its pulse scanner past a leader that came to nothing and
+// goes on scanning in steps that may still lie before it: the scanner waits
+// where it was restarted, its envelope that of its own place.
+TEST(RescuePulseScanner, AScanShortOfARestartLeavesItWhereItWas) {
+  test::RecordingBuilder b(44100);
+  test::PlayCleanL2(b, test::PulseImage(256, BasicPayload()));
+  Recording rec;
+  b.ToRecording(rec, false);
+  ConditionedSignal sig;
+  ASSERT_TRUE(Condition(rec, sig));
+  PulseScanner restarted(sig), fresh(sig);
+  ASSERT_TRUE(restarted.Scan(sig.size() / 2));
+  const std::uint32_t far = sig.size() / 2 + 1000;
+  restarted.Restart(far);
+  EXPECT_FALSE(restarted.Scan(far - 500));
+  EXPECT_EQ(restarted.at(), far);
+  fresh.Restart(far);
+  // From there both find the same (none: the leader lies behind), at the same place.
+  EXPECT_EQ(restarted.Scan(sig.size()).has_value(), fresh.Scan(sig.size()).has_value());
+  EXPECT_EQ(restarted.at(), fresh.at());
+}
+
 TEST(RescueCrossings, TheZeroCrossingsAreThoseOfAWalkThatLooksAtEverySample) {
   std::vector<std::int16_t> y;
   const auto cycles = [&y](int count, int half, int level) {
