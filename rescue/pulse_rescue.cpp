@@ -403,7 +403,9 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
     const double w = (missingSince >= 0 ? 0.33 : 0.22) * period;
     if (t + 0.75 * period >= n) break;
     Peak clock = env.Max(tc - w, tc + w);
-    bool strong = clock.level > 0.35f * clockLevel;
+    // A largest value on the window's early edge is the tail of the pulse
+    // before (a clock late after a pause, ringing behind a data pulse).
+    bool strong = clock.level > 0.35f * clockLevel && clock.pos > tc - w + 1;
     double next = strong ? clock.pos : tc;
     const double span = next - t;
     const Peak data = env.Max(t + 0.35 * span, t + 0.65 * span);

@@ -176,9 +176,10 @@ std::vector<double> MachineSignal(TapeSpeed speed, const Bytes& raw, std::uint32
         continue;
       }
       const double pulse = speed == L1 ? 125e-6 : 128e-6;
-      double cell = baud > 0 ? 1.0 / baud
-                             : (speed == L1 ? 3.84e-3 : 2.0e-3) + (b == 0 && speed == L2 ? 0.11e-3 : 0) +
-                                   (i == sync && b == 0 && speed == L2 ? 1.03e-3 : 0);
+      // The time the ROM takes between bytes, and to work out the name after
+      // the sync byte, comes after a cell's data pulse.
+      double cell = baud > 0 ? 1.0 / baud : speed == L1 ? 3.84e-3 : 2.0e-3;
+      double after = baud > 0 || speed != L2 || b != 0 ? 0 : i == sync ? 0.11e-3 + 1.03e-3 : 0.11e-3;
       const std::size_t bit = i * 8 + static_cast<std::size_t>(7 - b);
       // From 1.4 ms, faster than Level II, up to the cell.
       if (bit < rampCells)
@@ -194,7 +195,7 @@ std::vector<double> MachineSignal(TapeSpeed speed, const Bytes& raw, std::uint32
         put();
       }
       const double used = static_cast<double>(m.size() - at) / rate;
-      hold(cell - used, 0);
+      hold(cell + after - used, 0);
     }
   }
   hold(0.05, 0);
