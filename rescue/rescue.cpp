@@ -448,9 +448,8 @@ namespace {
 // hold or free ledger blocks in between.
 class RecordingLoader {
  public:
-  RecordingLoader(const std::string& path, Recording& rec, std::optional<UserMessage>& failure,
-                  TapeFileList& exact)
-      : path_(path), rec_(rec), failure_(failure), exact_(exact) {}
+  RecordingLoader(const std::string& path, Recording& rec, std::optional<UserMessage>& failure)
+      : path_(path), rec_(rec), failure_(failure) {}
   RecordingLoader(const RecordingLoader&) = delete;
   RecordingLoader& operator=(const RecordingLoader&) = delete;
   ~RecordingLoader() {
@@ -478,8 +477,6 @@ class RecordingLoader {
   void Load() {
     try {
       failure_ = LoadWav(path_, rec_);
-      // The exact decoder's reading, which rescue never falls below.
-      if (!failure_) DecodeExactly(rec_, exact_);
     } catch (...) {
       fault_ = std::current_exception();
     }
@@ -487,7 +484,6 @@ class RecordingLoader {
   const std::string& path_;
   Recording& rec_;
   std::optional<UserMessage>& failure_;
-  TapeFileList& exact_;
   std::thread thread_;
   std::exception_ptr fault_;
   bool done_ = false;
@@ -503,7 +499,7 @@ TapeLoad RescueTapeFiles(const std::string& path, Recording& rec, TapeFileList& 
   // two are never held at once: beside the repairs and merges.
   TapeFileList rescued, exact;
   std::vector<std::vector<std::uint32_t>> copiesOf;
-  RecordingLoader loader(path, rec, load.readFailure, exact);
+  RecordingLoader loader(path, rec, load.readFailure);
   {
     // The tape is read from the file's frames before the recording is
     // loaded. What cannot be read here fails again below, with the reader's
@@ -521,6 +517,9 @@ TapeLoad RescueTapeFiles(const std::string& path, Recording& rec, TapeFileList& 
     exact.Clear();
     return load;
   }
+  // The exact decoder's reading, which rescue never falls below; after the
+  // rescued tracks are freed, so that the load holds no more than before.
+  DecodeExactly(rec, exact);
   FrameAll(rescued);
   KeepExactReadings(rescued, copiesOf, exact, files);
   load.found = !files.empty();
