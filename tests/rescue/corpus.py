@@ -182,8 +182,10 @@ def score(cli, wav, wants):
     for rescue in (False, True):
         files = decode(cli, wav, rescue)
         hits = [any(exact(f, w) for f in files) for w in wants]
+        # Rescue's own reading, not the exact decoder's that it keeps where it reads worse.
+        own = [any(exact(f, w) and f.get("decoder") != "rules" for f in files) for w in wants]
         flags = [any(exact(f, w) or flagged(f, w) for f in files) for w in wants]
-        result["rescue" if rescue else "rules"] = (hits, flags)
+        result["rescue" if rescue else "rules"] = (hits, flags, own)
     return result
 
 
@@ -278,7 +280,7 @@ def main():
         return key, [w["name"] for w in wants], score(args.cli, out, wants)
 
     keys = sorted({j[0] for j in jobs}, key=lambda k: (list(SOURCES).index(k[0]), conditions.index(k[1])))
-    rows = {k: {"n": 0, "rules": 0, "rescue": 0, "flag": 0, "missed": []} for k in keys}
+    rows = {k: {"n": 0, "rules": 0, "rescue": 0, "own": 0, "flag": 0, "missed": []} for k in keys}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for c, names, s in pool.map(work_one, jobs):
             r = rows[c]
@@ -287,23 +289,25 @@ def main():
                 r["rules"] += s["rules"][0][k]
                 r["rescue"] += s["rescue"][0][k]
                 r["flag"] += s["rescue"][1][k]
+                r["own"] += s["rescue"][2][k]
                 if s["rules"][0][k] and not s["rescue"][0][k]:
                     r["missed"].append(name + " (rules got it)")
                 elif not s["rescue"][0][k]:
                     r["missed"].append(name)
 
-    total = {"n": 0, "rules": 0, "rescue": 0}
+    total = {"n": 0, "rules": 0, "rescue": 0, "own": 0}
     failed = False
-    print("| source | condition | files | rules exact | rescue exact | rescue exact or every wrong byte marked |")
-    print("|---|---|---|---|---|---|")
+    print("| source | condition | files | rules exact | rescue exact | of them its own reading "
+          "| rescue exact or every wrong byte marked |")
+    print("|---|---|---|---|---|---|---|")
     for source in SOURCES:
-        sub = {"n": 0, "rules": 0, "rescue": 0}
+        sub = {"n": 0, "rules": 0, "rescue": 0, "own": 0}
         for k in keys:
             if k[0] != source:
                 continue
             r = rows[k]
             desc = CONDITIONS[k[1]][0] if k[1] in CONDITIONS else SYNTH[k[1]]
-            print(f"| {SOURCES[source]} | {desc} | {r['n']} | {r['rules']} | {r['rescue']} | {r['flag']} |")
+            print(f"| {SOURCES[source]} | {desc} | {r['n']} | {r['rules']} | {r['rescue']} | {r['own']} | {r['flag']} |")
             for x in total:
                 total[x] += r[x]
                 sub[x] += r[x]
@@ -312,8 +316,8 @@ def main():
             if args.quick and r["missed"]:
                 failed = True
         if sub["n"]:
-            print(f"| {SOURCES[source]} | all | {sub['n']} | {sub['rules']} | {sub['rescue']} | |")
-    print(f"| all | all | {total['n']} | {total['rules']} | {total['rescue']} | |")
+            print(f"| {SOURCES[source]} | all | {sub['n']} | {sub['rules']} | {sub['rescue']} | {sub['own']} | |")
+    print(f"| all | all | {total['n']} | {total['rules']} | {total['rescue']} | {total['own']} | |")
     for k in keys:
         if rows[k]["missed"] and not args.table:
             print(f"{k[0]} {k[1]}: not recovered: {', '.join(rows[k]['missed'])}", file=sys.stderr)

@@ -170,8 +170,10 @@ std::vector<double> MachineSignal(TapeSpeed speed, const Bytes& raw, std::uint32
     for (int b = 7; b >= 0; --b) {
       const bool one = (raw[i] >> b) & 1;
       if (speed == HI) {
-        const double cycle = (one ? 374e-6 : 758e-6) + (i == sync + 1 && b == 7 ? 1.05e-3 : 0);
-        hold(cycle / 2, 1);
+        // The ROM holds the level while it readies the first byte: the first
+        // start bit after the sync byte begins late.
+        const double cycle = one ? 374e-6 : 758e-6;
+        hold(cycle / 2 + (i == sync + 1 && b == 7 ? 1.05e-3 : 0), 1);
         hold(cycle / 2, -1);
         continue;
       }
