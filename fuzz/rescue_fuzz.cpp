@@ -24,6 +24,7 @@
 #include "decode/tape_file.h"
 #include "fuzz/recording_input.h"
 #include "rescue/rescue.h"
+#include "rescue/structure.h"
 
 namespace {
 
@@ -43,6 +44,18 @@ std::span<const std::uint8_t> AfterSync(const bitloom::TapeFile& f) {
   return i < raw.size() && raw[i] == 0xA5 ? raw.subspan(i + 1) : raw;
 }
 
+// The bytes of the file itself, up to where the exact reading's structure
+// ends, are the same (what follows a file's end is no part of it).
+bool SameUpToItsEnd(const bitloom::TapeFile& r, const bitloom::TapeFile& e) {
+  const auto payload = [](const bitloom::TapeFile& f) {
+    return f.speed == bitloom::TapeSpeed::HI ? std::span<const std::uint8_t>(f.framed.data(), f.framed.size())
+                                             : AfterSync(f);
+  };
+  const auto want = payload(e), got = payload(r);
+  const auto length = bitloom::StructuralLength(e.speed, want);
+  return length && *length <= got.size() && std::equal(want.begin(), want.begin() + *length, got.begin());
+}
+
 void CheckNotBelowExact(const bitloom::Recording& rec, bitloom::TapeFileList& rescued) {
   bitloom::TapeFileList exact;
   bitloom::DemodulateAll(rec, exact);
@@ -58,7 +71,7 @@ void CheckNotBelowExact(const bitloom::Recording& rec, bitloom::TapeFileList& re
     for (const bitloom::TapeFile* r = rescued.head(); r && !found; r = r->next.get()) {
       if (r->speed != e->speed) continue;
       const auto got = AfterSync(*r);
-      found = std::equal(got.begin(), got.end(), want.begin(), want.end());
+      found = std::equal(got.begin(), got.end(), want.begin(), want.end()) || SameUpToItsEnd(*r, *e);
       if (!first && r->dataPos < e->endPos && e->dataPos < r->endPos) first = r;
     }
     if (!found && first) {

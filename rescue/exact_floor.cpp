@@ -9,6 +9,7 @@
 
 #include "analysis/content_view.h"
 #include "analysis/list_sink.h"
+#include "decode/framing.h"
 #include "decode/tape_format.h"
 #include "rescue/structure.h"
 
@@ -74,6 +75,16 @@ bool Holds(std::span<const std::uint8_t> whole, std::span<const std::uint8_t> pa
   return !part.empty() && std::search(whole.begin(), whole.end(), part.begin(), part.end()) != whole.end();
 }
 
+// The same bytes up to where the exact reading's structure ends: what a
+// recording holds after a file's end (a deck's ringing read as a few more
+// bits) is no part of it.
+bool SameFile(const TapeFile& r, const TapeFile& e) {
+  if (r.speed != e.speed) return false;
+  const auto want = PayloadOf(e), got = PayloadOf(r);
+  const auto length = StructuralLength(e.speed, want);
+  return length && *length <= got.size() && std::equal(want.begin(), want.begin() + *length, got.begin());
+}
+
 // Moves a record's contents (not its link) into a fresh record.
 void MoveInto(TapeFile& from, TapeFile& to) {
   std::unique_ptr<TapeFile> rest = std::move(from.next);
@@ -110,14 +121,16 @@ void KeepExactReadings(TapeFileList& rescued, const std::vector<std::vector<std:
     std::vector<std::size_t> over;
     for (std::size_t k = 0; k < r.size() && !matched; ++k) {
       if (merged(k) || !Overlap(*r[k], *e[j])) continue;
-      matched = SameAfterSync(*r[k], *e[j]);
+      // The same file with no more after its end: the rescued reading.
+      matched = SameAfterSync(*r[k], *e[j]) ||
+                (SameFile(*r[k], *e[j]) && PayloadOf(*r[k]).size() <= PayloadOf(*e[j]).size());
       over.push_back(k);
       if (matched && !Sure(*r[k])) {
         // The same bytes, read by the rules and judged OK: the doubts rescue
         // had are settled, and the file keeps its verdict.
-        keep[j] = true;
-        drop[k] = true;
-        replacedBy[k] = j;
+        r[k]->uncertain.clear();
+        r[k]->repairProven = false;
+        FrameAndClassify(*r[k]);
       }
     }
     // Files recorded back to back that the exact decoder reads as one: the

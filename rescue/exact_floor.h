@@ -1,11 +1,11 @@
 #pragma once
 // The rescue decoder never reads a tape worse than the exact decoder: every
 // file the exact decoder reads with the verdict OK (as a load shows it, its
-// analysis run), or whose own checks prove its bytes, is listed with the bytes
-// the exact decoder read after its sync byte, or as the rescued files it was
-// split into. Where a rescued reading of the same stretch differs, the exact
-// one is listed too; the rescued one goes where the exact reading's checks
-// hold and its own do not.
+// analysis run), or whose own checks prove its bytes, is listed with the
+// bytes the exact decoder read after its sync byte (up to where the file's
+// structure ends), or as the rescued files it was split into. Where a rescued
+// reading of the same stretch differs, the exact one is listed too; the
+// rescued one goes where the exact reading's checks hold and its own do not.
 
 #include <cstdint>
 #include <vector>

@@ -247,9 +247,34 @@ void ComputePayload(RescuedFile& r) {
   r.proven.assign(r.payload.size(), 0);
 }
 
+// High speed: the level a machine holds before the first start bit (as it
+// readies the first byte) can sag on a deck and read as bits of its own.
+// Leading bits are dropped where that puts the framing bits on zeros,
+// which every sound file's are.
+void DropLeadingBits(SoftTrack& t) {
+  constexpr std::size_t kGroups = 64;
+  constexpr std::size_t kMostDropped = 2;
+  const auto zeros = [&t](std::size_t shift) {
+    std::size_t n = 0;
+    for (std::size_t g = 0; g < kGroups && shift + g * kGroup < t.bits.size(); ++g) {
+      n += t.bits[shift + g * kGroup].value == 0 ? 1 : 0;
+    }
+    return n;
+  };
+  const std::size_t groups = std::min(kGroups, t.bits.size() / kGroup);
+  if (groups < 8 || zeros(0) * 10 >= groups * 9) return;
+  for (std::size_t shift = 1; shift <= kMostDropped; ++shift) {
+    if (zeros(shift) * 10 >= groups * 9) {
+      t.bits.erase(t.bits.begin(), t.bits.begin() + static_cast<std::ptrdiff_t>(shift));
+      return;
+    }
+  }
+}
+
 void RepairAndCheck(RescuedFile& r) {
   SoftTrack& t = r.track;
   if (IsHi(t)) {
+    DropLeadingBits(t);
     RealignAfterDropouts(t);
     // A framing bit is 0 on every sound tape.
     for (std::size_t i = 0; i < t.bits.size(); i += kGroup) {

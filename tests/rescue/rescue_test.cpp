@@ -309,6 +309,8 @@ TEST(RescueFloor, EveryFileTheExactDecoderReadsOkIsListedWithItsBytes) {
   const Bytes good = BasicPayload();
   Bytes broken = good;
   broken[9] ^= 0x40;  // a text byte: the line chain still holds
+  Bytes tail = good;
+  tail.push_back(0x08);  // what a deck's ringing after the end reads as
   Bytes chainless = good;
   chainless[4] ^= 0x01;  // the first line's pointer: the analysis calls it Bad
   struct Record {
@@ -321,14 +323,25 @@ TEST(RescueFloor, EveryFileTheExactDecoderReadsOkIsListedWithItsBytes) {
     const char* what;
     std::vector<Record> rescued, exact;
     std::vector<std::pair<DecoderKind, std::string>> listed;  // in order, with names
+    bool firstSure = false;  // the first listed has no doubts left, and is OK
   };
   const std::vector<Case> cases = {
       {"a rescued reading unlike an OK exact one, in doubt, gives way",
        {{broken, 1000, true}},
        {{good, 1000}},
        {{DecoderKind::Rules, "file 1"}}},
-      {"the same bytes in doubt: the exact reading keeps the verdict",
+      {"the same bytes in doubt: the exact reading settles the doubts",
        {{good, 1000, true}},
+       {{good, 1000}},
+       {{DecoderKind::Rescue, "file 1"}},
+       true},
+      {"the same file, the exact reading with a stray bit after its end: the rescued one",
+       {{good, 1000, true}},
+       {{tail, 1000}},
+       {{DecoderKind::Rescue, "file 1"}},
+       true},
+      {"the same file, the rescued reading with more after its end: the exact one",
+       {{tail, 1000, true}},
        {{good, 1000}},
        {{DecoderKind::Rules, "file 1"}}},
       {"the same bytes read surely: the rescued reading",
@@ -379,6 +392,10 @@ TEST(RescueFloor, EveryFileTheExactDecoderReadsOkIsListedWithItsBytes) {
     for (std::size_t k = 0; k < c.listed.size(); ++k) {
       EXPECT_EQ(out.Nth(k)->decoder, c.listed[k].first) << k;
       EXPECT_EQ(out.Nth(k)->name, c.listed[k].second) << k;
+    }
+    if (c.firstSure) {
+      EXPECT_TRUE(out.head()->uncertain.empty());
+      EXPECT_EQ(out.head()->ok, 1);
     }
   }
 }
