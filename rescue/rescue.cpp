@@ -522,6 +522,7 @@ TapeLoad RescueTapeFiles(const std::string& path, Recording& rec, TapeFileList& 
   DecodeExactly(rec, exact);
   FrameAll(rescued);
   KeepExactReadings(rescued, copiesOf, exact, files);
+  for (TapeFile* f = files.head(); f; f = f->next.get()) f->sampleRate = rec.sampleRate;
   load.found = !files.empty();
   return load;
 }
