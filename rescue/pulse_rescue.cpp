@@ -24,10 +24,10 @@ constexpr float kPeakThreshold = 2600.0f;
 // baud to a slow Level I one.
 constexpr double kMinPeriodSeconds = 0.0008;
 // The two speeds' own rates (Level I as the ROM writes it), and how far a
-// deck may run from them.
+// deck may run from them (10% fast or slow, and a little more).
 constexpr double kLevel1Baud = 262;
 constexpr double kLevel2Baud = 500;
-constexpr double kNominalSlack = 0.2;
+constexpr double kNominalSlack = 0.12;
 constexpr double kMaxPeriodSeconds = 0.0062;
 constexpr std::uint32_t kLockCells = 24;
 // The file ends when no clock pulse has come for this long; shorter gaps are

@@ -277,8 +277,9 @@ TEST(Rescue, LowSpeedFilesAreReadAtTheirLeadersRateAndThroughAPauseAfterTheSync)
     double baud;
     double pauseSeconds;
   };
-  for (const Case c : {Case{L2, 500, 0.00103}, Case{L2, 500, 0.0025}, Case{L1, 262, 0.002}, Case{L2, 935, 0},
-                       Case{L2, 1000, 0.0005}, Case{L2, 1100, 0}, Case{L1, 200, 0}, Case{L1, 700, 0}}) {
+  for (const Case c :
+       {Case{L2, 500, 0.00103}, Case{L2, 500, 0.0025}, Case{L1, 262, 0.002}, Case{L2, 935, 0},
+        Case{L2, 1000, 0.0005}, Case{L2, 1100, 0}, Case{L1, 200, 0}, Case{L1, 700, 0}, Case{L2, 300, 0}}) {
     SCOPED_TRACE(std::to_string(c.baud) + " baud, pause " + std::to_string(c.pauseSeconds));
     const Bytes payload = c.format == L1 ? Level1Payload() : BasicPayload();
     test::RecordingBuilder b(44100);
