@@ -8,6 +8,7 @@
 #include "analysis/level2_basic.h"
 #include "analysis/line_text.h"
 #include "analysis/system_tape.h"
+#include "content/file_content.h"
 #include "decode/framing.h"
 #include "decode/tape_format.h"
 
@@ -126,15 +127,7 @@ std::vector<std::string> ViewTabCaptions(const TapeFile* file) {
   return tabs;
 }
 
-int DefaultViewTab(const TapeFile* file) {
-  if (!file) return 0;
-  switch (file->contentType) {
-    case TapeContent::Basic:
-    case TapeContent::System:
-    case TapeContent::Level1Dump: return kAnalysis;
-    default: return kBinary;
-  }
-}
+int DefaultViewTab(const TapeFile* file) { return file && HasAnalysis(*file) ? kAnalysis : kBinary; }
 
 FileStatusTexts StatusTexts(const TapeFile* file) {
   if (!file) return {};
@@ -196,9 +189,7 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
       }
       break;
   }
-  const bool analysed = tab == kAnalysis && (file->contentType == TapeContent::Basic ||
-                                             file->contentType == TapeContent::System ||
-                                             file->contentType == TapeContent::Level1Dump);
+  const bool analysed = tab == kAnalysis && HasAnalysis(*file);
   // A rescued Level I/II file's analysis says the rate its cells ran at,
   // which need not be the format's own.
   if (analysed && file->baud) context.list.AddLine(BitRateLine(*file));
