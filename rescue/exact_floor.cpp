@@ -9,17 +9,17 @@
 
 #include "content/file_content.h"
 #include "decode/framing.h"
+#include "decode/speed_table.h"
 #include "decode/tape_format.h"
 #include "rescue/structure.h"
 
 namespace bitloom {
 
-using enum TapeSpeed;
 namespace {
 
 std::span<const std::uint8_t> AfterSync(const TapeFile& f) {
   const std::span<const std::uint8_t> raw(f.raw.data(), f.raw.size());
-  if (f.speed == HI) {
+  if (Describe(f.speed).framed) {
     if (raw.size() >= kHiStreamStart && raw[kHiStreamStart - 1] == kHiSync)
       return raw.subspan(kHiStreamStart);
     return raw;
@@ -38,7 +38,8 @@ bool Overlap(const TapeFile& a, const TapeFile& b) {
 bool Sure(const TapeFile& f) { return f.ok != 0 && (f.uncertain.empty() || f.repairProven); }
 
 std::span<const std::uint8_t> PayloadOf(const TapeFile& f) {
-  return f.speed == HI ? std::span<const std::uint8_t>(f.framed.data(), f.framed.size()) : AfterSync(f);
+  return Describe(f.speed).framed ? std::span<const std::uint8_t>(f.framed.data(), f.framed.size())
+                                  : AfterSync(f);
 }
 
 // The exact reading's own checks hold over all of it, up to where its
@@ -137,7 +138,8 @@ void KeepExactReadings(TapeFileList& rescued, const std::vector<std::vector<std:
       matched = StartsWith(whole, first);
       for (std::size_t m = 1; m < over.size() && matched; ++m) {
         const TapeFile& part = *r[over[m]];
-        const bool inside = part.speed == e[j]->speed && (part.speed == HI || Holds(whole, AfterSync(part)));
+        const bool inside =
+            part.speed == e[j]->speed && (Describe(part.speed).framed || Holds(whole, AfterSync(part)));
         const bool past = length && *length <= PayloadOf(*r[over[0]]).size() && Sure(*r[over[0]]);
         matched = Sure(part) && (inside || past);
       }
