@@ -19,6 +19,7 @@
 #include "base/alloc_ledger.h"
 #include "base/native_path.h"
 #include "cli/cli_session.h"
+#include "cli/deck_commands.h"
 #include "cli/extract.h"
 #include "cli/parallel_runs.h"
 #include "decode/tape_file.h"
@@ -450,11 +451,14 @@ int Run(int argc, char** argv) {
   show->add_flag("--tabs", tabsOnly, "print the tab captions and the three status texts");
   show->add_flag("--rescue", rescue, rescueHelp);
 
+  DeckCommands deck(app);
+
   std::string helpTopic;
   CLI::App* help = app.add_subcommand("help", "Print the usage of the tool or of one command");
-  help->add_option("COMMAND", helpTopic, "scan, save, extract or show");
+  help->add_option("COMMAND", helpTopic, "scan, save, extract, show, record, devices or play");
 
-  const std::vector<CLI::App*> commands = {scan, save, extract, show};
+  std::vector<CLI::App*> commands = {scan, save, extract, show};
+  for (CLI::App* c : deck.commands()) commands.push_back(c);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
@@ -519,6 +523,7 @@ int Run(int argc, char** argv) {
   }
   if (save->parsed()) status = Save(path, request, terminal);
   if (show->parsed()) status = Show(path, fileNumber, tab, cp1252, tabsOnly, rescue, terminal);
+  if (deck.parsed()) status = deck.Run(terminal);
   Ledger().CheckEmpty();
   return status;
 }
@@ -530,6 +535,8 @@ int Run(int argc, char** argv) {
 #include <fcntl.h>
 #include <io.h>
 
+#include "audio/win32/wave_backend.h"
+
 // Windows passes the arguments as UTF-16; the program's paths are UTF-8. What
 // it prints is bytes, as anywhere else: no CR is put before each LF.
 int wmain(int argc, wchar_t** wargv) {
@@ -539,8 +546,14 @@ int wmain(int argc, wchar_t** wargv) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  bitloom::audio::Install(bitloom::audio::MakeWaveSystem);
   return bitloom::Run(argc, argv.data());
 }
 #else
-int main(int argc, char** argv) { return bitloom::Run(argc, argv); }
+#include "audio/portaudio/portaudio_backend.h"
+
+int main(int argc, char** argv) {
+  bitloom::audio::Install(bitloom::audio::MakePortAudioSystem);
+  return bitloom::Run(argc, argv);
+}
 #endif
