@@ -196,7 +196,9 @@ int Record(const std::string& out, const std::string& device, std::uint32_t rate
 
   const std::uint32_t actualRate = capture->rate();
   const std::uint64_t limit = seconds ? static_cast<std::uint64_t>(*seconds * actualRate) : UINT64_MAX;
-  LiveTake take(actualRate);
+  Recording takeRec;
+  TapeFileList takeFiles;
+  LiveTake take(takeRec, takeFiles, actualRate);
   StatusLine status;
   std::vector<std::int16_t> block;
   std::uint64_t frames = 0, nextDecode = actualRate / kLiveDecodesPerSecond, nextCheckpoint = actualRate;

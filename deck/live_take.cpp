@@ -25,16 +25,20 @@ void Widen(LevelExtremes& e, std::int16_t s, std::int16_t d) {
 
 }  // namespace
 
-LiveTake::LiveTake(std::uint32_t sampleRate) {
+LiveTake::LiveTake(Recording& rec, TapeFileList& files, std::uint32_t sampleRate) : rec_(rec), files_(files) {
+  Release();
   rec_.sampleRate = sampleRate;
   rec_.sixteenBit = true;
 }
 
-LiveTake::~LiveTake() { Release(); }
+LiveTake::~LiveTake() = default;
 
 void LiveTake::Release() {
   if (!files_.empty()) files_.Clear();
+  const std::uint32_t rate = rec_.sampleRate;
   rec_.Release();
+  rec_.sampleRate = rate;
+  rec_.sixteenBit = true;
   capacity_ = 0;
   count_ = 0;
   resume_ = 0;

@@ -19,9 +19,11 @@ namespace bitloom {
 // second of its end.
 inline constexpr std::uint32_t kLiveDecodesPerSecond = 4;
 
+// The take's recording and files are the caller's (the window shows them as
+// they grow); the take empties both when it starts and leaves them filled.
 class LiveTake {
  public:
-  explicit LiveTake(std::uint32_t sampleRate);
+  LiveTake(Recording& rec, TapeFileList& files, std::uint32_t sampleRate);
   ~LiveTake();
   LiveTake(const LiveTake&) = delete;
   LiveTake& operator=(const LiveTake&) = delete;
@@ -45,14 +47,14 @@ class LiveTake {
   // Where the search goes on from: every file ending before it is settled.
   std::uint32_t settledUpTo() const { return resume_; }
 
-  // Hands the frames and files over (the take is empty afterwards).
+  // Releases the frames and the files.
   void Release();
 
  private:
   bool Grow(std::size_t need);
 
-  Recording rec_;
-  TapeFileList files_;
+  Recording& rec_;
+  TapeFileList& files_;
   std::size_t capacity_ = 0;
   std::size_t count_ = 0;
   std::uint32_t resume_ = 0;

@@ -1,7 +1,9 @@
 #include "window/tape_dlg.h"
 
 #include "base/alloc_ledger.h"
+#include "deck/live_take.h"
 #include "decode/tape_load.h"
+#include "res/deck_resources.h"
 #include "res/resources.h"
 #include "rescue/rescue.h"
 #include "ui/services.h"
@@ -9,6 +11,7 @@
 #include "view/zoom.h"
 #include "window/about_dlg.h"
 #include "window/load_flow.h"
+#include "window/record_dlg.h"
 
 namespace bitloom {
 
@@ -37,6 +40,7 @@ bool CTapeDlg::OnInitDialog() {
     AppendSystemMenuItem(res::kRescueCommand, kRescueMenuText);
     CheckSystemMenuItem(res::kRescueCommand, rescue_);
   }
+  AddDeckCommands();
   SetIcon(*appIcon_);
 
   // The recording's arrays start absent (rec is empty until a load).
@@ -83,7 +87,10 @@ void CTapeDlg::OnSysCommand(unsigned command, std::intptr_t param) {
     about.RunModal();
     return;
   }
+  if ((command & res::kSysCommandMask) == res::kRecordCommand) return OnRecordCommand();
+  if ((command & res::kSysCommandMask) == res::kPlayCommand) return OnPlayCommand();
   if ((command & res::kSysCommandMask) == res::kRescueCommand) {
+    if (RecordingRuns()) return;
     rescue_ = !rescue_;
     CheckSystemMenuItem(res::kRescueCommand, rescue_);
     // The recording shown is read again with the other decoder.
@@ -120,6 +127,7 @@ void CTapeDlg::BindLoadAndView() {
 }
 
 void CTapeDlg::OnOpen() {
+  if (RecordingRuns()) return;
   ui::FileDialogOptions options;
   options.owner = this;
   options.title = "Open (*.WAV)";
@@ -138,6 +146,7 @@ void CTapeDlg::OnOpen() {
 }
 
 void CTapeDlg::OnDropFiles(const std::vector<std::string>& paths) {
+  if (RecordingRuns()) return;
   if (paths.size() != 1) {
     ui::ShowMessage({"Bitloom can accept\nonly one file at a time", kTitleHow, MessageIcon::Exclamation},
                     this);
@@ -209,6 +218,7 @@ void CTapeDlg::LoadSequence(const char* noFileMessage, bool setTitle) {
 }
 
 bool CTapeDlg::DestroyWindow() {
+  CloseDeck();
   fileList_.currentFile = nullptr;
   if (!fileList_.files.empty()) fileList_.files.Clear();
   rec_.recording.Release();  // samples, then their summary

@@ -83,7 +83,9 @@ TEST_P(LiveTakeTest, ReportsEveryFileOfTheWholeScanWithinASecond) {
   WholeScan(take, kPlayRate, wholeRec, whole);
   ASSERT_FALSE(whole.empty());
 
-  LiveTake live(kPlayRate);
+  Recording liveRec;
+  TapeFileList liveFiles;
+  LiveTake live(liveRec, liveFiles, kPlayRate);
   struct Report {
     std::vector<std::uint8_t> bytes;
     double late;  // seconds after the file's end
@@ -157,7 +159,9 @@ TEST(LiveTake, SearchesAgainWhenTheLevelRises) {
   TapeFileList whole;
   WholeScan(take, kPlayRate, wholeRec, whole);
 
-  LiveTake live(kPlayRate);
+  Recording liveRec;
+  TapeFileList liveFiles;
+  LiveTake live(liveRec, liveFiles, kPlayRate);
   bool restarted = false;
   for (std::size_t at = 0; at < take.size(); at += kPlayRate / 4) {
     ASSERT_TRUE(live.Append(take.data() + at, std::min<std::size_t>(kPlayRate / 4, take.size() - at)));
