@@ -19,7 +19,8 @@ work=$(readlink -f "$work")
 source "$here/pulse_daemon.sh"
 start_pulse "$work/pulse" || exit 1
 source "$here/../smoke/virtual_display.sh"
-trap 'cleanup; stop_pulse' EXIT
+# The daemon first: cleanup waits for every child that is left.
+trap 'stop_pulse; cleanup' EXIT
 require_tools Xvfb xdotool import openbox
 start_display 1024x768
 start_wm "$work/wm"

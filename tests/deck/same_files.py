@@ -8,7 +8,9 @@ Each argument is the output of `bitloom-cli scan --json` (one object with
 printed again after a revision replaces the earlier line of its name). Files
 are compared by speed, kind, verdict and bytes; the leader bytes before the
 sync byte are left out, since a sound server that wakes up for the first
-frames of a stream may cut the leader's first few bytes.
+frames of a stream may cut the leader's first few bytes; and a high-speed
+file may end in one byte more, read from the cycles the server's resampler
+leaves after the last bit (its checks still hold, and it loads the same).
 """
 import json
 import sys
@@ -48,7 +50,10 @@ def main():
         for key in ("speed", "kind", "ok"):
             if e[key] != a[key]:
                 faults.append(f"{a['name']}: {key} {a[key]}, expected {e[key]}")
-        if past_leader(e["raw"]) != past_leader(a["raw"]):
+        want, got = past_leader(e["raw"]), past_leader(a["raw"])
+        if e["speed"] == "HI" and len(got) == len(want) + 1:
+            got = got[:-1]
+        if want != got:
             faults.append(f"{a['name']}: other bytes than {e['name']}")
     for fault in faults:
         print(f"FAIL: {fault}")
