@@ -2,6 +2,7 @@
 
 #include <portaudio.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 #endif
 
 std::string Why(PaError e) { return Pa_GetErrorText(e); }
+
+constexpr double kInputLatency = 0.25;
 
 std::uint32_t FramesPerBlock(std::uint32_t rate) { return rate * kBlockMilliseconds / 1000; }
 
@@ -52,9 +55,12 @@ PaStream* OpenStream(const StreamOptions& options, bool input, std::string& devi
   p.device = index;
   p.channelCount = 1;
   p.sampleFormat = paInt16;
-  // The high latency: a take must not lose a block when the machine is busy,
-  // and nobody hears the delay.
-  p.suggestedLatency = info ? (input ? info->defaultHighInputLatency : info->defaultHighOutputLatency) : 0.2;
+  // Output: the high latency, so that a busy machine leaves no gap in what a
+  // TRS-80 hears. Input: a quarter second, no more, since what still waits
+  // in the device's buffer when the user stops is not part of the take.
+  const double low = info ? (input ? info->defaultLowInputLatency : info->defaultLowOutputLatency) : 0.05;
+  const double high = info ? (input ? info->defaultHighInputLatency : info->defaultHighOutputLatency) : 0.25;
+  p.suggestedLatency = input ? std::clamp(kInputLatency, low, std::max(low, high)) : high;
   PaStream* stream = nullptr;
   PaError e = Pa_OpenStream(&stream, input ? &p : nullptr, input ? nullptr : &p, options.rate,
                             FramesPerBlock(options.rate), paNoFlag, nullptr, nullptr);
