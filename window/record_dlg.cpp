@@ -104,7 +104,6 @@ void CRecordDlg::OnRecord() {
   frames_ = 0;
   nextDecode_ = rate_ / kLiveDecodesPerSecond;
   nextCheckpoint_ = rate_;
-  overrunsShown_ = 0;
   overruns_ = 0;
   failed_ = false;
   pending_.clear();
@@ -200,7 +199,6 @@ void CRecordDlg::OnBlocks() {
   GetStaticBitmap(ids::kMeter).SetImage(MeterImage(MeterFraction(db), colour));
   level_ = {};
   std::string hint = hint_;
-  if (overruns != overrunsShown_) overrunsShown_ = overruns;
   if (overruns) hint = Plural(overruns, "overrun", "overruns") + ": frames were lost. " + hint;
   GetStaticText(ids::kHint).SetText(hint);
   GetStaticText(ids::kStatus)

@@ -68,7 +68,6 @@ class CRecordDlg : public ui::Dialog {
   std::uint64_t frames_ = 0;
   std::uint64_t nextDecode_ = 0;
   std::uint64_t nextCheckpoint_ = 0;
-  std::uint32_t overrunsShown_ = 0;
   InputLevel level_;  // since the meter was last drawn
   // The last seconds, one each, for the hint: a pause between two files is
   // no reason to ask for more level.

@@ -156,6 +156,7 @@ class CTapeDlg : public ui::Dialog {
   std::unique_ptr<LiveTake> live_;           // while a take is recorded
   std::unique_ptr<CRecordDlg> recordPanel_;  // once Record was chosen
   std::string recordFolder_;                 // where the takes go
+  bool closingDeck_ = false;                 // the window goes: a take ends unloaded
   const ui::IconResource* appIcon_ = nullptr;
   std::string& commandLine_;
 };

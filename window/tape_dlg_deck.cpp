@@ -48,6 +48,7 @@ bool CTapeDlg::RecordingRuns() {
 }
 
 void CTapeDlg::CloseDeck() {
+  closingDeck_ = true;
   if (recordPanel_) {
     recordPanel_->DestroyWindow();  // stops a take first
     recordPanel_.reset();
@@ -135,6 +136,7 @@ void CTapeDlg::EndLiveTake(const std::string& path) {
   if (!live_) return;
   fileList_.currentFile = nullptr;
   live_.reset();
+  if (closingDeck_) return;  // the take is on disk; nothing is shown any more
   GetButton(ids::kOpen).Enable(true);
   rec_.wavPath = path;
   // The take as if it had been opened.
