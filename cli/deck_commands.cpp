@@ -4,11 +4,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
 #include "audio/audio_io.h"
+#include "cli/scan_lines.h"
+#include "content/file_content.h"
 #include "deck/input_level.h"
 #include "deck/live_take.h"
 #include "deck/play_signal.h"
@@ -30,61 +31,20 @@ namespace {
 std::atomic<bool> g_stop{false};
 extern "C" void OnInterrupt(int) { g_stop = true; }
 
-std::string Hex(const LedgerBytes& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
-}
-
-// The line `scan` prints for a file.
-std::string ScanLine(const TapeFile& f, std::uint32_t rate) {
-  char line[512];
-  std::snprintf(
-      line, sizeof line, "%-8s %s %s %-3s header %u (%s) data %u (%s) end %u (%s) problem %u raw %u bytes",
-      f.name.c_str(), SpeedLabel(f.speed), ContentLabel(f.contentType), f.ok ? "OK" : "Bad", f.headerPos,
-      SampleTime(f.headerPos, rate).c_str(), f.dataPos, SampleTime(f.dataPos, rate).c_str(), f.endPos,
-      SampleTime(f.endPos, rate).c_str(), f.problemPos, f.rawLength());
-  return line;
-}
-
-// The object `scan --json` writes for a file.
-nlohmann::ordered_json ScanJson(const TapeFile& f, std::uint32_t rate) {
-  return {{"name", f.name},
-          {"speed", SpeedLabel(f.speed)},
-          {"contentType", static_cast<unsigned>(f.contentType)},
-          {"kind", ContentLabel(f.contentType)},
-          {"classifiedOk", f.ok != 0},
-          {"ok", f.ok != 0},
-          {"scanStart", f.scanStart},
-          {"headerPos", f.headerPos},
-          {"dataPos", f.dataPos},
-          {"endPos", f.endPos},
-          {"headerSeconds", SampleSeconds(f.headerPos, rate)},
-          {"dataSeconds", SampleSeconds(f.dataPos, rate)},
-          {"endSeconds", SampleSeconds(f.endPos, rate)},
-          {"problemPos", f.problemPos},
-          {"polarity", f.polarity},
-          {"hiLevel", f.speed == TapeSpeed::HI ? f.hiLevel : 0},
-          {"partialLastByte", f.partialLastByte},
-          {"raw", Hex(f.raw)},
-          {"framed", f.framed ? nlohmann::ordered_json(Hex(f.framed)) : nlohmann::ordered_json(nullptr)}};
-}
-
-// Prints the file as scan does (after the analysis scan runs on it, which
-// may revise `ok`).
-void Print(const TapeFile& f, std::uint32_t rate, bool json, Io io) {
-  if (json) io.out << ScanJson(f, rate).dump() << "\n";
-  else io.out << ScanLine(f, rate) << "\n";
-  io.out.flush();
-}
-
 // What a file holds, for telling whether a second decoding changed it.
 std::string Holds(const TapeFile& f) {
-  return std::string(SpeedLabel(f.speed)) + ContentLabel(f.contentType) + (f.ok ? "+" : "-") + Hex(f.raw);
+  std::string holds = std::string(SpeedLabel(f.speed)) + ContentLabel(f.contentType) + (f.ok ? "+" : "-");
+  holds.append(f.raw.begin(), f.raw.end());
+  return holds;
+}
+
+// Prints the file as scan does (after its verdict, which may revise `ok`);
+// returns what it holds.
+std::string Print(TapeFile& f, std::uint32_t rate, bool json, Io io) {
+  const ScanFileOutput out = ScanFile(f, rate, false);
+  io.out << (json ? out.json.dump() : out.line) << "\n";
+  io.out.flush();
+  return Holds(f);
 }
 
 // A line on the terminal that is written over; nothing when stderr is not one.
@@ -239,10 +199,9 @@ int Record(const std::string& out, const std::string& device, std::uint32_t rate
       std::size_t n = 0;
       for (TapeFile* f = take.files().head(); f && n < take.fileCount(); f = f->next.get(), ++n) {
         if (n < p.firstNew) continue;
-        CapturedList list;
-        SelectAndFill(*f, list);
         // A file found again after the level rose is printed again only
         // when what it holds changed, not for a shift of a sample or two.
+        ApplyVerdict(*f);
         const std::string holds = Holds(*f);
         if (n < reported.size() && reported[n] == holds) continue;
         status.Clear();
@@ -284,8 +243,7 @@ int Record(const std::string& out, const std::string& device, std::uint32_t rate
   }
   std::size_t n = 0;
   for (TapeFile* f = s.files.head(); f; f = f->next.get(), ++n) {
-    CapturedList list;
-    SelectAndFill(*f, list);
+    ApplyVerdict(*f);
     if (n >= reported.size() || reported[n] != Holds(*f)) Print(*f, s.rec.sampleRate, json, io);
   }
   io.err << "Recorded " << SampleTime(static_cast<std::uint32_t>(writer.frames()), actualRate) << " into "
@@ -326,8 +284,7 @@ int Play(const std::string& in, const std::string& filesText, const std::string&
   std::vector<TapeSpeed> speeds;
   std::size_t n = 1;
   for (TapeFile* f = s.files.head(); f; f = f->next.get(), ++n) {
-    CapturedList list;
-    SelectAndFill(*f, list);
+    ApplyVerdict(*f);  // as the window's first showing of the file does
     f->selected = chosen->count(n) ? 1 : 0;
     if (!f->selected) continue;
     if (options.save.speed) {

@@ -18,10 +18,14 @@
 #include "analysis/cp1252.h"
 #include "base/alloc_ledger.h"
 #include "base/native_path.h"
+#include "base/wildcard_args.h"
 #include "cli/cli_session.h"
 #include "cli/deck_commands.h"
 #include "cli/extract.h"
 #include "cli/parallel_runs.h"
+#include "cli/scan_lines.h"
+#include "content/file_content.h"
+#include "content/tape_summary.h"
 #include "decode/tape_file.h"
 #include "rescue/rescue.h"
 #include "save/file_export.h"
@@ -36,26 +40,6 @@
 namespace bitloom {
 namespace {
 
-std::string Hex(const LedgerBytes& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
-}
-
-BITLOOM_CLI_PRINTF void Printf(std::ostream& out, const char* format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (n > 0) out.write(line, std::min<int>(n, static_cast<int>(sizeof line) - 1));
-}
-
 // With one recording the JSON is one indented document; with several, one
 // compact object a line.
 int Scan(const std::string& path, bool json, bool jsonLines, bool rescue, Io io) {
@@ -65,46 +49,9 @@ int Scan(const std::string& path, bool json, bool jsonLines, bool rescue, Io io)
   if (status == 2) return status;
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (TapeFile* f = s.files.head(); f; f = f->next.get()) {
-    const bool classifiedOk = f->ok != 0;
-    CapturedList list;
-    SelectAndFill(*f, list);
-    if (json) {
-      files.push_back(
-          {{"name", f->name},
-           {"speed", SpeedLabel(f->speed)},
-           {"contentType", static_cast<unsigned>(f->contentType)},
-           {"kind", ContentLabel(f->contentType)},
-           {"classifiedOk", classifiedOk},
-           {"ok", f->ok != 0},
-           {"scanStart", f->scanStart},
-           {"headerPos", f->headerPos},
-           {"dataPos", f->dataPos},
-           {"endPos", f->endPos},
-           {"headerSeconds", SampleSeconds(f->headerPos, s.rec.sampleRate)},
-           {"dataSeconds", SampleSeconds(f->dataPos, s.rec.sampleRate)},
-           {"endSeconds", SampleSeconds(f->endPos, s.rec.sampleRate)},
-           {"problemPos", f->problemPos},
-           {"polarity", f->polarity},
-           {"hiLevel", f->speed == TapeSpeed::HI ? f->hiLevel : 0},
-           {"partialLastByte", f->partialLastByte},
-           {"raw", Hex(f->raw)},
-           {"framed", f->framed ? nlohmann::ordered_json(Hex(f->framed)) : nlohmann::ordered_json(nullptr)}});
-      if (rescue) {
-        // Only with --rescue, so that the exact decoder's output stays as it was.
-        nlohmann::ordered_json uncertain = nlohmann::ordered_json::array();
-        for (const UncertainByte& u : f->uncertain)
-          uncertain.push_back({{"offset", u.offset}, {"pos", u.pos}});
-        files.back()["uncertain"] = uncertain;
-        files.back()["decoder"] = DecoderLabel(f->decoder);
-      }
-    } else {
-      const std::uint32_t rate = s.rec.sampleRate;
-      Printf(io.out, "%-8s %s %s %-3s header %u (%s) data %u (%s) end %u (%s) problem %u raw %u bytes\n",
-             f->name.c_str(), SpeedLabel(f->speed), ContentLabel(f->contentType), f->ok ? "OK" : "Bad",
-             f->headerPos, SampleTime(f->headerPos, rate).c_str(), f->dataPos,
-             SampleTime(f->dataPos, rate).c_str(), f->endPos, SampleTime(f->endPos, rate).c_str(),
-             f->problemPos, f->rawLength());
-    }
+    ScanFileOutput file = ScanFile(*f, s.rec.sampleRate, rescue);
+    if (json) files.push_back(std::move(file.json));
+    else io.out << file.line << "\n";
   }
   if (json) {
     nlohmann::ordered_json out = {{"path", path},
@@ -248,23 +195,26 @@ int Save(const std::string& path, const SaveRequest& request, Io io) {
   std::vector<TapeFile*> selected;
   for (TapeFile* f = s.files.head(); f; f = f->next.get(), ++n) {
     // The proposed name carries "(bad)" by the flag the user would see.
-    CapturedList list;
-    SelectAndFill(*f, list);
+    ApplyVerdict(*f);
     f->selected = chosen->count(n) ? 1 : 0;
     if (!f->selected) continue;
     speeds.push_back(f->speed);
     selected.push_back(f);
-    // A kind or speed the dialog would have greyed out for this file.
-    std::optional<std::string> why = KindRefusal(*f, options->kind);
-    std::string asked = "--as " + request.as;
-    if (!why && options->speed) {
-      why = SpeedRefusal(*f, *options->speed);
-      asked = "--speed " + request.speed;
-    }
-    if (why) {
-      io.err << "bitloom-cli save: " << asked << ": " << f->name << " " << *why << "\n";
+    // A kind the dialog would have greyed out for this file.
+    if (const std::optional<std::string> why = KindRefusal(*f, options->kind)) {
+      io.err << "bitloom-cli save: --as " << request.as << ": " << f->name << " " << *why << "\n";
       return kExitUsage;
     }
+  }
+  if (options->speed) {
+    const std::vector<const TapeFile*> chosenFiles(selected.begin(), selected.end());
+    if (const std::optional<std::string> why = ChosenSpeedRefusal(chosenFiles, *options->speed)) {
+      io.err << "bitloom-cli save: --speed " << request.speed << ": " << *why << "\n";
+      return kExitUsage;
+    }
+    // Level I files among the others go out as they are; the user hears which.
+    if (const std::string kept = KeptAtOwnSpeedNote(chosenFiles, *options->speed); !kept.empty())
+      io.err << "bitloom-cli save: " << kept << "\n";
   }
   // Without a pause given, propose what the save dialog proposes.
   options->pauseSeconds = request.pause ? *request.pause : ProposedPause(SpeedsMixed(speeds));
@@ -546,12 +496,13 @@ int Run(int argc, char** argv) {
 int wmain(int argc, wchar_t** wargv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  std::vector<std::string> args = bitloom::Utf8Arguments(argc, wargv);
+  // The shell leaves wildcards to the program.
+  std::vector<std::string> args = bitloom::ExpandWildcardArguments(bitloom::Utf8Arguments(argc, wargv));
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   bitloom::audio::Install(bitloom::audio::MakeWaveSystem);
-  return bitloom::Run(argc, argv.data());
+  return bitloom::Run(static_cast<int>(args.size()), argv.data());
 }
 #else
 #include "audio/portaudio/portaudio_backend.h"

@@ -13,8 +13,8 @@ inline constexpr int kPlayDialog = 141;
 
 // The main window's menu entries (system menu; the right-click menu where
 // there is none), with their keys.
-inline constexpr unsigned kRecordCommand = 0x0030;
-inline constexpr unsigned kPlayCommand = 0x0040;
+inline constexpr unsigned kRecordCommand = 0x0050;
+inline constexpr unsigned kPlayCommand = 0x0060;
 inline constexpr const char* kRecordMenuText = "Record...\tF5";
 inline constexpr const char* kPlayMenuText = "Play...\tF6";
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
+#include "content/file_content.h"
 #include "save/cas_output.h"
 #include "save/clean_wav.h"
 #include "save/file_export.h"
-#include "save/load_image.h"
 #include "save/output_file.h"
 
 namespace bitloom {
@@ -45,7 +45,7 @@ std::vector<OutgoingFile> Outgoing(const TapeFileList& files, const std::optiona
   for (const TapeFile* f = files.head(); f; f = f->next.get()) {
     if (!f->selected) continue;
     OutgoingFile o{{}, f->raw.data(), f->rawLength(), f->speed};
-    if (speed && *speed != f->speed) {
+    if (speed && *speed != f->speed && !KeepsOwnSpeed(*f, *speed)) {
       o.converted = RawAtSpeed(*f, *speed);
       o.bytes = o.converted.data();
       o.length = static_cast<std::uint32_t>(o.converted.size());
@@ -79,13 +79,14 @@ struct NameParts {
 
 NameParts ProposeParts(const TapeFile& file, const SaveOptions& options) {
   NameParts parts;
-  if (options.name == NameSource::FromWav) parts.base = TapeOwnName(file);
+  if (options.name == NameSource::FromWav) parts.base = ReadContent(file).name;
   if (parts.base.empty()) parts.base = file.name;
   parts.base = SafeFileName(parts.base);
   if (!file.ok) parts.tail += "(bad)";
   if (options.typeExtensions) {
     parts.tail += ContentExtension(file.contentType);
-    const bool converted = options.speed && !OneOutputPerFile(options.kind);
+    const bool converted =
+        options.speed && !OneOutputPerFile(options.kind) && !KeepsOwnSpeed(file, *options.speed);
     parts.tail += SpeedExtension(converted ? *options.speed : file.speed);
   }
   parts.tail += KindExtension(options.kind);

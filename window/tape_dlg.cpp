@@ -1,6 +1,7 @@
 #include "window/tape_dlg.h"
 
 #include "base/alloc_ledger.h"
+#include "content/tape_summary.h"
 #include "deck/live_take.h"
 #include "decode/tape_load.h"
 #include "res/deck_resources.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr const char* kNoFileViaOpen = "No TRS-80 tape header detected\nfragments are not supported";
 constexpr const char* kRescueMenuText = "Rescue decoding";
+constexpr const char* kCopyMenuText = "Copy";
 
 }  // namespace
 
@@ -42,6 +44,7 @@ bool CTapeDlg::OnInitDialog() {
   }
   AddDeckCommands();
   SetIcon(*appIcon_);
+  AppendContextMenuItem(res::kCopyCommand, kCopyMenuText);
 
   // The recording's arrays start absent (rec is empty until a load).
   if (!wave_.canvasDib.AssignCopy(res::CanvasBitmap().data(), res::CanvasBitmap().size())) {
@@ -89,6 +92,10 @@ void CTapeDlg::OnSysCommand(unsigned command, std::intptr_t param) {
   }
   if ((command & res::kSysCommandMask) == res::kRecordCommand) return OnRecordCommand();
   if ((command & res::kSysCommandMask) == res::kPlayCommand) return OnPlayCommand();
+  if ((command & res::kSysCommandMask) == res::kCopyCommand) {
+    OnCopyLines();
+    return;
+  }
   if ((command & res::kSysCommandMask) == res::kRescueCommand) {
     if (RecordingRuns()) return;
     rescue_ = !rescue_;
@@ -124,6 +131,9 @@ void CTapeDlg::BindLoadAndView() {
   BindSelChange(ids::kFileSelector, [this] { SelectFile(); });
   BindTabChange(ids::kViewTabs, [this] { return OnSelchangeViewTab(); });
   BindLineDoubleClick(ids::kContentList, [this](int line) { OnContentLineDoubleClick(line); });
+  // The strip shows the bytes of the lines the user picks.
+  BindSelChange(ids::kContentList, [this] { RenderWave(); });
+  BindCopy(ids::kContentList, [this] { OnCopyLines(); });
 }
 
 void CTapeDlg::OnOpen() {
@@ -176,6 +186,9 @@ void CTapeDlg::OnOpenCommandLine() {
 
 void CTapeDlg::LoadSequence(const char* noFileMessage, bool setTitle) {
   if (setTitle) SetWindowText(WindowTitle(NamePart(rec_.wavPath)));
+  // The decoder in use shows where the user looks first: it can turn a good
+  // program Bad.
+  SetWindowText(TitleForDecoder(GetWindowText(), rescue_));
 
   // The shown file goes with its list: the first drawing below must not
   // highlight a released record.
@@ -204,7 +217,8 @@ void CTapeDlg::LoadSequence(const char* noFileMessage, bool setTitle) {
     ui::ShowMessage(NoTapeFileMessage(noFileMessage), this);
     selector.Add("none");
   } else {
-    for (const TapeFile* f = fileList_.files.head(); f; f = f->next.get()) selector.Add(f->name);
+    for (const TapeFile* f = fileList_.files.head(); f; f = f->next.get())
+      selector.Add(SelectorEntry(f->name, TapeSummaryText(SummariseTape(*f))));
   }
   selector.Select(0);
   fileList_.currentFile = fileList_.files.head();
