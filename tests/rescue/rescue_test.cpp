@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -303,6 +304,49 @@ TEST(Rescue, LowSpeedFilesAreReadAtTheirLeadersRateAndThroughAPauseAfterTheSync)
   }
 }
 
+// A high-speed recording that holds its level after the last bit never closes
+// that bit's cycle: its first half tells the bit, in either polarity, so rescue
+// keeps the last byte whole as the exact decoder does. A closed last cycle
+// adds no bit.
+TEST(Rescue, AHighSpeedFileKeepsTheLastBitOfACycleLeftOpen) {
+  constexpr std::uint32_t kShort = 16, kLong = 32;
+  struct Row {
+    std::uint8_t last;
+    bool inverted;
+    bool held;
+  };
+  for (const Row r : {Row{0x41, false, true}, Row{0x40, true, true}, Row{0x41, true, true},
+                      Row{0x40, false, true}, Row{0x41, false, false}}) {
+    SCOPED_TRACE(testing::Message() << int{r.last} << " " << r.inverted << " " << r.held);
+    const Bytes stream = test::Concat({test::FrameHiStream(SystemPayload()), Bytes{r.last}});
+    std::vector<bool> bits;
+    for (std::uint8_t byte : stream) {
+      for (int k = 7; k >= 0; --k) bits.push_back((byte >> k) & 1);
+    }
+    const std::unique_ptr<bool[]> all(new bool[bits.size()]);
+    std::copy(bits.begin(), bits.end(), all.get());
+    test::RecordingBuilder b(44100);
+    b.Silence(2000).HiBytes(test::Concat({test::Repeat(0x55, 256), Bytes{0x7F}}), kShort, kLong, 16000,
+                            r.inverted);
+    b.HiBits(std::span<const bool>(all.get(), bits.size()), kShort, kLong, 16000, r.inverted);
+    const std::int16_t second = r.inverted ? -16000 : 16000;  // the last cycle's second half
+    if (r.held) b.Level(second, 2000);
+    b.Silence(4000);
+    TapeFileList rules, files;
+    Recording rec;
+    b.ToRecording(rec);
+    DemodulateAll(rec, rules);
+    Rescue(b, files);
+    ASSERT_EQ(rules.size(), 1u);
+    ASSERT_EQ(files.size(), 1u);
+    const TapeFile& f = *files.head();
+    EXPECT_EQ(f.decoder, DecoderKind::Rescue);
+    EXPECT_EQ(Bytes(f.raw.begin(), f.raw.end()), Bytes(rules.head()->raw.begin(), rules.head()->raw.end()));
+    ASSERT_GE(f.rawLength(), 1u);
+    EXPECT_EQ(f.raw[f.rawLength() - 1], r.last);
+    EXPECT_TRUE(f.uncertain.empty());
+  }
+}
 // Rescue never lists less than the exact decoder: the exact reading of a file
 // it judges OK stands wherever no rescued reading holds the same bytes, and
 // takes over one that holds them in doubt.
