@@ -801,6 +801,54 @@ TEST(RescueRepair, GuessedBytesAreNotRepairedAndLeaveTheFileBad) {
   EXPECT_EQ(f.ok, 0);
 }
 
+// A reading that runs on past the file's end into what the deck plays after it
+// reads bytes it doubts: where the structure ends before them and its checks
+// hold, they go. Sure bytes after the end, a broken check, or a guessed byte
+// inside leave the reading as it is; so does a high-speed file's one byte of
+// zero fill.
+TEST(RescueRepair, DoubtedBytesPastTheStructuresEndAreNoPartOfTheFile) {
+  enum Damage { None, SureTail, BrokenCheck, Guess };
+  struct Row {
+    TapeSpeed speed;
+    Bytes tail;
+    bool doubted;
+    Damage damage;
+    bool dropped;
+  };
+  const Row rows[] = {
+      {L2, {0x00, 0x00, 0x7F}, true, None, true},
+      {HI, {0xFF, 0x75, 0xDF}, true, None, true},
+      {L1, {0x3C}, true, None, true},
+      {L2, {0x00, 0x00, 0x7F}, false, None, false},
+      {L2, {0x00, 0x00, 0x7F}, true, SureTail, false},
+      {L2, {0x00, 0x00, 0x7F}, true, BrokenCheck, false},
+      {L2, {0x00, 0x00, 0x7F}, true, Guess, false},
+      {HI, {0x00}, true, None, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << SpeedLabel(r.speed) << " " << r.tail.size() << " " << r.doubted << " "
+                                    << r.damage);
+    const Bytes file = r.speed == L1 ? Level1Payload() : SystemPayload();
+    RescuedFile f = FromPayload(r.speed, test::Concat({file, r.tail}));
+    const std::size_t group = r.speed == HI ? 9 : 8;
+    for (std::size_t i = file.size() * group; i < f.track.bits.size(); ++i) f.track.bits[i].doubt = r.doubted;
+    if (r.damage == SureTail) {
+      for (std::size_t i = (file.size() + 1) * group; i < f.track.bits.size(); ++i) f.track.bits[i].doubt = 0;
+    }
+    if (r.damage == BrokenCheck) f.track.bits[20 * group + 3].value ^= 1;
+    if (r.damage == Guess) f.track.bits[30 * group + 3].doubt = 2;
+    const Bytes before = test::Concat({file, r.tail});
+    RepairAndCheck(f);
+    if (r.dropped) {
+      EXPECT_EQ(f.payload, file);
+    } else if (r.damage != BrokenCheck) {
+      EXPECT_EQ(f.payload, before);
+    } else {
+      EXPECT_EQ(f.payload.size(), before.size());
+    }
+  }
+}
+
 TEST(RescueMerge, CopiesDamagedInDifferentPlacesMergeIntoTheWholeFile) {
   const Bytes sys = SystemPayload();
   std::vector<RescuedFile> files;
