@@ -278,12 +278,12 @@ void DropLeadingBits(SoftTrack& t) {
 // file. A high-speed file's one byte of zero fill stays as the exact decoder
 // keeps it.
 void DropRunOn(SoftTrack& t) {
-  const std::size_t group = IsHi(t) ? kGroup : 8;
+  const std::size_t group = Describe(t.speed).bitsPerByte;
   std::vector<std::uint8_t> doubt;
   const std::vector<std::uint8_t> payload = PayloadBytes(t, t.bits.size(), &doubt);
   const auto length = StructuralLength(t.speed, payload);
   if (!length || *length >= payload.size()) return;
-  if (IsHi(t) && payload.size() == *length + 1 && payload.back() == 0) return;
+  if (IsFramed(t) && payload.size() == *length + 1 && payload.back() == 0) return;
   for (std::size_t k = *length; k < payload.size(); ++k) {
     if (doubt[k] == 0) return;
   }
