@@ -163,8 +163,8 @@ void PutWord(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-std::string TooLong(std::size_t n) {
-  return "is " + std::to_string(n) + " bytes long; a BASIC line holds at most " +
+std::string TooLong(std::size_t n, std::string_view how) {
+  return "is " + std::to_string(n) + " bytes long" + std::string(how) + "; a BASIC line holds at most " +
          std::to_string(kMaxLineText);
 }
 
@@ -183,7 +183,7 @@ TokenisedProgram TokeniseLevel2Text(std::span<const std::uint8_t> bytes, std::ui
     std::string_view rest = numbered.rest;
     if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
     const std::vector<std::uint8_t> text = Crunch(rest);
-    if (text.size() > kMaxLineText) return {{}, LineFailure(line, TooLong(text.size()) + " once tokenised")};
+    if (text.size() > kMaxLineText) return {{}, LineFailure(line, TooLong(text.size(), " once tokenised"))};
     address += 4 + static_cast<std::uint32_t>(text.size()) + 1;
     if (address > 0xFFFF) return {{}, LineFailure(line, "does not fit in memory")};
     PutWord(out.program, address);
@@ -213,7 +213,7 @@ TokenisedProgram Level1ProgramFromText(std::span<const std::uint8_t> bytes) {
       if (c == '"') inString = !inString;
       text.push_back(inString ? c : Upper(c));
     }
-    if (text.size() > kMaxLineText) return {{}, LineFailure(line, TooLong(text.size()))};
+    if (text.size() > kMaxLineText) return {{}, LineFailure(line, TooLong(text.size(), ""))};
     PutWord(out.program, numbered.number);
     out.program.insert(out.program.end(), text.begin(), text.end());
     out.program.push_back(kLevel1LineEnd);

@@ -13,8 +13,9 @@ namespace bitloom {
 namespace {
 
 // Inside a file, a leader this long before a sync byte starts the next one;
-// right where a file's content ends, any leader does.
-constexpr std::size_t kMinLeaderRun = 8;
+// right where a file's content ends, any leader does. The ROMs write 128 and
+// more.
+constexpr std::size_t kMinLeaderRun = 32;
 
 using Bytes = std::span<const std::uint8_t>;
 // The n-th byte after the sync byte, or -1 past the end of the tape.
@@ -140,13 +141,22 @@ Intake ReadCas(Bytes d, const IntakeOptions& options) {
     TapeImage image;
     Walk walk;
     std::size_t dataStart = leader->sync + 1;
+    // A file's content is read up to the next leader at most: one that runs
+    // into it is damaged, not the tape cut short, and ends there.
+    const std::size_t next = NextFileStart(d, dataStart, false);
+    std::size_t bound = d.size();
+    if (next < d.size()) {
+      std::size_t sync = next;
+      while (d[sync] == d[next]) ++sync;
+      bound = sync - kMinLeaderRun;
+    }
     ByteAt byteAt;
     if (leader->high) {
       image.speed = TapeSpeed::HI;
       // Each data byte follows a framing bit: nine bits of the stream a byte.
-      byteAt = [d, dataStart](std::size_t n) {
+      byteAt = [d, dataStart, bound](std::size_t n) {
         const std::size_t first = 9 * n + 1;
-        if (dataStart + (first + 8 + 7) / 8 > d.size()) return -1;
+        if (dataStart + (first + 8 + 7) / 8 > bound) return -1;
         unsigned v = 0;
         for (std::size_t b = first; b < first + 8; ++b)
           v = (v << 1) | ((d[dataStart + b / 8] >> (7 - b % 8)) & 1u);
@@ -155,19 +165,20 @@ Intake ReadCas(Bytes d, const IntakeOptions& options) {
       walk = WalkLevel2(byteAt);
       if (walk.extent == Extent::Known) walk.length = (9 * walk.length + 7) / 8;
     } else {
-      byteAt = [d, dataStart](std::size_t n) { return dataStart + n < d.size() ? d[dataStart + n] : -1; };
+      byteAt = [d, dataStart, bound](std::size_t n) { return dataStart + n < bound ? d[dataStart + n] : -1; };
       const bool level1 = options.speed ? *options.speed == TapeSpeed::L1 : IsLevel1Header(byteAt);
       image.speed = level1 ? TapeSpeed::L1 : TapeSpeed::L2;
       walk = level1 ? WalkLevel1(byteAt) : WalkLevel2(byteAt);
     }
+    if (walk.extent == Extent::Short && bound < d.size()) walk = kUnknown;
     if (walk.extent == Extent::Short) {
       out.tapes.clear();
       out.failure = "The .cas tape is cut short: it ends inside tape file " + std::to_string(number) + ", " +
                     ContentName(image.speed, byteAt) + " at " + SpeedLabel(image.speed);
       return out;
     }
-    const std::size_t end = walk.extent == Extent::Known ? NextFileStart(d, dataStart + walk.length, true)
-                                                         : NextFileStart(d, dataStart, false);
+    const std::size_t end =
+        walk.extent == Extent::Known ? NextFileStart(d, dataStart + walk.length, true) : next;
     image.raw.assign(d.begin() + static_cast<std::ptrdiff_t>(at),
                      d.begin() + static_cast<std::ptrdiff_t>(end));
     out.tapes.push_back(std::move(image));
