@@ -43,7 +43,8 @@ void CheckLineChain(const std::vector<std::uint8_t>& program, std::uint32_t star
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   const InputKind kind = DetectInputKind(bytes);
-  for (const IntakeOptions options : {IntakeOptions{}, IntakeOptions{TapeSpeed::L1}, IntakeOptions{TapeSpeed::L2}}) {
+  for (const IntakeOptions options :
+       {IntakeOptions{}, IntakeOptions{TapeSpeed::L1}, IntakeOptions{TapeSpeed::L2}}) {
     const Intake in = ReadTapeImages(bytes, "fuzz.bin", options);
     if (in.failure) {
       Require(in.tapes.empty());
@@ -54,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const TapeImage& t : in.tapes) {
       Require(!t.raw.empty());
       if (t.speed == TapeSpeed::HI) Require(t.raw.front() == kHiLeaderByte);
-      if (options.speed && t.speed != TapeSpeed::HI) Require(t.speed == *options.speed || kind == InputKind::Cmd ||
-                                                            kind == InputKind::BasicTokenised);
+      if (options.speed && t.speed != TapeSpeed::HI)
+        Require(t.speed == *options.speed || kind == InputKind::Cmd || kind == InputKind::BasicTokenised);
       joined.insert(joined.end(), t.raw.begin(), t.raw.end());
       TapeFile file;
       file.speed = t.speed;

@@ -29,12 +29,13 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-const Bytes kBasicProgram = test::Level2Program(0x42E9, {{10, test::Text("\xB2 1")}, {20, test::Text("\x80")}});
+const Bytes kBasicProgram =
+    test::Level2Program(0x42E9, {{10, test::Text("\xB2 1")}, {20, test::Text("\x80")}});
 const Bytes kLevel2Basic = test::Level2BasicTape('A', kBasicProgram);
 const Bytes kSystem = test::SystemTape("GAME  ", {{0x5200, Bytes(256, 0x11)}, {0x5300, {1, 2, 3}}}, 0x5200);
 const Bytes kLevel1Payload = test::Level1Lines({{10, test::Text(" PRINT 1")}});
-const Bytes kLevel1 = test::Level1Tape(0x4200, static_cast<std::uint16_t>(0x4200 + kLevel1Payload.size()),
-                                       kLevel1Payload, 128);
+const Bytes kLevel1 =
+    test::Level1Tape(0x4200, static_cast<std::uint16_t>(0x4200 + kLevel1Payload.size()), kLevel1Payload, 128);
 
 TEST(DetectInputKind, TellsEachKindFromItsContent) {
   const struct {
@@ -49,7 +50,7 @@ TEST(DetectInputKind, TellsEachKindFromItsContent) {
       {{0x05, 0x01, 'A', 0x01, 0x03, 0x00, 0x52, 0x00}, InputKind::Cmd},
       {{0xFF, 0x00, 0x00}, InputKind::BasicTokenised},
       {test::Text("\r\n  10 PRINT\r\n20 END\x1A"), InputKind::BasicText},
-      {test::Text("PRINT 1\n"), InputKind::Unknown},   // no line number
+      {test::Text("PRINT 1\n"), InputKind::Unknown},        // no line number
       {test::Text("10 PRINT \xE9\n"), InputKind::Unknown},  // not ASCII
       {{0x00, 0x12}, InputKind::Unknown},
       {{}, InputKind::Unknown},
@@ -164,16 +165,23 @@ TEST(TokeniseLevel2Text, CrunchesAsTheRomDoes) {
     const char* line;
     Bytes text;
   } cases[] = {
-      {"10   ? 2 : a=1", test::Text("  \xB2 2 : A\xD5" "1")},
+      {"10   ? 2 : a=1", test::Text("  \xB2 2 : A\xD5"
+                                    "1")},
       {"10 PRINT \"Hi\"", test::Text("\xB2 \"Hi\"")},
-      {"10 bottom=3", test::Text("BOT\xBDM\xD5" "3")},
+      {"10 bottom=3", test::Text("BOT\xBDM\xD5"
+                                 "3")},
       {"10 data  a, b ,\"c:d\" : print", test::Text("\x88  a, b ,\"c:d\" :\x20\xB2")},
       {"10 rem  x ? y", test::Text("\x93  x ? y")},
-      {"10 a=1 ' c", test::Text("A\xD5" "1 :\x93\xFB c")},
+      {"10 a=1 ' c", test::Text("A\xD5"
+                                "1 :\x93\xFB c")},
       {"10 if a then 1 else 2", test::Text("\x8F A \xCA 1 :\x95 2")},
-      {"10 a=1:else 2", test::Text("A\xD5" "1::\x95 2")},
-      {"10 inputa:inp(1):err:erl:error 1", test::Text("\x89" "A:\xDB(1):\xC3:\xC2:\x9E 1")},
-      {"10 ifa<>bthen:", test::Text("\x8F" "A\xD6\xD4" "B\xCA:")},
+      {"10 a=1:else 2", test::Text("A\xD5"
+                                   "1::\x95 2")},
+      {"10 inputa:inp(1):err:erl:error 1", test::Text("\x89"
+                                                      "A:\xDB(1):\xC3:\xC2:\x9E 1")},
+      {"10 ifa<>bthen:", test::Text("\x8F"
+                                    "A\xD6\xD4"
+                                    "B\xCA:")},
       {"10 print\"unterm", test::Text("\xB2\"unterm")},
       {"10 a = 1  ", test::Text("A \xD5 1  ")},
       {"  10 a=.5e3:b=&h1f", test::Text("A\xD5.5E3:B\xD5&H1F")},
