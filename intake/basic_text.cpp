@@ -204,15 +204,10 @@ TokenisedProgram Level1ProgramFromText(std::span<const std::uint8_t> bytes) {
     if (numbered.failure) return {{}, numbered.failure};
     if (auto order = CheckOrder(line, numbered.number, previous)) return {{}, order};
     previous = numbered.number;
-    // Level I keeps the text as typed, the blank after the number too; the
-    // keyboard gives capitals, strings aside.
+    // Level I keeps the text as typed, the blank after the number too; it
+    // knows capitals only.
     std::vector<std::uint8_t> text;
-    bool inString = false;
-    for (char ch : numbered.rest) {
-      const auto c = static_cast<std::uint8_t>(ch);
-      if (c == '"') inString = !inString;
-      text.push_back(inString ? c : Upper(c));
-    }
+    for (char ch : numbered.rest) text.push_back(Upper(static_cast<std::uint8_t>(ch)));
     if (text.size() > kMaxLineText) return {{}, LineFailure(line, TooLong(text.size(), ""))};
     PutWord(out.program, numbered.number);
     out.program.insert(out.program.end(), text.begin(), text.end());

@@ -217,10 +217,10 @@ TEST(TokeniseLevel2Text, RefusesBadLinesNamingThem) {
   EXPECT_FALSE(TokeniseLevel2Text(View("10 REM " + std::string(251, 'X'))).failure);
 }
 
-TEST(ReadBasicText, LevelOneKeepsTheTextAsTyped) {
+TEST(ReadBasicText, LevelOneKeepsTheTextAsTypedInCapitals) {
   const Intake in = ReadBasicText(View("10 print \"Hi\"\n"), "a.txt", {L1});
   ASSERT_FALSE(in.failure);
-  const Bytes payload = test::Level1Lines({{10, test::Text(" PRINT \"Hi\"")}});
+  const Bytes payload = test::Level1Lines({{10, test::Text(" PRINT \"HI\"")}});
   EXPECT_EQ(in.tapes.at(0).raw,
             test::Level1Tape(0x4200, static_cast<std::uint16_t>(0x4200 + payload.size()), payload, 128));
 }
