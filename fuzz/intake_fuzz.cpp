@@ -43,8 +43,11 @@ void CheckLineChain(const std::vector<std::uint8_t>& program, std::uint32_t star
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   const InputKind kind = DetectInputKind(bytes);
+  // The speed choice only changes how a .cas and text are read.
+  const bool speedMatters = kind == InputKind::Cas || kind == InputKind::BasicText;
   for (const IntakeOptions options :
        {IntakeOptions{}, IntakeOptions{TapeSpeed::L1}, IntakeOptions{TapeSpeed::L2}}) {
+    if (options.speed && !speedMatters) break;
     const Intake in = ReadTapeImages(bytes, "fuzz.bin", options);
     if (in.failure) {
       Require(in.tapes.empty());

@@ -96,8 +96,10 @@ std::optional<std::string> CheckOrder(const TextLine& line, std::uint32_t number
 // The keyword the text at `at` starts with, compared as the ROM compares:
 // in table order, the first that matches whole.
 std::optional<std::pair<std::uint8_t, std::size_t>> MatchKeyword(std::string_view text, std::size_t at) {
+  const std::uint8_t first = Upper(static_cast<std::uint8_t>(text[at]));
   for (unsigned token = kFirstToken; token <= kLastKeyword; ++token) {
     const char* name = KeywordNames[token - 0x60];
+    if (static_cast<std::uint8_t>(name[0]) != first) continue;
     const std::size_t length = std::strlen(name);
     if (at + length > text.size()) continue;
     bool same = true;
