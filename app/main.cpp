@@ -1,4 +1,4 @@
-// bitloom [--rescue] [FILE.wav]: the window program. The one place that
+// bitloom [--rescue] [--speed L1|L2] [FILE]: the window program. The one place that
 // chooses the backend: Win32 on Windows, wxWidgets elsewhere.
 
 #include "window/tape_app.h"
@@ -16,7 +16,8 @@ int wmain(int argc, wchar_t** wargv) {
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   bitloom::CTapeApp app(bitloom::CommandLineFromArguments(argc, argv.data()),
-                        bitloom::RescueFlagInArguments(argc, argv.data()));
+                        bitloom::RescueFlagInArguments(argc, argv.data()),
+                        bitloom::SpeedInArguments(argc, argv.data()));
   return bitloom::ui::win32::RunApplication([&app] { app.InitInstance(); });
 }
 #else
@@ -24,7 +25,7 @@ int wmain(int argc, wchar_t** wargv) {
 
 int main(int argc, char** argv) {
   bitloom::CTapeApp app(bitloom::CommandLineFromArguments(argc, argv),
-                        bitloom::RescueFlagInArguments(argc, argv));
+                        bitloom::RescueFlagInArguments(argc, argv), bitloom::SpeedInArguments(argc, argv));
   return bitloom::ui::wx::RunApplication(argc, argv, [&app] { app.InitInstance(); });
 }
 #endif

@@ -178,7 +178,7 @@ void CTapeDlg::LoadSequence(const char* noFileMessage, bool setTitle) {
   // highlight a released record.
   fileList_.currentFile = nullptr;
   const AnyTapeLoad opened =
-      LoadAnyTape(rec_.wavPath, rec_.recording, fileList_.files, {},
+      LoadAnyTape(rec_.wavPath, rec_.recording, fileList_.files, {readSpeed_},
                   [this](const std::string& path, Recording& rec, TapeFileList& files) {
                     return rescue_ ? RescueTapeFiles(path, rec, files) : LoadTapeFiles(path, rec, files);
                   });

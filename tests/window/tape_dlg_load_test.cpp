@@ -153,6 +153,20 @@ TEST_F(LoadTest, ACasTapeLoadsThroughEveryEntryPointAsItsRecordingDoes) {
   }
 }
 
+// `bitloom --speed L1` reads a .cas tape's low-speed files at Level I.
+TEST_F(LoadTest, TheReadSpeedDecidesHowALowSpeedCasFileIsRead) {
+  const std::vector<std::uint8_t> cas = SampleTapes().front().raw;  // Level II BASIC
+  const std::string path = Write("one.cas", cas);
+  hb->DropFiles(*dlg, {path});
+  EXPECT_EQ(C(ids::kStatusSpeed).text + C(ids::kStatusKind).text, "L2BAS");
+  dlg->SetReadSpeed(TapeSpeed::L1);
+  hb->DropFiles(*dlg, {path});
+  EXPECT_EQ(C(ids::kStatusSpeed).text, "L1");
+  ASSERT_EQ(dlg->files().size(), 1u);
+  EXPECT_EQ(std::vector<std::uint8_t>(dlg->files().head()->raw.begin(), dlg->files().head()->raw.end()), cas);
+  hb->messageBoxes.clear();
+}
+
 // A load module without a transfer record opens, and a box says what it lacks.
 TEST_F(LoadTest, ALoadModuleWithoutEntryOpensAndSaysSo) {
   const std::string path = Write("noentry.cmd", {0x01, 0x03, 0x00, 0x60, 0xC9});
