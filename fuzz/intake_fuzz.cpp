@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kind == InputKind::BasicText && options.speed != TapeSpeed::L1) {
       const TokenisedProgram p = TokeniseLevel2Text(bytes);
       Require(!p.failure);
-      CheckLineChain(p.program, kLevel2ProgramStart);
+      CheckLineChain(p.program, kLevel2BasicStart);
     }
   }
   Require(Ledger().Count() == 0);

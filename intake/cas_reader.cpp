@@ -53,8 +53,8 @@ Walk WalkSystem(const ByteAt& at) {
   for (;;) {
     const int marker = at(i);
     if (marker < 0) return kShort;
-    if (marker == kSystemEntryMarker) return at(i + 2) < 0 ? kShort : Known(i + 3);
-    if (marker != kSystemBlockMarker) return kUnknown;
+    if (marker == kTransferMarker) return at(i + 2) < 0 ? kShort : Known(i + 3);
+    if (marker != kBlockMarker) return kUnknown;
     const int count = at(i + 1);
     if (count < 0) return kShort;
     i += 2 + 2 + (count == 0 ? kSystemMaxBlock : static_cast<std::size_t>(count)) + 1;

@@ -58,7 +58,7 @@ Intake ReadCmd(std::span<const std::uint8_t> d, std::string_view fileName) {
     const std::uint8_t* body = d.data() + at + 2;
     if (type == kCmdLoadRecord) {
       const std::size_t count = length - 2;
-      blocks.push_back(kSystemBlockMarker);
+      blocks.push_back(kBlockMarker);
       blocks.push_back(static_cast<std::uint8_t>(count));  // 256 wraps to 00h
       blocks.push_back(body[0]);
       blocks.push_back(body[1]);
@@ -97,7 +97,7 @@ Intake ReadCmd(std::span<const std::uint8_t> d, std::string_view fileName) {
   image.raw.insert(image.raw.end(), name.begin(), name.end());
   image.raw.insert(image.raw.end(), blocks.begin(), blocks.end());
   if (entry) {
-    image.raw.insert(image.raw.end(), {kSystemEntryMarker, static_cast<std::uint8_t>(*entry),
+    image.raw.insert(image.raw.end(), {kTransferMarker, static_cast<std::uint8_t>(*entry),
                                        static_cast<std::uint8_t>(*entry >> 8)});
   } else {
     out.notes.push_back(

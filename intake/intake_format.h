@@ -1,22 +1,25 @@
 #pragma once
-// The tape-format facts the readers build tapes with, beyond the sync and
-// header bytes every tape starts with.
+// The tape-format facts the readers build tapes with beyond those every
+// tape shares (decode/tape_format.h).
 
 #include <cstddef>
 #include <cstdint>
 
 namespace bitloom {
 
-// The 00h bytes of leader the ROMs write before the sync byte.
-inline constexpr std::size_t kLevel1LeaderBytes = 128;
+// Until the tape format's facts have their one home in decode/tape_format.h:
+// a Level II BASIC tape's ROM leader and program start, a SYSTEM tape's name
+// length and record markers.
 inline constexpr std::size_t kLevel2LeaderBytes = 256;
+inline constexpr std::uint16_t kLevel2BasicStart = 0x42E9;
+inline constexpr std::uint32_t kSystemNameLength = 6;
+inline constexpr std::uint8_t kBlockMarker = 0x3C;
+inline constexpr std::uint8_t kTransferMarker = 0x78;
 
-// A SYSTEM tape: 55h, a name of six characters, load blocks (3Ch, a count
-// with 00h for 256, the address low byte first, the data, a checksum of the
-// address bytes and the data), then 78h and the entry address.
-inline constexpr std::size_t kSystemNameLength = 6;
-inline constexpr std::uint8_t kSystemBlockMarker = 0x3C;
-inline constexpr std::uint8_t kSystemEntryMarker = 0x78;
+// The Level I ROM's CSAVE writes this many 00h bytes of leader.
+inline constexpr std::size_t kLevel1LeaderBytes = 128;
+
+// A SYSTEM tape's load block holds at most this many bytes (a count of 00h).
 inline constexpr std::size_t kSystemMaxBlock = 256;
 
 // A Level I program line ends with a carriage return.

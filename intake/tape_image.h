@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decode/tape_file.h"
+#include "intake/intake_format.h"
 
 namespace bitloom {
 
@@ -59,9 +60,8 @@ struct TokenisedProgram {
   std::vector<std::uint8_t> program;
   std::optional<std::string> failure;
 };
-inline constexpr std::uint16_t kLevel2ProgramStart = 0x42E9;
 TokenisedProgram TokeniseLevel2Text(std::span<const std::uint8_t> text,
-                                    std::uint16_t start = kLevel2ProgramStart);
+                                    std::uint16_t start = kLevel2BasicStart);
 // Level I: each line's number (low byte first), its text as typed, 0Dh.
 TokenisedProgram Level1ProgramFromText(std::span<const std::uint8_t> text);
 
