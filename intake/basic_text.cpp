@@ -38,7 +38,7 @@ std::vector<TextLine> SplitLines(std::span<const std::uint8_t> bytes) {
   std::vector<TextLine> lines;
   const char* p = reinterpret_cast<const char*>(bytes.data());
   std::size_t n = bytes.size();
-  if (const void* eof = std::memchr(p, kEndOfFile, n))
+  if (const void* eof = n ? std::memchr(p, kEndOfFile, n) : nullptr)
     n = static_cast<std::size_t>(static_cast<const char*>(eof) - p);
   std::size_t at = 0, fileLine = 1;
   while (at < n) {
