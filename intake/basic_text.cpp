@@ -35,6 +35,7 @@ struct TextLine {
 // Lines ending in CR, LF or CR LF; a Ctrl-Z ends the text, as a disk save
 // leaves it. Blank lines are left out.
 std::vector<TextLine> SplitLines(std::span<const std::uint8_t> bytes) {
+  bytes = WithoutByteOrderMark(bytes);
   std::vector<TextLine> lines;
   const char* p = reinterpret_cast<const char*>(bytes.data());
   std::size_t n = bytes.size();

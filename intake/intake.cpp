@@ -54,7 +54,7 @@ InputKind DetectInputKind(std::span<const std::uint8_t> d) {
   if (first == kPulseSync) return InputKind::Cas;
   if (first == kTokenisedBasicMarker) return InputKind::BasicTokenised;
   if (first == kCmdLoadRecord || first == kCmdNameRecord || first == kCmdCommentRecord) return InputKind::Cmd;
-  if (LooksLikeBasicText(d)) return InputKind::BasicText;
+  if (LooksLikeBasicText(WithoutByteOrderMark(d))) return InputKind::BasicText;
   return InputKind::Unknown;
 }
 

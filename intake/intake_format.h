@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace bitloom {
 
@@ -27,5 +28,11 @@ inline constexpr std::uint8_t kLevel1LineEnd = 0x0D;
 
 // A tokenised disk BASIC file: this byte, then the program as in memory.
 inline constexpr std::uint8_t kTokenisedBasicMarker = 0xFF;
+
+// A text a PC editor saved may start with the UTF-8 byte order mark.
+inline std::span<const std::uint8_t> WithoutByteOrderMark(std::span<const std::uint8_t> text) {
+  if (text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) return text.subspan(3);
+  return text;
+}
 
 }  // namespace bitloom

@@ -50,6 +50,9 @@ TEST(DetectInputKind, TellsEachKindFromItsContent) {
       {{0x05, 0x01, 'A', 0x01, 0x03, 0x00, 0x52, 0x00}, InputKind::Cmd},
       {{0xFF, 0x00, 0x00}, InputKind::BasicTokenised},
       {test::Text("\r\n  10 PRINT\r\n20 END\x1A"), InputKind::BasicText},
+      {test::Text("\xEF\xBB\xBF"
+                  "10 END\n"),
+       InputKind::BasicText},                               // a PC editor's byte order mark
       {test::Text("PRINT 1\n"), InputKind::Unknown},        // no line number
       {test::Text("10 PRINT \xE9\n"), InputKind::Unknown},  // not ASCII
       {{0x00, 0x12}, InputKind::Unknown},
@@ -214,6 +217,10 @@ TEST(TokeniseLevel2Text, RefusesBadLinesNamingThem) {
     EXPECT_TRUE(p.program.empty());
   }
   EXPECT_FALSE(TokeniseLevel2Text(View("0 END\n65529 END")).failure);
+  EXPECT_EQ(TokeniseLevel2Text(View("\xEF\xBB\xBF"
+                                    "10 END"))
+                .program,
+            TokeniseLevel2Text(View("10 END")).program);
   EXPECT_FALSE(TokeniseLevel2Text(View("10 REM " + std::string(251, 'X'))).failure);
 }
 
