@@ -62,20 +62,27 @@ bool PlaceFile(TapeFile& f, std::uint32_t first) {
   return true;
 }
 
-// The whole file, when it is small enough to be a tape image; else nothing.
-std::vector<std::uint8_t> ReadSmallFile(const std::string& path) {
+// Enough of a file's start to tell its kind.
+constexpr std::size_t kHeadBytes = 64;
+
+struct FileStart {
   std::vector<std::uint8_t> bytes;
+  bool whole = false;  // the file is small enough to be a tape image, and read whole
+};
+
+FileStart ReadFileStart(const std::string& path) {
+  FileStart out;
   FileSource file;
-  if (file.Open(path) && file.Size() <= kMaxTapeImageBytes) {
-    bytes.resize(static_cast<std::size_t>(file.Size()));
-    if (file.Read(bytes.data(), bytes.size()) != bytes.size()) bytes.clear();
-  }
-  return bytes;
+  if (!file.Open(path)) return out;
+  out.whole = file.Size() <= kMaxTapeImageBytes;
+  out.bytes.resize(out.whole ? static_cast<std::size_t>(file.Size()) : kHeadBytes);
+  if (file.Read(out.bytes.data(), out.bytes.size()) != out.bytes.size()) out = {};
+  return out;
 }
 
 }  // namespace
 
-InputKind DetectFileKind(const std::string& path) { return DetectInputKind(ReadSmallFile(path)); }
+InputKind DetectFileKind(const std::string& path) { return DetectInputKind(ReadFileStart(path).bytes); }
 
 bool OpenTapeImages(const std::vector<TapeImage>& images, std::string_view path, Recording& rec,
                     TapeFileList& files) {
@@ -122,13 +129,19 @@ AnyTapeLoad LoadAnyTape(const std::string& path, Recording& rec, TapeFileList& f
   AnyTapeLoad out;
   files.Clear();
   rec.Release();
-  const std::vector<std::uint8_t> bytes = ReadSmallFile(path);
+  const FileStart start = ReadFileStart(path);
+  const std::vector<std::uint8_t>& bytes = start.bytes;
   out.kind = DetectInputKind(bytes);
   if (out.kind == InputKind::Wav || out.kind == InputKind::Unknown) {
     // The recording's loader has the last word, and its own messages.
     out.load = loadRecording(path, rec, files);
     if (out.kind == InputKind::Unknown && !bytes.empty() && out.load.readFailure)
       out.load.readFailure->text += kNotAnyTape;
+    return out;
+  }
+  if (!start.whole) {
+    out.load.readFailure = What(path, std::string("Looks like ") + InputKindLabel(out.kind) +
+                                          ", but is larger than 1 MiB, more than any tape holds");
     return out;
   }
   const Intake intake = ReadTapeImages(bytes, path, options);

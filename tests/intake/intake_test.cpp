@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "decode/demodulator.h"
@@ -230,6 +232,32 @@ TEST(ReadBasicText, LevelOneKeepsTheTextAsTypedInCapitals) {
   const Bytes payload = test::Level1Lines({{10, test::Text(" PRINT \"HI\"")}});
   EXPECT_EQ(in.tapes.at(0).raw,
             test::Level1Tape(0x4200, static_cast<std::uint16_t>(0x4200 + payload.size()), payload, 128));
+}
+
+// A file too large for any tape is not read whole, yet still said to be what it looks like.
+TEST(LoadAnyTape, RefusesATapeLargerThanAnyTapeHolds) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "bitloom-intake-large.cas";
+  {
+    std::ofstream out(path, std::ios::binary);
+    const Bytes leader(kMaxTapeImageBytes, 0x00);
+    out.write(reinterpret_cast<const char*>(leader.data()), static_cast<std::streamsize>(leader.size()));
+    out.put(static_cast<char>(0xA5));
+  }
+  Recording rec;
+  TapeFileList files;
+  bool recordingLoaderRan = false;
+  const AnyTapeLoad load =
+      LoadAnyTape(path.string(), rec, files, {}, [&](const std::string&, Recording&, TapeFileList&) {
+        recordingLoaderRan = true;
+        return TapeLoad{};
+      });
+  std::filesystem::remove(path);
+  EXPECT_FALSE(recordingLoaderRan);
+  ASSERT_TRUE(load.load.readFailure);
+  EXPECT_EQ(load.load.readFailure->text,
+            path.string() + "\nLooks like a .cas tape, but is larger than 1 MiB, more than any tape holds");
+  EXPECT_FALSE(load.load.found);
+  EXPECT_TRUE(files.empty());
 }
 
 // The positions an opened tape gets are where the decoder finds the same
