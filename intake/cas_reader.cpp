@@ -62,18 +62,25 @@ Walk WalkSystem(const ByteAt& at) {
   }
 }
 
-// Start and end address high byte first, end - start bytes, a checksum.
-bool IsLevel1Header(const ByteAt& at) {
+// Start and end address high byte first, end - start bytes, a checksum. A
+// memory dump starts and ends at 4200h and holds all 64K round from there.
+constexpr std::size_t kLevel1DumpBytes = 0x10000;
+
+std::optional<std::size_t> Level1Length(const ByteAt& at) {
   const int a = at(0), b = at(1), c = at(2), d = at(3);
-  if (a < 0 || b < 0 || c < 0 || d < 0) return false;
+  if (a < 0 || b < 0 || c < 0 || d < 0) return std::nullopt;
   const unsigned start = static_cast<unsigned>(a << 8 | b), end = static_cast<unsigned>(c << 8 | d);
-  return (start == kLevel1BasicStart || start == kLevel1CodeStart) && end > start;
+  if (start == kLevel1BasicStart && end == start) return kLevel1DumpBytes;
+  if ((start == kLevel1BasicStart || start == kLevel1CodeStart) && end > start) return end - start;
+  return std::nullopt;
 }
 
+bool IsLevel1Header(const ByteAt& at) { return Level1Length(at).has_value(); }
+
 Walk WalkLevel1(const ByteAt& at) {
-  if (!IsLevel1Header(at)) return kUnknown;
-  const std::size_t length = static_cast<std::size_t>((at(2) << 8 | at(3)) - (at(0) << 8 | at(1)));
-  return at(4 + length) < 0 ? kShort : Known(4 + length + 1);
+  const std::optional<std::size_t> length = Level1Length(at);
+  if (!length) return kUnknown;
+  return at(4 + *length) < 0 ? kShort : Known(4 + *length + 1);
 }
 
 Walk WalkLevel2(const ByteAt& at) {
@@ -116,9 +123,11 @@ std::size_t NextFileStart(Bytes d, std::size_t from, bool contentEnded) {
 }
 
 const char* ContentName(TapeSpeed speed, const ByteAt& at) {
-  if (speed == TapeSpeed::L1)
+  if (speed == TapeSpeed::L1) {
+    if (Level1Length(at) == kLevel1DumpBytes) return "a Level I memory dump";
     return at(0) == (kLevel1BasicStart >> 8) && at(1) == 0 ? "a Level I BASIC program"
                                                            : "Level I machine code";
+  }
   return at(0) == kSystemHeader ? "a SYSTEM tape" : "a BASIC program";
 }
 

@@ -88,6 +88,12 @@ TEST(ReadCas, SplitsFilesAtTheirEndsAndKeepsEveryByte) {
 
 TEST(ReadCas, SpeedChoiceOverridesTheContent) {
   EXPECT_EQ(ReadCas(kLevel1, {}).tapes.at(0).speed, L1);
+  // A Level I memory dump: 4200h to 4200h, all 64K round from there.
+  const Bytes dump = test::Level1Tape(0x4200, 0x4200, Bytes(0x10000, 0x00), 128);
+  const Intake dumped = ReadCas(Concat({dump, kLevel2Basic}), {});
+  ASSERT_EQ(dumped.tapes.size(), 2u);
+  EXPECT_EQ(dumped.tapes[0].speed, L1);
+  EXPECT_EQ(dumped.tapes[0].raw, dump);
   EXPECT_EQ(ReadCas(kLevel1, {L2}).tapes.at(0).speed, L2);
   EXPECT_EQ(ReadCas(kLevel2Basic, {L1}).tapes.at(0).speed, L1);
   EXPECT_EQ(ReadCas(kLevel2Basic, {}).tapes.at(0).speed, L2);
