@@ -11,9 +11,6 @@
 namespace bitloom {
 namespace {
 
-// As the clean-WAV writer lays a file out: quiet, then a cell per bit.
-constexpr std::uint32_t kMarginSamples = 10;
-constexpr std::uint32_t kL1Cell = 84, kL2Cell = 44, kHiZero = 16, kHiOne = 8;
 // What the decoders report for the writer's signal: pulses read on their
 // falling side, high-speed cycles between falling crossings, a tenth of 127.
 constexpr std::uint8_t kPulsePolarity = 0;
@@ -23,30 +20,23 @@ constexpr std::int16_t kHiLevel = 12;
 constexpr std::uint64_t kMaxRenderedBytes = 512u << 20;
 
 constexpr const char* kNotAnyTape =
-    "\nNor is it a .cas tape, a /CMD load module, a tokenised BASIC file (FFh and the program) or a BASIC "
-    "text "
-    "(numbered lines).";
+    "\nNor is it a .cas tape, a /CMD load module, a tokenised BASIC file (FFh and the program)"
+    " or a BASIC text (numbered lines).";
 
 UserMessage What(std::string_view path, std::string_view text) {
   return {std::string(path) + "\n" + std::string(text), kTitleWhat, MessageIcon::Exclamation};
 }
 
-std::uint32_t BitSamples(TapeSpeed speed, unsigned bit) {
-  switch (speed) {
-    case TapeSpeed::HI: return bit ? kHiOne : kHiZero;
-    case TapeSpeed::L1: return kL1Cell;
-    default: return kL2Cell;
-  }
-}
-
-// Fills a record's positions from where its first sample lies; returns its end.
+// Fills a record's positions from where its first sample lies in the clean
+// recording, as the writer lays it out: quiet, then a cell per bit.
 bool PlaceFile(TapeFile& f, std::uint32_t first) {
   const std::size_t n = f.raw.size();
   if (!f.bytePositions.Allocate(n)) return false;
-  std::uint32_t at = first + kMarginSamples;
+  const std::uint32_t zero = CleanWavBitSamples(f.speed, false), one = CleanWavBitSamples(f.speed, true);
+  std::uint32_t at = first + kCleanWavMarginSamples;
   for (std::size_t i = 0; i < n; ++i) {
     f.bytePositions[i] = at + 1;
-    for (unsigned bit = 0x80; bit; bit >>= 1) at += BitSamples(f.speed, f.raw[i] & bit);
+    for (unsigned bit = 0x80; bit; bit >>= 1) at += f.raw[i] & bit ? one : zero;
   }
   f.bytePositions.set_size(n);
   const bool high = f.speed == TapeSpeed::HI;
