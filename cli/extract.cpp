@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decode/tape_file.h"
+#include "save/cas_output.h"
 #include "save/file_export.h"
 #include "save/load_image.h"
 #include "save/output_file.h"
@@ -104,7 +105,7 @@ int ExtractRecording(const std::string& path, const std::string& outDir, bool pc
       OutputFile out;
       std::optional<UserMessage> failure = out.Open((fs::path(folder) / casNames[n]).string());
       if (!failure) {
-        out.Write(f->raw.data(), f->rawLength());
+        WriteCasFile(f->raw.data(), f->rawLength(), f->speed, out);
         failure = out.Commit();
       }
       done(casNames[n], failure);

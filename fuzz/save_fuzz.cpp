@@ -75,7 +75,13 @@ void CheckCas(const bitloom::TapeFileList& files) {
   std::size_t at = 0;
   for (const bitloom::TapeFile* f = files.head(); f; f = f->next.get()) {
     if (!f->selected) continue;
-    Require(f->rawLength() <= out.size() - at);
+    // Each file's raw bytes, after the zeros that bring a short leader to the ROM's.
+    const std::uint64_t part = bitloom::CasFileSize(f->raw.data(), f->rawLength(), f->speed);
+    Require(part >= f->rawLength() && part <= out.size() - at);
+    const std::size_t added = static_cast<std::size_t>(part - f->rawLength());
+    Require(added == 0 || f->speed != bitloom::TapeSpeed::HI);
+    for (std::size_t i = 0; i < added; ++i) Require(out[at + i] == 0x00);
+    at += added;
     Require(f->rawLength() == 0 || std::memcmp(out.data() + at, f->raw.data(), f->rawLength()) == 0);
     at += f->rawLength();
   }

@@ -9,6 +9,7 @@
 #include "decode/tape_format.h"
 #include "intake/intake_format.h"
 #include "intake/tape_image.h"
+#include "save/cas_output.h"
 
 namespace bitloom {
 namespace {
@@ -223,7 +224,7 @@ TokenisedProgram Level1ProgramFromText(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> Level2BasicTapeRaw(char name, std::span<const std::uint8_t> program) {
-  std::vector<std::uint8_t> raw(kLevel2LeaderBytes, kPulseLeaderByte);
+  std::vector<std::uint8_t> raw(kRomLeaderL2, kPulseLeaderByte);
   raw.push_back(kPulseSync);
   raw.insert(raw.end(), 3, kBasicHeader);
   raw.push_back(static_cast<std::uint8_t>(name));
@@ -232,7 +233,7 @@ std::vector<std::uint8_t> Level2BasicTapeRaw(char name, std::span<const std::uin
 }
 
 std::vector<std::uint8_t> Level1BasicTapeRaw(std::span<const std::uint8_t> program) {
-  std::vector<std::uint8_t> raw(kLevel1LeaderBytes, kPulseLeaderByte);
+  std::vector<std::uint8_t> raw(kRomLeaderL1, kPulseLeaderByte);
   raw.push_back(kPulseSync);
   const std::uint32_t end = kLevel1BasicStart + static_cast<std::uint32_t>(program.size());
   raw.insert(raw.end(), {static_cast<std::uint8_t>(kLevel1BasicStart >> 8),

@@ -6,6 +6,7 @@
 #include "decode/tape_format.h"
 #include "intake/intake_format.h"
 #include "intake/tape_image.h"
+#include "save/cas_output.h"
 #include "save/cmd_output.h"
 
 namespace bitloom {
@@ -91,7 +92,7 @@ Intake ReadCmd(std::span<const std::uint8_t> d, std::string_view fileName) {
 
   TapeImage image;
   image.speed = TapeSpeed::L2;
-  image.raw.assign(kLevel2LeaderBytes, kPulseLeaderByte);
+  image.raw.assign(kRomLeaderL2, kPulseLeaderByte);
   image.raw.push_back(kPulseSync);
   image.raw.push_back(kSystemHeader);
   image.raw.insert(image.raw.end(), name.begin(), name.end());

@@ -9,16 +9,12 @@
 namespace bitloom {
 
 // Until the tape format's facts have their one home in decode/tape_format.h:
-// a Level II BASIC tape's ROM leader and program start, a SYSTEM tape's name
-// length and record markers.
-inline constexpr std::size_t kLevel2LeaderBytes = 256;
+// Level II BASIC's program start, a SYSTEM tape's name length and record
+// markers.
 inline constexpr std::uint16_t kLevel2BasicStart = 0x42E9;
 inline constexpr std::uint32_t kSystemNameLength = 6;
 inline constexpr std::uint8_t kBlockMarker = 0x3C;
 inline constexpr std::uint8_t kTransferMarker = 0x78;
-
-// The Level I ROM's CSAVE writes this many 00h bytes of leader.
-inline constexpr std::size_t kLevel1LeaderBytes = 128;
 
 // A SYSTEM tape's load block holds at most this many bytes (a count of 00h).
 inline constexpr std::size_t kSystemMaxBlock = 256;

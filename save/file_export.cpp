@@ -9,6 +9,7 @@
 #include "decode/framing.h"
 #include "decode/tape_format.h"
 #include "disasm/assembly_source.h"
+#include "save/cas_output.h"
 #include "save/cmd_output.h"
 #include "save/load_image.h"
 #include "save/output_file.h"
@@ -139,7 +140,7 @@ void WriteExport(TapeFile& file, const SaveOptions& options, OutputSink& out) {
         WriteSpan(BytesAfterSync(file), out);
       }
       break;
-    case SaveKind::Cas: WriteSpan({file.raw.data(), file.raw.size()}, out); break;
+    case SaveKind::Cas: WriteCasFile(file.raw.data(), file.rawLength(), file.speed, out); break;
     case SaveKind::Wav: break;  // whole recordings go through WriteSave
   }
 }

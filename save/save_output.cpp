@@ -142,7 +142,7 @@ std::optional<UserMessage> WriteSave(const TapeFileList& files, const SaveOption
     WriteCleanWav(outgoing, options.pauseSeconds, wav);
     ok = !wav.failed();
   } else {
-    for (const OutgoingFile& f : outgoing) out.Write(f.bytes, f.length);
+    for (const OutgoingFile& f : outgoing) WriteCasFile(f.bytes, f.length, f.speed, out);
   }
   if (!ok) {
     out.Abandon();

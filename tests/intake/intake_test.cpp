@@ -12,6 +12,7 @@
 #include "decode/framing.h"
 #include "intake/tape_image.h"
 #include "intake/tape_open.h"
+#include "save/cas_output.h"
 #include "save/load_image.h"
 #include "tests/support/tape_bytes.h"
 
@@ -33,11 +34,13 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 
 const Bytes kBasicProgram =
     test::Level2Program(0x42E9, {{10, test::Text("\xB2 1")}, {20, test::Text("\x80")}});
-const Bytes kLevel2Basic = test::Level2BasicTape('A', kBasicProgram);
-const Bytes kSystem = test::SystemTape("GAME  ", {{0x5200, Bytes(256, 0x11)}, {0x5300, {1, 2, 3}}}, 0x5200);
+// The tapes as the ROMs write them, with their leaders.
+const Bytes kLevel2Basic = test::Level2BasicTape('A', kBasicProgram, kRomLeaderL2);
+const Bytes kSystem =
+    test::SystemTape("GAME  ", {{0x5200, Bytes(256, 0x11)}, {0x5300, {1, 2, 3}}}, 0x5200, kRomLeaderL2);
 const Bytes kLevel1Payload = test::Level1Lines({{10, test::Text(" PRINT 1")}});
-const Bytes kLevel1 =
-    test::Level1Tape(0x4200, static_cast<std::uint16_t>(0x4200 + kLevel1Payload.size()), kLevel1Payload, 128);
+const Bytes kLevel1 = test::Level1Tape(0x4200, static_cast<std::uint16_t>(0x4200 + kLevel1Payload.size()),
+                                       kLevel1Payload, kRomLeaderL1);
 
 TEST(DetectInputKind, TellsEachKindFromItsContent) {
   const struct {
@@ -69,7 +72,7 @@ TEST(DetectInputKind, TellsEachKindFromItsContent) {
 TEST(ReadCas, SplitsFilesAtTheirEndsAndKeepsEveryByte) {
   // A stray tail after the SYSTEM tape stays with it; a leader of 55h starts
   // the high-speed file, and a Level I header makes the last one L1.
-  const Bytes hi = HighSpeedRaw(std::span(kLevel2Basic).subspan(257));
+  const Bytes hi = HighSpeedRaw(std::span(kLevel2Basic).subspan(kRomLeaderL2 + 1));
   const Bytes tail = {0x01, 0x02};
   const Bytes cas = Concat({kLevel2Basic, kSystem, tail, hi, kLevel1});
   const Intake in = ReadCas(cas, {});
@@ -89,7 +92,7 @@ TEST(ReadCas, SplitsFilesAtTheirEndsAndKeepsEveryByte) {
 TEST(ReadCas, SpeedChoiceOverridesTheContent) {
   EXPECT_EQ(ReadCas(kLevel1, {}).tapes.at(0).speed, L1);
   // A Level I memory dump: 4200h to 4200h, all 64K round from there.
-  const Bytes dump = test::Level1Tape(0x4200, 0x4200, Bytes(0x10000, 0x00), 128);
+  const Bytes dump = test::Level1Tape(0x4200, 0x4200, Bytes(0x10000, 0x00), kRomLeaderL1);
   const Intake dumped = ReadCas(Concat({dump, kLevel2Basic}), {});
   ASSERT_EQ(dumped.tapes.size(), 2u);
   EXPECT_EQ(dumped.tapes[0].speed, L1);
@@ -101,8 +104,8 @@ TEST(ReadCas, SpeedChoiceOverridesTheContent) {
 
 TEST(ReadCas, RefusesATapeCutShortInsideAnyFile) {
   const Bytes whole = Concat({kLevel2Basic, kSystem, kLevel1});
-  for (std::size_t cut : {kLevel2Basic.size() - 1, kLevel2Basic.size() + 300, kLevel2Basic.size() + 257 + 3,
-                          whole.size() - 1, std::size_t{5}}) {
+  for (std::size_t cut : {kLevel2Basic.size() - 1, kLevel2Basic.size() + 300,
+                          kLevel2Basic.size() + kRomLeaderL2 + 1 + 3, whole.size() - 1, std::size_t{5}}) {
     SCOPED_TRACE(cut);
     const Intake in = ReadCas(std::span(whole).first(cut), {});
     ASSERT_TRUE(in.failure) << in.tapes.size();
@@ -236,8 +239,8 @@ TEST(ReadBasicText, LevelOneKeepsTheTextAsTypedInCapitals) {
   const Intake in = ReadBasicText(View("10 print \"Hi\"\n"), "a.txt", {L1});
   ASSERT_FALSE(in.failure);
   const Bytes payload = test::Level1Lines({{10, test::Text(" PRINT \"HI\"")}});
-  EXPECT_EQ(in.tapes.at(0).raw,
-            test::Level1Tape(0x4200, static_cast<std::uint16_t>(0x4200 + payload.size()), payload, 128));
+  EXPECT_EQ(in.tapes.at(0).raw, test::Level1Tape(0x4200, static_cast<std::uint16_t>(0x4200 + payload.size()),
+                                                 payload, kRomLeaderL1));
 }
 
 // A file too large for any tape is not read whole, yet still said to be what it looks like.
@@ -269,7 +272,7 @@ TEST(LoadAnyTape, RefusesATapeLargerThanAnyTapeHolds) {
 // The positions an opened tape gets are where the decoder finds the same
 // bytes in the recording shown for it.
 TEST(OpenTapeImages, PositionsMatchTheDecoderOnTheShownRecording) {
-  const Bytes hi = HighSpeedRaw(std::span(kSystem).subspan(257));
+  const Bytes hi = HighSpeedRaw(std::span(kSystem).subspan(kRomLeaderL2 + 1));
   const std::vector<TapeImage> images = {{L2, kLevel2Basic}, {HI, hi}, {L1, kLevel1}};
   Recording rec;
   TapeFileList files;
