@@ -13,7 +13,6 @@
 #include "intake/tape_image.h"
 #include "intake/tape_open.h"
 #include "save/cas_output.h"
-#include "save/load_image.h"
 #include "tests/support/tape_bytes.h"
 
 namespace bitloom {
@@ -129,11 +128,10 @@ TEST(ReadCmd, NamesTheTapeAfterTheFileWithoutANameRecord) {
   const Bytes cmd = {0x01, 0x03, 0x00, 0x60, 0xC9, 0x02, 0x02, 0x00, 0x60};
   const Intake in = ReadCmd(cmd, "/some/dir/my-prog99.cmd");
   ASSERT_EQ(in.tapes.size(), 1u);
-  TapeFile f;
-  f.speed = L2;
-  ASSERT_TRUE(f.raw.AssignCopy(in.tapes[0].raw.data(), in.tapes[0].raw.size()));
-  f.contentType = TapeContent::System;
-  EXPECT_EQ(TapeOwnName(f), "MYPROG");
+  EXPECT_EQ(in.tapes[0].raw, test::SystemTape("MYPROG", {{0x6000, {0xC9}}}, 0x6000, kRomLeaderL2));
+  // Shorter names are filled with blanks to the tape's six characters.
+  EXPECT_EQ(ReadCmd(cmd, "ab.cmd").tapes.at(0).raw,
+            test::SystemTape("AB    ", {{0x6000, {0xC9}}}, 0x6000, kRomLeaderL2));
 }
 
 TEST(ReadCmd, OpensWithoutTransferRecordAndSaysSo) {
