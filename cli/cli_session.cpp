@@ -15,10 +15,14 @@ int Load(const std::string& path, Session& s, Io io) {
         return s.rescue ? RescueTapeFiles(p, rec, files) : LoadTapeFiles(p, rec, files);
       });
   const TapeLoad& load = opened.load;
-  if (load.readFailure) PrintMessage(*load.readFailure, io);
+  // A file that could not be read says why; that no header was found would
+  // only hide it.
+  if (load.readFailure) {
+    PrintMessage(*load.readFailure, io);
+    return 2;
+  }
   for (const UserMessage& note : opened.notes) PrintMessage(note, io);
   if (!load.found) PrintMessage(NoTapeFileMessage(kNoHeaderDetected), io);
-  if (load.readFailure) return 2;
   return load.found ? 0 : 1;
 }
 

@@ -21,12 +21,7 @@ SaveChoices ChoicesFor(const std::vector<const TapeFile*>& chosen, SaveKind kind
     } else if (OneOutputPerFile(kind)) {
       why = "only CAS and WAV are converted";
     } else {
-      for (const TapeFile* f : chosen) {
-        if (auto refusal = SpeedRefusal(*f, speed)) {
-          why = f->name + " " + *refusal;
-          break;
-        }
-      }
+      why = ChosenSpeedRefusal(chosen, speed).value_or("");
     }
     c.speeds[static_cast<std::size_t>(speed)] = why.empty();
   }

@@ -45,7 +45,7 @@ std::vector<OutgoingFile> Outgoing(const TapeFileList& files, const std::optiona
   for (const TapeFile* f = files.head(); f; f = f->next.get()) {
     if (!f->selected) continue;
     OutgoingFile o{{}, f->raw.data(), f->rawLength(), f->speed};
-    if (speed && *speed != f->speed) {
+    if (speed && *speed != f->speed && !KeepsOwnSpeed(*f, *speed)) {
       o.converted = RawAtSpeed(*f, *speed);
       o.bytes = o.converted.data();
       o.length = static_cast<std::uint32_t>(o.converted.size());
@@ -85,7 +85,8 @@ NameParts ProposeParts(const TapeFile& file, const SaveOptions& options) {
   if (!file.ok) parts.tail += "(bad)";
   if (options.typeExtensions) {
     parts.tail += ContentExtension(file.contentType);
-    const bool converted = options.speed && !OneOutputPerFile(options.kind);
+    const bool converted =
+        options.speed && !OneOutputPerFile(options.kind) && !KeepsOwnSpeed(file, *options.speed);
     parts.tail += SpeedExtension(converted ? *options.speed : file.speed);
   }
   parts.tail += KindExtension(options.kind);
