@@ -22,11 +22,12 @@
 #include "cli/cli_session.h"
 #include "cli/extract.h"
 #include "cli/parallel_runs.h"
+#include "content/file_content.h"
+#include "content/tape_summary.h"
 #include "decode/tape_file.h"
 #include "intake/tape_open.h"
 #include "rescue/rescue.h"
 #include "save/file_export.h"
-#include "save/load_image.h"
 #include "save/save_output.h"
 
 #if defined(__GNUC__)
@@ -68,8 +69,7 @@ int Scan(const std::string& path, bool json, bool jsonLines, const ReadChoice& r
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (TapeFile* f = s.files.head(); f; f = f->next.get()) {
     const bool classifiedOk = f->ok != 0;
-    CapturedList list;
-    SelectAndFill(*f, list);
+    ApplyVerdict(*f);  // as the window's first showing of the file does
     const TapeSummary summary = SummariseTape(*f);
     if (json) {
       files.push_back(
@@ -99,6 +99,7 @@ int Scan(const std::string& path, bool json, bool jsonLines, const ReadChoice& r
         for (const UncertainByte& u : f->uncertain)
           uncertain.push_back({{"offset", u.offset}, {"pos", u.pos}});
         files.back()["uncertain"] = uncertain;
+        files.back()["baud"] = f->baud ? nlohmann::ordered_json(f->baud) : nlohmann::ordered_json(nullptr);
       }
       // Always: a file read by the rescue decoder can look Bad for reasons
       // of its own, and the reader must be able to tell which one read it.
@@ -269,8 +270,7 @@ int Save(const std::string& path, const SaveRequest& request, Io io) {
   std::vector<TapeFile*> selected;
   for (TapeFile* f = s.files.head(); f; f = f->next.get(), ++n) {
     // The proposed name carries "(bad)" by the flag the user would see.
-    CapturedList list;
-    SelectAndFill(*f, list);
+    ApplyVerdict(*f);
     f->selected = chosen->count(n) ? 1 : 0;
     if (!f->selected) continue;
     speeds.push_back(f->speed);

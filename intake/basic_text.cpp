@@ -14,11 +14,8 @@
 namespace bitloom {
 namespace {
 
-constexpr std::uint8_t kRemToken = 0x93;
-constexpr std::uint8_t kElseToken = 0x95;
 constexpr std::uint8_t kDataToken = 0x88;
 constexpr std::uint8_t kPrintToken = 0xB2;
-constexpr std::uint8_t kApostropheToken = 0xFB;
 constexpr std::uint8_t kFirstToken = 0x80;
 constexpr std::uint8_t kLastKeyword = 0xFA;  // MID$; FBh is the apostrophe, the rest unnamed
 constexpr std::size_t kMaxLineText = 255;
@@ -144,15 +141,15 @@ std::vector<std::uint8_t> Crunch(std::string_view text) {
       continue;
     }
     if (c == '\'') {
-      out.insert(out.end(), {':', kRemToken, kApostropheToken});
+      out.insert(out.end(), {':', kBasicRem, kBasicApostrophe});
       inRemark = true;
       continue;
     }
     if (const auto keyword = MatchKeyword(text, i)) {
       const std::uint8_t token = keyword->first;
-      if (token == kElseToken) out.push_back(':');
+      if (token == kBasicElse) out.push_back(':');
       out.push_back(token);
-      inRemark = token == kRemToken;
+      inRemark = token == kBasicRem;
       inData = token == kDataToken;
       i += keyword->second - 1;
       continue;

@@ -64,7 +64,7 @@ Walk WalkSystem(const ByteAt& at) {
 
 // Start and end address high byte first, end - start bytes, a checksum. A
 // memory dump starts and ends at 4200h and holds all 64K round from there.
-constexpr std::size_t kLevel1DumpBytes = 0x10000;
+constexpr std::size_t kLevel1DumpBytes = kMemorySize;
 
 std::optional<std::size_t> Level1Length(const ByteAt& at) {
   const int a = at(0), b = at(1), c = at(2), d = at(3);

@@ -6,15 +6,9 @@
 #include <cstdint>
 #include <span>
 
-namespace bitloom {
+#include "decode/tape_format.h"
 
-// Until the tape format's facts have their one home in decode/tape_format.h:
-// Level II BASIC's program start, a SYSTEM tape's name length and record
-// markers.
-inline constexpr std::uint16_t kLevel2BasicStart = 0x42E9;
-inline constexpr std::uint32_t kSystemNameLength = 6;
-inline constexpr std::uint8_t kBlockMarker = 0x3C;
-inline constexpr std::uint8_t kTransferMarker = 0x78;
+namespace bitloom {
 
 // A SYSTEM tape's load block holds at most this many bytes (a count of 00h).
 inline constexpr std::size_t kSystemMaxBlock = 256;

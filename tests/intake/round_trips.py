@@ -62,9 +62,15 @@ def main():
             checked["cas"] += 1
             if not same(cas, back):
                 failures.append(f"{wav}: .cas -> open -> .cas differs")
-            # Back to back, the rules decoder reads two files as one; the .cas splits them.
-            if "+" not in wav and [(f["speed"], f["kind"], f["raw"]) for f in files] != [(f["speed"], f["kind"], f["raw"]) for f in opened]:
-                failures.append(f"{wav}: the .cas opens to other files than the recording holds")
+            # Back to back, the rules decoder reads two files as one; the .cas splits them. A
+            # file the decoder read at a speed its content denies (a Level II tape at 300 baud
+            # taken for Level I) opens at the speed of its content.
+            if "+" not in wav:
+                if [f["raw"] for f in files] != [f["raw"] for f in opened]:
+                    failures.append(f"{wav}: the .cas opens to other files than the recording holds")
+                for f, o in zip(files, opened):
+                    if f["ok"] and (f["speed"], f["kind"]) != (o["speed"], o["kind"]):
+                        failures.append(f"{wav}: {f['name']} opens as {o['speed']} {o['kind']}")
             for n, f in enumerate(files, 1):
                 if not f["ok"]:
                     continue
