@@ -152,6 +152,14 @@ std::optional<UserMessage> WriteSave(const TapeFileList& files, const SaveOption
   return out.Commit();
 }
 
+bool WriteCleanWavTo(const TapeFileList& files, const SaveOptions& options, OutputSink& out) {
+  const std::vector<OutgoingFile> outgoing = Outgoing(files, options.speed);
+  if (WavSize(outgoing, options.pauseSeconds) > kMaxCleanWavBytes) return false;
+  CleanWavWriter wav(out);
+  WriteCleanWav(outgoing, options.pauseSeconds, wav);
+  return !wav.failed() && !out.failed();
+}
+
 UserMessage SavedMessage(const TapeFileList& files, SaveKind kind, std::uintmax_t bytes,
                          const std::string& path) {
   std::size_t count = 0;

@@ -14,6 +14,7 @@
 #include "base/path_name.h"
 #include "base/user_message.h"
 #include "decode/tape_file.h"
+#include "save/output_sink.h"
 
 namespace bitloom {
 
@@ -73,6 +74,10 @@ std::optional<UserMessage> WriteSave(const TapeFileList& files, const SaveOption
                                      const std::string& path);
 std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, std::uint32_t pauseSeconds,
                                      const std::string& path);
+// The clean WAV WriteSave writes for these options (whatever their kind), onto
+// a sink: for playing it rather than saving it. False when it would be too
+// large or a pattern could not be allocated.
+bool WriteCleanWavTo(const TapeFileList& files, const SaveOptions& options, OutputSink& out);
 // The sample bytes of the WAV WriteSave writes for these options.
 std::uint64_t SaveWavSamples(const TapeFileList& files, const SaveOptions& options);
 
