@@ -16,20 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The forms each kind of file is used in, besides its .cas.
-std::vector<SaveKind> NaturalKinds(const TapeFile& f) {
-  switch (f.contentType) {
-    case TapeContent::Basic:
-      if (f.speed == TapeSpeed::L1) return {SaveKind::BasAscii};
-      return {SaveKind::BasBinary, SaveKind::BasAscii};
-    case TapeContent::System:
-      if (f.speed == TapeSpeed::L1) return {SaveKind::Bin, SaveKind::Asm};
-      return {SaveKind::Cmd, SaveKind::Asm};
-    case TapeContent::Level1Dump: return {SaveKind::Bin, SaveKind::Asm};
-    default: return {SaveKind::Bin};
-  }
-}
-
 bool EndsWithWav(const std::string& name) {
   if (name.size() < 4) return false;
   std::string ext = name.substr(name.size() - 4);
@@ -99,22 +85,17 @@ int ExtractRecording(const std::string& path, const std::string& outDir, bool pc
       written.push_back(name);
     };
 
-    {
-      OutputFile out;
-      std::optional<UserMessage> failure = out.Open((fs::path(folder) / casNames[n]).string());
-      if (!failure) {
-        out.Write(f->raw.data(), f->rawLength());
-        failure = out.Commit();
+    // The forms the file is used in first, then the texts made from them.
+    for (const bool text : {false, true}) {
+      for (const ExportKind& kind : ExportKinds()) {
+        if (kind.text() != text || !kind.extracted || !kind.extracted(*f) || KindRefusal(*f, kind.kind))
+          continue;
+        SaveOptions options;
+        options.kind = kind.kind;
+        options.trs80Text = !pcText;
+        const std::string name = base + kind.extension;
+        done(name, WriteFileExport(*f, options, (fs::path(folder) / name).string()));
       }
-      done(casNames[n], failure);
-    }
-    for (SaveKind kind : NaturalKinds(*f)) {
-      if (KindRefusal(*f, kind)) continue;
-      SaveOptions options;
-      options.kind = kind;
-      options.trs80Text = !pcText;
-      const std::string name = base + KindExtension(kind);
-      done(name, WriteFileExport(*f, options, (fs::path(folder) / name).string()));
     }
 
     index.push_back({{"number", n + 1},

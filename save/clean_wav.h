@@ -3,8 +3,12 @@
 // file's own speed, 22050 samples per second, 8-bit unsigned mono PCM.
 
 #include <cstdint>
+#include <optional>
+#include <span>
 
+#include "base/user_message.h"
 #include "decode/tape_file.h"
+#include "save/export_kind.h"
 #include "save/output_sink.h"
 
 namespace bitloom {
@@ -41,5 +45,14 @@ std::uint64_t CleanWavSamples(const std::uint8_t* bytes, std::uint32_t length, T
 // The exact length of the clean WAV of the selected files, with a pause of
 // pauseSeconds between each two of them.
 std::uint64_t CleanWavSize(const TapeFileList& files, std::uint32_t pauseSeconds);
+
+// The WAV of a save: each file at its own speed or at options.speed (the
+// caller has checked that each can be written at it), with options.pauseSeconds
+// between each two of them; false when memory ran out.
+bool WriteCleanWav(ExportFiles files, const SaveOptions& options, OutputSink& out);
+// Its exact length.
+std::uint64_t CleanWavSize(std::span<const TapeFile* const> files, const SaveOptions& options);
+// kWavTooLarge when that length does not fit the size fields.
+std::optional<UserMessage> CleanWavLimit(ExportFiles files, const SaveOptions& options);
 
 }  // namespace bitloom

@@ -11,7 +11,6 @@
 #include "disasm/assembly_source.h"
 #include "save/cmd_output.h"
 #include "save/load_image.h"
-#include "save/output_file.h"
 
 namespace bitloom {
 namespace {
@@ -50,29 +49,39 @@ void WriteSpan(std::span<const std::uint8_t> bytes, OutputSink& out) {
 }  // namespace
 
 std::optional<std::string> KindRefusal(const TapeFile& file, SaveKind kind) {
-  switch (kind) {
-    case SaveKind::Cas:
-    case SaveKind::Wav:
-    case SaveKind::Bin: return std::nullopt;
-    case SaveKind::BasBinary:
-      if (IsLevel2Basic(file)) return std::nullopt;
-      return std::string("is not a Level II BASIC program");
-    case SaveKind::BasAscii:
-      if (file.contentType == TapeContent::Basic) return std::nullopt;
-      return std::string("is not a BASIC program");
-    case SaveKind::Cmd:
-      if (!IsSystemTape(file)) return std::string("is not a SYSTEM tape");
-      if (!ReadLoadImage(file)->entry) return std::string("has no transfer address");
-      return std::nullopt;
-    case SaveKind::Asm:
-      if (!ReadLoadImage(file)) return std::string("is not a SYSTEM tape, Level I dump or Level I code file");
-      if (LoadedProgram(file).blocks.empty()) return std::string("loads no bytes to disassemble");
-      return std::nullopt;
-    case SaveKind::Analysis:
-      if (HasAnalysis(file)) return std::nullopt;
-      return std::string("has no analysis");
-  }
-  return std::string("cannot be saved this way");
+  const ExportKind& row = ExportKindOf(kind);
+  return row.refusal ? row.refusal(file) : std::nullopt;
+}
+
+std::optional<std::string> RefuseBasicFile(const TapeFile& file) {
+  if (IsLevel2Basic(file)) return std::nullopt;
+  return std::string("is not a Level II BASIC program");
+}
+
+std::optional<std::string> RefuseBasicListing(const TapeFile& file) {
+  if (file.contentType == TapeContent::Basic) return std::nullopt;
+  return std::string("is not a BASIC program");
+}
+
+std::optional<std::string> RefuseLoadModule(const TapeFile& file) {
+  if (!IsSystemTape(file)) return std::string("is not a SYSTEM tape");
+  if (!ReadLoadImage(file)->entry) return std::string("has no transfer address");
+  return std::nullopt;
+}
+
+std::optional<std::string> RefuseDisassembly(const TapeFile& file) {
+  if (!ReadLoadImage(file)) return std::string("is not a SYSTEM tape, Level I dump or Level I code file");
+  if (LoadedProgram(file).blocks.empty()) return std::string("loads no bytes to disassemble");
+  return std::nullopt;
+}
+
+std::optional<std::string> RefuseAnalysis(const TapeFile& file) {
+  if (HasAnalysis(file)) return std::nullopt;
+  return std::string("has no analysis");
+}
+
+bool ExtractsBinaryImage(const TapeFile& file) {
+  return file.contentType != TapeContent::Basic && !IsSystemTape(file);
 }
 
 std::optional<std::string> SpeedRefusal(const TapeFile& file, TapeSpeed target) {
@@ -93,15 +102,32 @@ std::vector<std::uint8_t> RawAtSpeed(const TapeFile& file, TapeSpeed target) {
   return raw;
 }
 
-std::vector<std::string> ExportLines(TapeFile& file, const SaveOptions& options) {
-  switch (options.kind) {
-    case SaveKind::BasAscii: return CollectLines(file, true);
-    case SaveKind::Asm:
-      // The program the Disassembly tab follows, as source an assembler takes.
-      return disasm::AssemblySource(LoadedProgram(file), {options.verbose, options.timing});
-    case SaveKind::Analysis: return CollectLines(file, false);
-    default: return {};
+TapeAtSpeed AtSpeed(const TapeFile& file, const std::optional<TapeSpeed>& speed) {
+  TapeAtSpeed tape{{}, {file.raw.data(), file.raw.size()}, file.speed};
+  if (speed && *speed != file.speed) {
+    tape.converted = RawAtSpeed(file, *speed);
+    tape.bytes = tape.converted;
+    tape.speed = *speed;
   }
+  return tape;
+}
+
+std::vector<std::string> BasicListingLines(TapeFile& file, const SaveOptions&) {
+  return CollectLines(file, true);
+}
+
+std::vector<std::string> AssemblySourceLines(TapeFile& file, const SaveOptions& options) {
+  // The program the Disassembly tab follows, as source an assembler takes.
+  return disasm::AssemblySource(LoadedProgram(file), {options.verbose, options.timing});
+}
+
+std::vector<std::string> AnalysisLines(TapeFile& file, const SaveOptions&) {
+  return CollectLines(file, false);
+}
+
+std::vector<std::string> ExportLines(TapeFile& file, const SaveOptions& options) {
+  const ExportKind& row = ExportKindOf(options.kind);
+  return row.lines ? row.lines(file, options) : std::vector<std::string>{};
 }
 
 void WriteTextLines(const std::vector<std::string>& lines, bool trs80Text, OutputSink& out) {
@@ -117,39 +143,45 @@ void WriteTextLines(const std::vector<std::string>& lines, bool trs80Text, Outpu
   }
 }
 
-void WriteExport(TapeFile& file, const SaveOptions& options, OutputSink& out) {
-  switch (options.kind) {
-    case SaveKind::BasBinary:
-      out.Write(&kBasicFileMarker, 1);
-      WriteSpan(Level2ProgramBytes(file), out);
-      break;
-    case SaveKind::BasAscii:
-    case SaveKind::Analysis:
-    case SaveKind::Asm: WriteTextLines(ExportLines(file, options), options.trs80Text, out); break;
-    case SaveKind::Cmd:
-      if (auto image = ReadLoadImage(file)) WriteCmd(*image, TapeOwnName(file), out);
-      break;
-    case SaveKind::Bin:
-      if (auto image = ReadLoadImage(file)) {
-        const std::vector<std::uint8_t> memory = MemoryImage(*image);
-        WriteSpan(memory, out);
-      } else if (file.contentType == TapeContent::Basic) {
-        WriteSpan(file.speed == TapeSpeed::L1 ? Level1ProgramBytes(file) : Level2ProgramBytes(file), out);
-      } else {
-        WriteSpan(BytesAfterSync(file), out);
-      }
-      break;
-    case SaveKind::Cas: WriteSpan({file.raw.data(), file.raw.size()}, out); break;
-    case SaveKind::Wav: break;  // whole recordings go through WriteSave
+bool WriteBasicFile(ExportFiles files, const SaveOptions&, OutputSink& out) {
+  for (TapeFile* file : files) {
+    out.Write(&kBasicFileMarker, 1);
+    WriteSpan(Level2ProgramBytes(*file), out);
   }
+  return true;
+}
+
+bool WriteLoadModule(ExportFiles files, const SaveOptions&, OutputSink& out) {
+  for (TapeFile* file : files) {
+    if (auto image = ReadLoadImage(*file)) WriteCmd(*image, TapeOwnName(*file), out);
+  }
+  return true;
+}
+
+bool WriteBinaryImage(ExportFiles files, const SaveOptions&, OutputSink& out) {
+  for (TapeFile* f : files) {
+    const TapeFile& file = *f;
+    if (auto image = ReadLoadImage(file)) {
+      const std::vector<std::uint8_t> memory = MemoryImage(*image);
+      WriteSpan(memory, out);
+    } else if (file.contentType == TapeContent::Basic) {
+      WriteSpan(file.speed == TapeSpeed::L1 ? Level1ProgramBytes(file) : Level2ProgramBytes(file), out);
+    } else {
+      WriteSpan(BytesAfterSync(file), out);
+    }
+  }
+  return true;
+}
+
+void WriteExport(TapeFile& file, const SaveOptions& options, OutputSink& out) {
+  TapeFile* const one[] = {&file};
+  WriteExport(one, options, out);
 }
 
 std::optional<UserMessage> WriteFileExport(TapeFile& file, const SaveOptions& options,
                                            const std::string& path) {
-  OutputFile out;
-  if (auto failure = out.Open(path)) return failure;
-  WriteExport(file, options, out);
-  return out.Commit();
+  TapeFile* const one[] = {&file};
+  return WriteOutput(one, options, path);
 }
 
 }  // namespace bitloom

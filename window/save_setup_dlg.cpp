@@ -1,5 +1,7 @@
 #include "window/save_setup_dlg.h"
 
+#include <string_view>
+
 #include "res/resources.h"
 #include "save/save_choices.h"
 #include "save/save_output.h"
@@ -9,9 +11,6 @@ namespace {
 
 namespace ids = res::save_setup;
 
-// The eight kind buttons, in the order of SaveKind.
-constexpr int kKindButtons[] = {ids::kKindCas,    ids::kKindBasBinary, ids::kKindBasAscii, ids::kKindCmd,
-                                ids::kKindDisasm, ids::kKindDat,       ids::kKindAnalysis, ids::kKindWav};
 constexpr int kSpeedButtons[] = {ids::kConvertL1, ids::kConvertL2, ids::kConvertHi};
 constexpr TapeSpeed kSpeeds[] = {TapeSpeed::L1, TapeSpeed::L2, TapeSpeed::HI};
 
@@ -20,6 +19,14 @@ const char* TemplateToolTip(int control) {
     if (tip.control == control) return tip.text;
   }
   return "";
+}
+
+// A kind's button is the template's radio button that bears the kind's name.
+int KindButton(const ExportKind& kind) {
+  for (const ui::ControlTemplate& c : res::SaveSetupDialogTemplate().controls) {
+    if (c.kind == ui::ControlKind::RadioButton && std::string_view(c.caption) == kind.dialogName) return c.id;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -63,8 +70,8 @@ bool CSaveSetupDlg::OnInitDialog() {
   ShowChoices();
 
   BindSelChange(ids::kFileList, [this] { OnSelectionChange(); });
-  for (SaveKind kind : kAllSaveKinds)
-    BindClick(kKindButtons[static_cast<std::size_t>(kind)], [this, kind] { OnKind(kind); });
+  for (const ExportKind& kind : ExportKinds())
+    BindClick(KindButton(kind), [this, k = kind.kind] { OnKind(k); });
   for (TapeSpeed speed : kSpeeds)
     BindClick(kSpeedButtons[static_cast<std::size_t>(speed)], [this, speed] { OnSpeed(speed); });
   BindClick(ids::kTrs80Text, [this] { setup_.options.trs80Text = GetCheckBox(ids::kTrs80Text).IsChecked(); });
@@ -146,11 +153,12 @@ void CSaveSetupDlg::ShowChoices() {
   setup_.options = Settled(setup_.options, chosen);
   const SaveChoices c = ChoicesFor(chosen, setup_.options.kind);
 
-  if (setup_.options.kind != before.kind) {
-    for (int id : kKindButtons) GetRadioButton(id).SetCheck(id == ids::kKindCas);
+  for (const ExportKind& kind : ExportKinds()) {
+    const int id = KindButton(kind);
+    // A kind no longer offered has fallen back to CAS.
+    if (setup_.options.kind != before.kind) GetRadioButton(id).SetCheck(kind.kind == setup_.options.kind);
+    GetControl(id).Enable(c.Kind(kind.kind));
   }
-  for (SaveKind kind : kAllSaveKinds)
-    GetControl(kKindButtons[static_cast<std::size_t>(kind)]).Enable(c.Kind(kind));
   GetControl(ids::kTrs80Text).Enable(c.trs80Text);
   GetControl(ids::kVerbose).Enable(c.verboseAndTiming);
   GetControl(ids::kTiming).Enable(c.verboseAndTiming);

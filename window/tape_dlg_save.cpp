@@ -23,19 +23,25 @@ constexpr const char* kFolderDialogTitle = "Folder to save the files in";
 constexpr const char* kReplaceQuestion = "\nis there already. Replace it?";
 constexpr const char* kReplaceTitle = "Bitloom";
 
-// CAS and WAV offer their own two types; the other kinds lead with theirs.
-std::vector<ui::FileFilter> SaveFilters(SaveKind kind) {
-  if (!OneOutputPerFile(kind)) {
-    return {
-        {"emulator cassette file (*.cas)", "*.CAS"},
-        {"audio file (*.wav)", "*.WAV"},
-        {"any file (*.*)", "*.*"},
-    };
-  }
-  const std::string ext = KindExtension(kind);
-  std::string pattern = "*" + ext;
+ui::FileFilter KindFilter(const ExportKind& kind) {
+  std::string pattern = std::string("*") + kind.extension;
   for (char& c : pattern) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return {{"file (*" + ext + ")", pattern}, {"any file (*.*)", "*.*"}};
+  return {std::string(kind.fileType) + " (*" + kind.extension + ")", pattern};
+}
+
+// The kinds that put files together offer each other's types too, the chosen
+// kind's in effect; a per-file kind offers its own.
+std::vector<ui::FileFilter> SaveFilters(SaveKind kind, int& chosen) {
+  std::vector<ui::FileFilter> filters;
+  const ExportKind& own = ExportKindOf(kind);
+  chosen = 0;
+  for (const ExportKind& row : ExportKinds()) {
+    if (row.kind != kind && (own.perFile || row.perFile)) continue;
+    if (row.kind == kind) chosen = static_cast<int>(filters.size());
+    filters.push_back(KindFilter(row));
+  }
+  filters.push_back({"any file (*.*)", "*.*"});
+  return filters;
 }
 
 // The folder part of a path, absolute where the path is; empty for none.
@@ -74,8 +80,7 @@ void CTapeDlg::OnSave() {
   ui::FileDialogOptions ask;
   ask.owner = this;
   ask.title = kSaveDialogTitle;
-  ask.filters = SaveFilters(options.kind);
-  ask.filterIndex = options.kind == SaveKind::Wav ? 1 : 0;
+  ask.filters = SaveFilters(options.kind, ask.filterIndex);
   ask.initialName = ProposeSaveName(*chosen.front(), options);
   // Where the last save of this run went, else beside the recording.
   ask.initialDirectory = save_.lastFolder.empty() ? FolderOf(rec_.wavPath) : save_.lastFolder;

@@ -69,7 +69,7 @@ TEST_F(SaveTest, CasIsTheSelectedRawBytesBackToBack) {
   Bytes expected = kL2Basic;
   expected.insert(expected.end(), kHiSystem.begin(), kHiSystem.end());
   EXPECT_EQ(Get(path), expected);
-  EXPECT_EQ(CasSize(files), expected.size());
+  EXPECT_EQ(CasSize(SelectedFiles(files), {}), expected.size());
 }
 
 // Pauses go only between selected files, and only when positive; the file on
