@@ -126,9 +126,17 @@ std::string ListedKinds(const char* ExportKind::*name, bool (*which)(const Expor
   for (const ExportKind& row : kExportKinds) {
     if (which(row)) names.push_back(row.*name);
   }
+  // Appended piece by piece: a literal put before a string trips GCC 12's
+  // -Wrestrict at -O3.
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += i + 1 == names.size() ? " " + std::string(conjunction) + " " : std::string(", ");
+    if (i + 1 == names.size() && i > 0) {
+      text += ' ';
+      text += conjunction;
+      text += ' ';
+    } else if (i > 0) {
+      text += ", ";
+    }
     text += names[i];
   }
   return text;
