@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,8 @@ bool WriteBinaryImage(ExportFiles files, const SaveOptions& options, OutputSink&
 std::vector<std::string> BasicListingLines(TapeFile& file, const SaveOptions& options);
 std::vector<std::string> AssemblySourceLines(TapeFile& file, const SaveOptions& options);
 std::vector<std::string> AnalysisLines(TapeFile& file, const SaveOptions& options);
-// Extract writes the binary image only of a file that has no form of its own
-// (a BASIC file or a load module).
+// Extract writes the binary image only of a file that is neither a BASIC
+// program nor a SYSTEM tape: those have forms of their own.
 bool ExtractsBinaryImage(const TapeFile& file);
 
 // The list lines of a text kind, as Windows-1252 bytes: the Basic tab's
