@@ -45,6 +45,10 @@ configure_and_build() {  # preset
 }
 
 install_missing "${packages[@]}"
+# Node for the emulator tests: Debian's nodejs and npm, unless a node that
+# bundles its own npm is installed already (its package conflicts with npm).
+command -v node >/dev/null || install_missing nodejs
+command -v npm >/dev/null || install_missing npm
 install_missing "$(clang_runtime)"
 
 case "$mode" in
