@@ -157,13 +157,9 @@ std::uint64_t CleanWavSamples(const std::uint8_t* bytes, std::uint32_t length, T
 }
 
 std::uint64_t CleanWavSize(const TapeFileList& files, std::uint32_t pauseSeconds) {
-  std::vector<const TapeFile*> selected;
-  for (const TapeFile* f = files.head(); f; f = f->next.get()) {
-    if (f->selected) selected.push_back(f);
-  }
   SaveOptions options;
   options.pauseSeconds = pauseSeconds;
-  return CleanWavSize(selected, options);
+  return CleanWavSize(SelectedFiles(files), options);
 }
 
 bool WriteCleanWav(ExportFiles files, const SaveOptions& options, OutputSink& out) {

@@ -62,6 +62,15 @@ std::string Folded(std::string s) {
   return s;
 }
 
+template <typename File, typename List>
+std::vector<File> Selected(List& files) {
+  std::vector<File> selected;
+  for (File f = files.head(); f; f = f->next.get()) {
+    if (f->selected) selected.push_back(f);
+  }
+  return selected;
+}
+
 }  // namespace
 
 bool SpeedsMixed(std::span<const TapeSpeed> speeds) {
@@ -71,12 +80,9 @@ bool SpeedsMixed(std::span<const TapeSpeed> speeds) {
   return false;
 }
 
-std::vector<TapeFile*> SelectedFiles(TapeFileList& files) {
-  std::vector<TapeFile*> selected;
-  for (TapeFile* f = files.head(); f; f = f->next.get()) {
-    if (f->selected) selected.push_back(f);
-  }
-  return selected;
+std::vector<TapeFile*> SelectedFiles(TapeFileList& files) { return Selected<TapeFile*>(files); }
+std::vector<const TapeFile*> SelectedFiles(const TapeFileList& files) {
+  return Selected<const TapeFile*>(files);
 }
 
 std::optional<UserMessage> WriteOutput(ExportFiles files, const SaveOptions& options,
@@ -142,11 +148,7 @@ std::optional<UserMessage> WriteSave(TapeFileList& files, SaveKind kind, std::ui
 }
 
 std::uint64_t SaveWavSamples(const TapeFileList& files, const SaveOptions& options) {
-  std::vector<const TapeFile*> selected;
-  for (const TapeFile* f = files.head(); f; f = f->next.get()) {
-    if (f->selected) selected.push_back(f);
-  }
-  return CleanWavSize(selected, options) - kCleanWavHeaderBytes;
+  return CleanWavSize(SelectedFiles(files), options) - kCleanWavHeaderBytes;
 }
 
 std::string ProposeSaveName(const TapeFile& file, const SaveOptions& options) {

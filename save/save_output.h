@@ -44,6 +44,7 @@ inline constexpr const char* kWavTooLarge =
 
 // The files whose `selected` is set, in list order.
 std::vector<TapeFile*> SelectedFiles(TapeFileList& files);
+std::vector<const TapeFile*> SelectedFiles(const TapeFileList& files);
 
 // One output of the options' kind from these files, put in place safely at
 // path: nullopt on success; on failure the message to show, and an existing
