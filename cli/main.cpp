@@ -427,14 +427,18 @@ int Run(int argc, char** argv) {
   save->add_flag("--rescue", request.rescue, rescueHelp);
 
   std::string outDir = ".";
-  bool pcText = false;
+  bool pcText = false, trs80Text = false;
   CLI::App* extract =
       app.add_subcommand("extract", "Write every decoded file in the forms it is used in, with an index");
   extract->add_option("FILE", paths, "the WAV recordings")->required();
   extract->add_option("--out", outDir, "the folder that gets one folder per recording (default: here)");
   extract->add_option("-j", jobs, "work on N recordings at once (default: the number of cores)")
       ->check(CLI::Range(1u, 1024u));
-  extract->add_flag("--pc-text", pcText, "text files in UTF-8 with LF line ends, not TRS-80 text");
+  // A batch for the PC: its text files are PC text unless asked otherwise.
+  CLI::Option* trs80TextFlag = extract->add_flag(
+      "--trs80-text", trs80Text, "text files as TRS-80 text (0Dh line ends), not UTF-8 with LF");
+  extract->add_flag("--pc-text", pcText, "text files in UTF-8 with LF line ends (the default)")
+      ->excludes(trs80TextFlag);
   extract->add_flag("--rescue", rescue, rescueHelp);
 
   std::size_t fileNumber = 1;
@@ -512,7 +516,7 @@ int Run(int argc, char** argv) {
       }
     }
     status = ForEachRecording(paths, jobs, [&](const std::string& p, Io io) {
-      return ExtractRecording(p, outDir, pcText, rescue, io);
+      return ExtractRecording(p, outDir, !trs80Text, rescue, io);
     });
   }
   if (save->parsed()) status = Save(path, request, terminal);

@@ -77,6 +77,12 @@ DecodeEvent HiDecoder::StoreByte(std::uint32_t pos) {
 }
 
 void HiDecoder::Finish(std::uint32_t stopPos, DecodedFields& out) {
+  // A recording that holds its level after the last bit never closes that
+  // bit's cycle; its first half alone tells a 0 from a 1.
+  if (phase_ == Phase::Data && edge_ == Edge::Armed && 2u * firstHalf_ <= maxPeriod_) {
+    reg_ = (reg_ << 1) | (2u * firstHalf_ <= shortSpan_ ? 1u : 0u);
+    if (--bitsLeft_ == 0) StoreByte(stopPos);
+  }
   if (phase_ == Phase::FirstBit) {
     // The samples ended before the first data bit: the record still holds
     // one (empty) byte of stream, as every high-speed record does.

@@ -84,7 +84,10 @@ class HiDecoder {
   // cycle to the last boundary are ignored.
   bool Boundary(std::int32_t s) {
     if (edge_ == Edge::Fired) {
-      if (falling_ ? s > level_ : s < 0) edge_ = Edge::Armed;
+      if (falling_ ? s > level_ : s < 0) {
+        edge_ = Edge::Armed;
+        firstHalf_ = count_;
+      }
     } else if ((falling_ ? s < 0 : s > level_) && count_ >= minPeriod_) {
       edge_ = Edge::Fired;
       return true;
@@ -113,6 +116,8 @@ class HiDecoder {
   Phase phase_;
   Edge edge_ = Edge::Armed;
   std::uint16_t count_ = 1;
+  // Count when the current cycle turned to its second half.
+  std::uint16_t firstHalf_ = 0;
   std::uint32_t reg_ = 0;
   unsigned bitsLeft_ = 8;
   std::uint8_t mask_ = 0x80;

@@ -81,7 +81,15 @@ void CheckCas(bitloom::ExportFiles files, bitloom::SaveOptions options) {
     const std::vector<std::uint8_t> tape =
         options.speed ? bitloom::RawAtSpeed(*f, *options.speed)
                       : std::vector<std::uint8_t>(f->raw.data(), f->raw.data() + f->rawLength());
-    Require(tape.size() <= out.size() - at);
+    const bitloom::TapeSpeed speed = options.speed.value_or(f->speed);
+    // The file's tape, after the zeros that bring a short leader to the ROM's.
+    const std::uint64_t part =
+        bitloom::CasFileSize(tape.data(), static_cast<std::uint32_t>(tape.size()), speed);
+    Require(part >= tape.size() && part <= out.size() - at);
+    const std::size_t added = static_cast<std::size_t>(part - tape.size());
+    Require(added == 0 || speed != bitloom::TapeSpeed::HI);
+    for (std::size_t i = 0; i < added; ++i) Require(out[at + i] == 0x00);
+    at += added;
     Require(tape.empty() || std::memcmp(out.data() + at, tape.data(), tape.size()) == 0);
     at += tape.size();
   }

@@ -1,20 +1,49 @@
 #include "save/cas_output.h"
 
+#include <algorithm>
+
+#include "decode/tape_format.h"
 #include "save/file_export.h"
 
 namespace bitloom {
+namespace {
+
+// The 00h bytes to put before a file's own leader.
+std::size_t MissingLeader(const std::uint8_t* bytes, std::uint32_t length, TapeSpeed speed) {
+  if (speed == TapeSpeed::HI) return 0;  // its record always starts with the full leader
+  const std::size_t want = speed == TapeSpeed::L1 ? kRomLeaderL1 : kRomLeaderL2;
+  const std::size_t have = static_cast<std::size_t>(
+      std::find_if(bytes, bytes + length, [](std::uint8_t b) { return b != kPulseLeaderByte; }) - bytes);
+  return have < want ? want - have : 0;
+}
+
+}  // namespace
+
+void WriteCasFile(const std::uint8_t* bytes, std::uint32_t length, TapeSpeed speed, OutputSink& out) {
+  static constexpr std::uint8_t kZeros[kRomLeaderL2] = {};
+  static_assert(kPulseLeaderByte == 0 && kRomLeaderL1 <= kRomLeaderL2);
+  if (const std::size_t missing = MissingLeader(bytes, length, speed)) out.Write(kZeros, missing);
+  if (length) out.Write(bytes, length);
+}
+
+std::uint64_t CasFileSize(const std::uint8_t* bytes, std::uint32_t length, TapeSpeed speed) {
+  return length + MissingLeader(bytes, length, speed);
+}
 
 bool WriteCas(ExportFiles files, const SaveOptions& options, OutputSink& out) {
   for (const TapeFile* f : files) {
     const TapeAtSpeed tape = AtSpeed(*f, options.speed);
-    if (!tape.bytes.empty()) out.Write(tape.bytes.data(), tape.bytes.size());
+    WriteCasFile(tape.bytes.data(), static_cast<std::uint32_t>(tape.bytes.size()), tape.speed, out);
   }
   return true;
 }
 
 std::uint64_t CasSize(std::span<const TapeFile* const> files, const SaveOptions& options) {
   std::uint64_t size = 0;
-  for (const TapeFile* f : files) size += AtSpeed(*f, options.speed).bytes.size();
+  for (const TapeFile* f : files) {
+    const TapeAtSpeed tape = AtSpeed(*f, options.speed);
+    size += CasFileSize(tape.bytes.data(), static_cast<std::uint32_t>(tape.bytes.size()), tape.speed);
+  }
   return size;
 }
 

@@ -27,6 +27,8 @@ constexpr std::size_t kL2Cell = 44;
 // At HI a 0 is one long cycle, a 1 one short cycle, each starting low.
 constexpr std::size_t kHiLong = 16;
 constexpr std::size_t kHiShort = 8;
+// The low half of a short cycle closes the last cycle of a file.
+constexpr std::size_t kHiClosingHalf = kHiShort / 2;
 
 void Put16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -116,6 +118,12 @@ void CleanWavWriter::AddTapeFile(const std::uint8_t* bytes, std::uint32_t length
       }
     }
   }
+  if (speed == TapeSpeed::HI) {
+    // The machine times a bit from the edge that begins its cycle to the one
+    // that begins the next: the last bit needs an edge after it.
+    out_.Write(cell0, kHiClosingHalf);
+    written += kHiClosingHalf;
+  }
   wavOutPos_ += written;
   zero.Release();
   one.Release();
@@ -149,7 +157,7 @@ std::uint64_t CleanWavSamples(const std::uint8_t* bytes, std::uint32_t length, T
   if (speed == TapeSpeed::HI) {
     std::uint64_t ones = 0;
     for (std::uint32_t i = 0; i < length; ++i) ones += static_cast<unsigned>(std::popcount(bytes[i]));
-    n += kHiLong * (8ull * length - ones) + kHiShort * ones;
+    n += kHiLong * (8ull * length - ones) + kHiShort * ones + kHiClosingHalf;
   } else {
     n += 8ull * (speed == TapeSpeed::L1 ? kL1Cell : kL2Cell) * length;
   }

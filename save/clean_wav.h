@@ -1,6 +1,8 @@
 #pragma once
 // Synthesises a clean recording from decoded tape bytes: ideal pulses at each
-// file's own speed, 22050 samples per second, 8-bit unsigned mono PCM.
+// file's own speed, 22050 samples per second, 8-bit unsigned mono PCM. A
+// high-speed file ends with the low half of a short cycle, the edge that
+// closes its last bit.
 
 #include <cstdint>
 #include <optional>

@@ -16,6 +16,7 @@
 #include "save/output_sink.h"
 #include "save/save_output.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/disasm/external_tool.h"
 #include "tests/support/recording_builder.h"
 
 namespace bitloom {
@@ -150,10 +151,14 @@ TEST_F(CliExportTest, ExtractWritesTheNaturalFormsOfEachFileAndAnIndex) {
   const auto tapes = SampleTapes();
   EXPECT_EQ(ReadFile(dir_ / "x" / "Sample" / "SAMPLE.cas"),
             std::string(tapes[1].raw.begin(), tapes[1].raw.end()));
-  // TRS-80 text unless --pc-text: the listing with 0Dh line ends.
+  // PC text unless --trs80-text: the listing as show prints it, else with 0Dh line ends.
   std::string listing = RunCli({"show", BITLOOM_SAMPLE, "--tab", "Basic"}, dir_).out;
-  std::replace(listing.begin(), listing.end(), '\n', '\r');
   EXPECT_EQ(ReadFile(dir_ / "x" / "Sample" / "S.txt"), listing);
+  ASSERT_EQ(RunCli({"extract", "Sample.WAV", "--out", "t", "--trs80-text"}, dir_).status, 0);
+  std::replace(listing.begin(), listing.end(), '\n', '\r');
+  EXPECT_EQ(ReadFile(dir_ / "t" / "Sample" / "S.txt"), listing);
+  EXPECT_EQ(RunCli({"extract", "Sample.WAV", "--out", "u", "--trs80-text", "--pc-text"}, dir_).status, 64);
+  EXPECT_FALSE(fs::exists(dir_ / "u"));
 
   const auto index = nlohmann::json::parse(ReadFile(dir_ / "x" / "Sample" / "index.json"));
   EXPECT_EQ(index["path"], "Sample.WAV");
@@ -237,6 +242,24 @@ TEST_F(CliExportTest, EveryExportKindIsNamedByAsAndExtractWritesWhatTheTableGive
       EXPECT_EQ(ReadFile(dir_ / "out"), std::string(sink.bytes().begin(), sink.bytes().end()));
     }
   }
+}
+
+// extract is a batch for the PC: its assembler source assembles there as it
+// is, to the memory the tape loads (TRS-80 text would assemble to nothing).
+TEST_F(CliExportTest, ExtractedSourceAssemblesOnThePcToWhatTheTapeLoads) {
+  BITLOOM_NEED_TOOL("pasmo");
+  ASSERT_EQ(RunCli({"extract", BITLOOM_SAMPLE, "--out", "x"}, dir_).status, 0);
+  ASSERT_EQ(
+      RunCli({"save", BITLOOM_SAMPLE, "loaded.bin", "--files", "2", "--as", "bin", "--single-ext"}, dir_)
+          .status,
+      0);
+  const fs::path folder = dir_ / "x" / fs::path(BITLOOM_SAMPLE).stem();
+  const test::CommandResult run = test::RunCommand("pasmo --bin '" + (folder / "SAMPLE.asm").string() +
+                                                   "' '" + (dir_ / "built.bin").string() + "'");
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string built = ReadFile(dir_ / "built.bin");
+  EXPECT_FALSE(built.empty());
+  EXPECT_EQ(built, ReadFile(dir_ / "loaded.bin"));
 }
 
 // Fifty recordings, some with nothing on them: several at once give the same

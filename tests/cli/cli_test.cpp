@@ -111,7 +111,11 @@ TEST_F(CliTest, BadArgumentsGiveUsageAndStatus64) {
 TEST_F(CliTest, SaveWritesCasBytesAndCleanWavThatDecodeToTheSameBytes) {
   const auto tapes = SampleTapes();
   std::string expected;
-  for (const auto& t : tapes) expected.append(t.raw.begin(), t.raw.end());
+  for (const auto& t : tapes) {
+    // The Level I file's 64-byte leader goes out at the ROM's 128.
+    if (t.speed == TapeSpeed::L1) expected.append(128 - 64, '\0');
+    expected.append(t.raw.begin(), t.raw.end());
+  }
 
   Result r = RunCli({"save", BITLOOM_SAMPLE, "all.cas", "--files", "all"}, dir_);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -379,7 +383,14 @@ TEST_F(CliTest, RescueDecodesWithItsOwnDecoderAndTellsTheUncertainBytes) {
   r = RunCli({"save", damaged.string(), "rescued.cas", "--files", "all", "--rescue"}, dir_);
   ASSERT_EQ(r.status, 0) << r.err;
   std::string expected;
-  for (const auto& f : json["files"]) expected += f["raw"].get<std::string>();
+  for (const auto& f : json["files"]) {
+    // Short leaders go out at the ROM's length.
+    const std::string raw = f["raw"].get<std::string>();
+    const std::size_t rom = f["speed"] == "L1" ? 128 : f["speed"] == "L2" ? 255 : 0;
+    const std::size_t zeros = raw.find_first_not_of('0') / 2;
+    if (zeros < rom) expected += std::string(2 * (rom - zeros), '0');
+    expected += raw;
+  }
   std::vector<std::uint8_t> cas;
   for (char c : ReadFile(dir_ / "rescued.cas")) cas.push_back(static_cast<std::uint8_t>(c));
   EXPECT_EQ(Hex(cas), expected);

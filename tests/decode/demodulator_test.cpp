@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -332,6 +333,65 @@ TEST(Demodulator, PartialLastBytes) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(RawOf(*files.head()), c.raw);
     EXPECT_EQ(files.head()->partialLastByte, c.partial);
+  }
+}
+
+// A recording that holds its level after the last bit (or drops to quiet
+// without crossing) never closes that bit's cycle: its first half tells the
+// bit, in either polarity. Streams of 64 + 1 bits and of 72 (a byte
+// boundary) lose their last bit otherwise; a closed last cycle, and a first
+// half that never ends, add none.
+TEST(Demodulator, AHighSpeedFileKeepsTheLastBitOfACycleLeftOpen) {
+  enum Tail { Held, Quiet, Closed, LowOnly };
+  // 64 stream bits after 7Fh; each row adds `extra` more, ending with `last`.
+  const Bytes body = {0x69, 0xB4, 0xDA, 0x6D, 0x36, 0x9B, 0x4D, 0xA6};
+  struct Row {
+    std::size_t extra;  // bits after the 64: 1 leaves 65 bits, 8 makes 72
+    bool last;
+    bool inverted;
+    Tail tail;
+  };
+  const Row rows[] = {{1, true, false, Held},  {1, true, true, Held},    {8, true, false, Quiet},
+                      {8, false, true, Held},  {1, false, true, Held},   {8, true, false, Closed},
+                      {1, true, true, Closed}, {1, true, false, LowOnly}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.extra << " " << r.last << " " << r.inverted << " " << r.tail);
+    std::vector<bool> bits;
+    for (std::uint8_t byte : body) {
+      for (int k = 7; k >= 0; --k) bits.push_back((byte >> k) & 1);
+    }
+    for (std::size_t k = 1; k < r.extra; ++k) bits.push_back(k % 2 == 1);
+    bits.push_back(r.last);
+    RecordingBuilder b(kRate);
+    b.Silence(100).HiBytes(Concat({Repeat(0x55, 64), Bytes{0x7F}}), kShort, kLong, 16000, r.inverted);
+    const std::unique_ptr<bool[]> stream(new bool[bits.size()]);
+    std::copy(bits.begin(), bits.end(), stream.get());
+    const std::int16_t second = r.inverted ? -16000 : 16000;  // the last cycle's second half
+    if (r.tail == LowOnly) {
+      // The last cycle's first half, and then nothing: no bit can be told.
+      b.HiBits(std::span<const bool>(stream.get(), bits.size() - 1), kShort, kLong, 16000, r.inverted);
+      b.Level(static_cast<std::int16_t>(-second), kLong / 2).Silence(2000);
+    } else {
+      b.HiBits(std::span<const bool>(stream.get(), bits.size()), kShort, kLong, 16000, r.inverted);
+      if (r.tail == Held) b.Level(second, 2000);
+      if (r.tail == Closed) b.Level(static_cast<std::int16_t>(-second), 1);
+      b.Silence(2000);
+    }
+    Recording rec;
+    b.ToRecording(rec);
+    TapeFileList files;
+    DemodulateAll(rec, files);
+    ASSERT_EQ(files.size(), 1u);
+    // The bits that came, packed and zero-filled after the last one.
+    const std::size_t kept = r.tail == LowOnly ? bits.size() - 1 : bits.size();
+    Bytes want = Concat({Repeat(0x55, 256), Bytes{0x7F}});
+    for (std::size_t k = 0; k < kept; k += 8) {
+      std::uint8_t v = 0;
+      for (std::size_t j = 0; j < 8; ++j)
+        v = static_cast<std::uint8_t>(v << 1 | (k + j < kept && bits[k + j]));
+      want.push_back(v);
+    }
+    EXPECT_EQ(RawOf(*files.head()), want);
   }
 }
 

@@ -10,18 +10,20 @@
 //                                    // default "h") and "Memory Size?" with Enter
 //   m.mountWav(fs.readFileSync(p));  // or m.mountSamples(Float32Array in -1..1, samplesPerSecond)
 //   m.type("cload\n");               // lower case types plain keys; capitals are typed with SHIFT
-//   m.typeAndWait("10 print 1\n");   // types and runs until the ROM has taken every key
-//   m.runUntilMotorOff({ seconds: 120 });          // true once the motor went on and off again
+//   m.typeAndWait("10 print 1\n");   // types and runs until the ROM has taken every key (not for
+//                                    // CLOAD or CSAVE, which stop reading keys: type() those)
+//   m.runUntilMotorOff({ seconds: 120 });          // true once the motor, turned on since the
+//                                                  // last type(), is off again
 //   m.runUntilText(/READY/, { seconds: 5 });       // true once the screen shows it
 //   m.runUntil(() => m.peek(0x4000) === 0, { seconds: 1 });
 //   m.runFor(0.5);                                 // emulated seconds
-//   m.peek(addr), m.peekWord(addr), m.memory(addr, length) -> Uint8Array
+//   m.peek(addr), m.peekWord(addr), m.memory(addr, length) -> Uint8Array, m.poke(addr, value)
 //   m.screenText() -> 16 lines of 64 characters (graphics cells as "#"), m.screenHas(textOrRegExp)
 //   m.motorOn, m.seconds (emulated time since boot), m.clockHz, m.tStates
 //   m.tapeDone -> whether the mounted tape has been read to its end
 //
 //   Cassette output: m.cassetteWrites is every write to the cassette port since boot (or since
-//   m.clearCassetteWrites()), as { t: T-state count, level: 0 | 1 | 2 } with the motor state
+//   m.clearCassetteWrites()), as { t: T-state count, level: 0 to 3 } with the motor state
 //   { t, motor: true | false } between them. writesToSamples(writes, clockHz, samplesPerSecond)
 //   renders them as the port's output level (0 -> 0, 1 -> +1, 2 and 3 -> -1, the machine's own
 //   resistor ladder) into a Float32Array from the first write to the last; writeWav(samples,
@@ -206,6 +208,9 @@ export class Machine {
     }
     peekWord(address) {
         return this.peek(address) | (this.peek(address + 1) << 8);
+    }
+    poke(address, value) {
+        this.trs80.writeMemory(address & 0xffff, value & 0xff);
     }
     memory(address, length) {
         const out = new Uint8Array(length);

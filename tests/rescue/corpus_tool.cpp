@@ -88,6 +88,8 @@ struct Synth {
     out.insert(out.end(), len / 2, -128);
     out.insert(out.end(), len / 2, 127);
   }
+  // The low half of a short cycle after a high-speed file's last bit.
+  void HiClose() { out.insert(out.end(), 4, -128); }
 };
 
 struct Options {
@@ -116,6 +118,7 @@ void Play(Synth& s, TapeSpeed speed, const Bytes& raw, const Options& o = {}) {
     }
     if (speed == HI && i == bitloom::kHiStreamStart - 1 && o.gapAfterSync) s.Quiet(o.gapAfterSync);
   }
+  if (speed == HI) s.HiClose();
   if (o.margins) s.Quiet(10);
 }
 

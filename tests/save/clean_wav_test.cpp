@@ -102,10 +102,12 @@ std::vector<CellCase> CellCases() {
   };
   const Bytes longCycle = Run({{0x00, 8}, {0xFF, 8}});
   const Bytes shortCycle = Run({{0x00, 4}, {0xFF, 4}});
+  // A high-speed file ends with the low half that closes its last cycle.
   const auto cycles = [&](std::initializer_list<int> bits) {
     Bytes out;
     for (int b : bits)
       out.insert(out.end(), (b ? shortCycle : longCycle).begin(), (b ? shortCycle : longCycle).end());
+    out.insert(out.end(), 4, 0x00);
     return out;
   };
   return {
@@ -136,7 +138,9 @@ TEST_P(CleanWavCells, EachBitIsItsCellBetweenTenQuietSamples) {
 INSTANTIATE_TEST_SUITE_P(Table, CleanWavCells, ::testing::ValuesIn(CellCases()),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(CleanWav, HiByte55IsNinetySixSamples) { EXPECT_EQ(Cells(WriteOne({0x55}, HI)).size(), 96u); }
+TEST(CleanWav, HiByte55IsNinetySixSamplesAndTheClosingHalf) {
+  EXPECT_EQ(Cells(WriteOne({0x55}, HI)).size(), 96u + 4u);
+}
 
 TEST(CleanWav, APauseBetweenTwoFilesIsMarginSilenceMargin) {
   MemorySink sink;
@@ -148,7 +152,7 @@ TEST(CleanWav, APauseBetweenTwoFilesIsMarginSilenceMargin) {
   w.AddTapeFile(b.data(), 1, HI);
   w.FinishWav();
   const Bytes& out = sink.bytes();
-  ASSERT_EQ(w.wavOutPos(), 10 + 352 + 10 + 44100 + 10 + 128 + 10u);
+  ASSERT_EQ(w.wavOutPos(), 10 + 352 + 10 + 44100 + 10 + 128 + 4 + 10u);
   ASSERT_EQ(out.size(), 46 + w.wavOutPos());
   const std::size_t endOfFirst = 46 + 10 + 352;
   // The last cell of the first file ends in quiet, so the run of 80h reaches back into it.
@@ -178,8 +182,10 @@ TEST(CleanWav, CellPatternsAreInTheLedgerOnlyWhileTheirFileIsWritten) {
   for (auto [speed, blocks] : {std::pair{L1, 2u}, {L2, 2u}, {HI, 1u}}) {
     sink.counts.clear();
     w.AddTapeFile(raw.data(), 1, speed);
-    ASSERT_EQ(sink.counts.size(), 10u);  // margin, eight cells, margin
-    for (std::size_t i = 1; i < 9; ++i) EXPECT_EQ(sink.counts[i], blocks) << SpeedLabel(speed);
+    // margin, eight cells (and at HI the closing half), margin
+    ASSERT_EQ(sink.counts.size(), speed == HI ? 11u : 10u);
+    for (std::size_t i = 1; i + 1 < sink.counts.size(); ++i)
+      EXPECT_EQ(sink.counts[i], blocks) << SpeedLabel(speed);
     EXPECT_EQ(Ledger().Count(), 0u);
   }
   sink.counts.clear();

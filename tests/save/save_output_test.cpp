@@ -67,7 +67,9 @@ TEST_F(SaveTest, CasIsTheSelectedRawBytesBackToBack) {
   Fill(files, {{L2, kL2Basic, true}, {L1, {0x00, 0xA5, 0x99}, false}, {HI, kHiSystem, true}});
   const auto path = PathOf("two.cas");
   ASSERT_FALSE(WriteSave(files, SaveKind::Cas, 5, path));
-  Bytes expected = kL2Basic;
+  // The two-byte leader is written at the ROM's 255.
+  Bytes expected(253, 0x00);
+  expected.insert(expected.end(), kL2Basic.begin(), kL2Basic.end());
   expected.insert(expected.end(), kHiSystem.begin(), kHiSystem.end());
   EXPECT_EQ(Get(path), expected);
   EXPECT_EQ(CasSize(SelectedFiles(files), {}), expected.size());
@@ -95,6 +97,31 @@ TEST_F(SaveTest, ACasOfSeveralFilesIsEachFilesCasBackToBack) {
     EXPECT_EQ(Get(PathOf("all.cas")), each);
     EXPECT_EQ(CasSize(SelectedFiles(files), options), each.size());
   }
+}
+
+// A leader shorter than the ROM's goes out at the ROM's length; one at it or
+// longer, and every high-speed file, as recorded.
+TEST(CasFile, ShortLeadersAreWrittenAtTheRomsLength) {
+  const struct {
+    TapeSpeed speed;
+    std::size_t leader;
+    std::size_t written;
+  } rows[] = {{L1, 0, 128},   {L1, 64, 128},  {L1, 128, 128}, {L1, 200, 200},
+              {L2, 100, 255}, {L2, 255, 255}, {L2, 256, 256}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << SpeedLabel(r.speed) << " " << r.leader);
+    Bytes raw(r.leader, 0x00);
+    raw.insert(raw.end(), {0xA5, 0x00, 0x42});  // a 00h after the sync byte is data, not leader
+    MemorySink sink;
+    WriteCasFile(raw.data(), static_cast<std::uint32_t>(raw.size()), r.speed, sink);
+    Bytes want(r.written, 0x00);
+    want.insert(want.end(), {0xA5, 0x00, 0x42});
+    EXPECT_EQ(sink.bytes(), want);
+    EXPECT_EQ(CasFileSize(raw.data(), static_cast<std::uint32_t>(raw.size()), r.speed), want.size());
+  }
+  MemorySink sink;
+  WriteCasFile(kHiSystem.data(), static_cast<std::uint32_t>(kHiSystem.size()), HI, sink);
+  EXPECT_EQ(sink.bytes(), kHiSystem);
 }
 
 // Pauses go only between selected files, and only when positive; the file on
@@ -152,7 +179,7 @@ TEST_F(SaveTest, AWavPastFourGiBIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);
   // The largest pause never wraps the count.
   Fill(files, {{HI, {0xFF}, true}});
-  EXPECT_EQ(CleanWavSize(files, 0xFFFFFFFFu), 46 + 2 * 372 + 84 + 2ull * 0xFFFFFFFFu * 22050);
+  EXPECT_EQ(CleanWavSize(files, 0xFFFFFFFFu), 46 + 2 * 372 + 84 + 4 + 2ull * 0xFFFFFFFFu * 22050);
 }
 
 TEST_F(SaveTest, AnUnopenableTargetGivesTheOpeningError) {

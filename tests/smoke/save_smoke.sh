@@ -86,12 +86,14 @@ wav = open(sys.argv[4], "rb").read()
 alone = open(sys.argv[5], "rb").read()
 assert alone == bytes.fromhex(sample[0]["raw"]), "the file saved under the proposed name is not file 1"
 
-def bits(data):
-    return "".join(f"{b:08b}" for b in data)
-
-# The CAS: every file's raw bytes, in order, nothing between.
-want = b"".join(bytes.fromhex(f["raw"]) for f in sample)
-assert cas == want, f"CAS of {len(cas)} bytes is not the sample's {len(want)} raw bytes"
+# The CAS: every file's raw bytes, in order, nothing between; a leader
+# shorter than the ROM's goes out at the ROM's length.
+def cas_bytes(f):
+    raw = bytes.fromhex(f["raw"])
+    rom = {"L1": 128, "L2": 255}.get(f["speed"], 0)
+    return b"\0" * max(0, rom - (len(raw) - len(raw.lstrip(b"\0")))) + raw
+want = b"".join(cas_bytes(f) for f in sample)
+assert cas == want, f"CAS of {len(cas)} bytes is not the sample's {len(want)} bytes"
 # The WAV replaced the longer file whole: its length is what its header says.
 assert wav[:4] == b"RIFF" and wav[8:12] == b"WAVE", "not a WAV"
 assert len(wav) == 46 + struct.unpack_from("<I", wav, 42)[0] == 8 + struct.unpack_from("<I", wav, 4)[0], \
@@ -99,14 +101,9 @@ assert len(wav) == 46 + struct.unpack_from("<I", wav, 42)[0] == 8 + struct.unpac
 assert len(back) == len(sample), f"{len(back)} files read back, {len(sample)} saved"
 at = 0
 for i, (f, saved) in enumerate(zip(back, sample)):
-    part = cas[at:at + len(bytes.fromhex(saved["raw"]))]  # this file's bytes in the CAS
+    part = cas[at:at + len(cas_bytes(saved))]  # this file's bytes in the CAS
     at += len(part)
-    raw = bytes.fromhex(f["raw"])
-    if raw != part:
-        # A high-speed file's last 1 bit has no falling edge after it, so the
-        # reader may not see it: allow exactly that bit to be missing.
-        a, b = bits(part).rstrip("0"), bits(raw).rstrip("0")
-        assert f["speed"] == "HI" and a[:-1].rstrip("0") == b, f"file {i + 1} ({f['speed']}) differs"
+    assert cas_bytes(f) == part, f"file {i + 1} ({f['speed']}) differs"
 assert at == len(cas)
 print(f"{len(back)} files, CAS {len(cas)} bytes, WAV {len(wav)} bytes")
 EOF

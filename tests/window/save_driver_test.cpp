@@ -34,8 +34,14 @@ std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint8_t> head, std::s
   return v;
 }
 
-// A Level II BASIC program and a high-speed SYSTEM tape as they sit in `raw`.
-const std::vector<std::uint8_t> kBasicRaw = Bytes({0x00, 0x00, 0xA5, 0xD3, 0xD3, 0xD3, 0x41}, 40, 0x20);
+// A Level II BASIC program and a high-speed SYSTEM tape as they sit in `raw`;
+// the program with the ROM's leader, which its .cas keeps as it is.
+const std::vector<std::uint8_t> kBasicRaw = [] {
+  std::vector<std::uint8_t> v(255, 0x00);
+  const std::vector<std::uint8_t> rest = Bytes({0xA5, 0xD3, 0xD3, 0xD3, 0x41}, 40, 0x20);
+  v.insert(v.end(), rest.begin(), rest.end());
+  return v;
+}();
 std::vector<std::uint8_t> HiSystemRaw() {
   std::vector<std::uint8_t> v(256, 0x55);
   v.push_back(0x7F);
@@ -197,7 +203,10 @@ TEST_F(SaveDriverTest, EitherCancelWritesNothing) {
   // A save after both writes what was preselected: the shown file alone.
   const fs::path target = dir / "out.cas";
   Save({}, false, nullptr, target.string());
-  EXPECT_EQ(ReadAll(target), (std::vector<std::uint8_t>{0x00, 0xA5, 0x01}));
+  // The Level I file's one-byte leader goes out at the ROM's 128.
+  std::vector<std::uint8_t> expected(128, 0x00);
+  expected.insert(expected.end(), {0xA5, 0x01});
+  EXPECT_EQ(ReadAll(target), expected);
   EXPECT_EQ(hb->fileDialogs.back().initialName, "file 2.l1.cas");
 }
 
