@@ -9,6 +9,7 @@
 #include "analysis/line_text.h"
 #include "analysis/system_tape.h"
 #include "decode/framing.h"
+#include "decode/tape_format.h"
 
 namespace bitloom {
 
@@ -25,6 +26,44 @@ void ListContext::MarkLine(const std::uint8_t* at) const {
   } else if (const auto framed = in(file->framed)) {
     list.MarkRawOffset(RawOffsetOfFramed(*framed));
   }
+}
+
+std::optional<RawSpan> ListContext::RawSpanOf(const std::uint8_t* first, const std::uint8_t* last) const {
+  if (!file || !first || !last || last < first) return std::nullopt;
+  const auto in = [](const LedgerBytes& bytes, const std::uint8_t* p) -> std::optional<std::uint32_t> {
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+    if (!bytes.data() || at < begin || at >= begin + bytes.size()) return std::nullopt;
+    return static_cast<std::uint32_t>(at - begin);
+  };
+  const auto a = in(file->raw, first), b = in(file->raw, last);
+  if (a && b) return RawSpan{*a, *b};
+  const auto fa = in(file->framed, first), fb = in(file->framed, last);
+  if (!fa || !fb) return std::nullopt;
+  // A de-framed byte takes nine stream bits, its framing bit first.
+  const auto rawByte = [](std::uint64_t bit) { return static_cast<std::uint32_t>(kHiStreamStart + bit / 8); };
+  RawSpan span{rawByte(9ull * *fa), rawByte(9ull * *fb + 8)};
+  if (file->rawLength() > 0) span.last = std::min(span.last, file->rawLength() - 1);
+  return span;
+}
+
+void ListContext::MarkFault(const std::uint8_t* first, const std::uint8_t* last) const {
+  if (const auto span = RawSpanOf(first, last)) list.MarkFault(span);
+  else list.MarkFault(std::nullopt);
+}
+
+std::optional<RawSpan> LineOffsets::BytesOf(std::size_t line, std::uint32_t rawLength) const {
+  const std::optional<std::uint32_t> from = Of(line);
+  if (!from || *from >= rawLength) return std::nullopt;
+  if (lines_[line].fault && lines_[line].fault->first == *from) return lines_[line].fault;
+  std::uint32_t last = rawLength - 1;
+  for (std::size_t next = line + 1; next < lines_.size(); ++next) {
+    if (lines_[next].offset && *lines_[next].offset > *from) {
+      last = *lines_[next].offset - 1;
+      break;
+    }
+  }
+  return RawSpan{*from, last};
 }
 
 namespace {
@@ -51,9 +90,20 @@ void DumpBinary(TapeFile& file, ListContext& context) {
 std::string UncertainBytesLine(const TapeFile& file) {
   const auto n = static_cast<unsigned>(file.uncertain.size());
   const UncertainByte& first = file.uncertain.front();
-  return Format("%u uncertain byte%s, the first at %04Xh in the raw bytes (sample %Xh)%s", n,
-                n == 1 ? "" : "s", static_cast<unsigned>(first.offset), static_cast<unsigned>(first.pos),
+  // The sample in decimal, as the focus box takes it, and as time.
+  std::string at = std::to_string(first.pos);
+  if (file.sampleRate) at += ", " + SampleTime(first.pos, file.sampleRate);
+  return Format("%u uncertain byte%s, the first at %04Xh in the raw bytes (sample %s)%s", n,
+                n == 1 ? "" : "s", static_cast<unsigned>(first.offset), at.c_str(),
                 file.repairProven ? ", all proven by the checks" : "");
+}
+
+std::vector<RawSpan> FileFaults(TapeFile& file) {
+  if (DefaultViewTab(&file) != kAnalysis) return {};
+  VectorListSink sink;
+  ListContext context{sink, 1, 0};
+  ShowFileContent(&file, kAnalysis, context);
+  return sink.offsets.Faults();
 }
 
 std::vector<std::string> ViewTabCaptions(const TapeFile* file) {
@@ -150,6 +200,12 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
     context.list.MarkRawOffset(file->uncertain.front().offset);
     context.list.AddLine(UncertainBytesLine(*file));
   }
+  // A file the rescue decoder read can be judged by rules of its own; the
+  // analysis says so where it ends.
+  if (tab == kAnalysis && file->decoder == DecoderKind::Rescue &&
+      (file->contentType == TapeContent::Basic || file->contentType == TapeContent::System ||
+       file->contentType == TapeContent::Level1Dump))
+    context.list.AddLine(kRescueDecoderLine);
 }
 
 }  // namespace bitloom

@@ -13,6 +13,8 @@ namespace bitloom {
 // The line that ends a rescued file's analysis when it has uncertain bytes:
 // how many, where the first lies, and whether the checks prove them.
 std::string UncertainBytesLine(const TapeFile& file);
+// The last line of the analysis of a file the rescue decoder read.
+inline constexpr const char* kRescueDecoderLine = "read by the rescue decoder";
 
 // Captions in tab order; a single "---" with no file.
 std::vector<std::string> ViewTabCaptions(const TapeFile* file);
@@ -32,5 +34,10 @@ FileStatusTexts StatusTexts(const TapeFile* file);
 // With no file writes "<no data>" and leaves listWidthChars and the extent
 // as they were. An index with no producer for the file's kind writes nothing.
 void ShowFileContent(TapeFile* file, int tab, ListContext& context);
+
+// The bytes of every fault the file's analysis reports (a block whose
+// checksum fails, a broken line chain, garbage), in the order reported;
+// none for kinds without an analysis.
+std::vector<RawSpan> FileFaults(TapeFile& file);
 
 }  // namespace bitloom

@@ -35,10 +35,17 @@ void HexDump(bool withAddresses, const std::uint8_t* data, std::uint32_t length,
   line[quote1] = '\'';
   line[quote2] = '\'';
 
+  // Where each byte of a line lies, for a list that colours bytes.
+  const bool cells = context.list.WantsCells();
+  std::array<HexCell, kBytesPerLine> cell{};
   std::uint32_t n = 0;
   std::uint32_t lineAddress = baseAddress;
   for (std::uint32_t i = 0; i < length; ++i) {
     if (n == 0) context.MarkLine(data + i);
+    if (cells) {
+      const std::optional<RawSpan> raw = context.RawSpanOf(data + i, data + i);
+      cell[n] = {static_cast<std::uint16_t>(prefix + 3 * n), raw.value_or(RawSpan{0xFFFFFFFFu, 0xFFFFFFFFu})};
+    }
     if (withAddresses && n == 0) {
       PutHexByte(&line[0], lineAddress >> 8);
       PutHexByte(&line[2], lineAddress);
@@ -48,6 +55,7 @@ void HexDump(bool withAddresses, const std::uint8_t* data, std::uint32_t length,
     PutHexByte(&line[prefix + 3 * n], byte);
     line[chars + n] = CharacterForm(byte);
     if (++n == kBytesPerLine) {
+      if (cells) context.list.MarkCells(cell);
       context.list.AddLine(std::string_view(line.data(), quote2 + 1));
       n = 0;
     }
@@ -59,6 +67,7 @@ void HexDump(bool withAddresses, const std::uint8_t* data, std::uint32_t length,
       line[prefix + 3 * i + 1] = ' ';
     }
     line[chars + n] = '\'';
+    if (cells) context.list.MarkCells(std::span<const HexCell>(cell.data(), n));
     context.list.AddLine(std::string_view(line.data(), chars + n + 1));
   }
   context.list.SetHorizontalExtent(

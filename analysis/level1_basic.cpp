@@ -47,13 +47,17 @@ class Level1Lister {
         } else {
           Appendf(text, "error (calculated %02Xh)", static_cast<std::uint8_t>(d_[end_ - 1] - sum_));
           bad_ = true;
+          // The sum covers the whole program: any of its bytes may be wrong.
+          context_.MarkFault(d_ + programStart_, d_ + end_ - 1);
         }
         list_.AddLine(text);
       }
     }
     if (analysis_) {
-      if (bad_) list_.AddLine("bad");
-      else if (suspicious_) list_.AddLine("suspicious");
+      if (bad_) {
+        list_.MarkFault(std::nullopt);
+        list_.AddLine("bad");
+      } else if (suspicious_) list_.AddLine("suspicious");
       else list_.AddLine("all ok");
     }
     if (bad_) file_.ok = 0;
@@ -62,7 +66,10 @@ class Level1Lister {
  private:
   void Truncated() {
     bad_ = true;
-    if (analysis_) list_.AddLine("truncated");
+    if (analysis_) {
+      if (end_ > 0) context_.MarkFault(d_ + end_ - 1, d_ + end_ - 1);
+      list_.AddLine("truncated");
+    }
   }
 
   void AddLine(std::string& text) {
@@ -78,6 +85,7 @@ class Level1Lister {
       return false;
     }
     const std::uint32_t program = sync + 5;
+    programStart_ = program;
     const std::uint32_t stop = BigEndianWord(d_ + sync + 3);
     context_.MarkLine(d_ + sync + 1);
     if (analysis_) list_.AddLine("Start address 4200h level 1 basic");
@@ -86,7 +94,10 @@ class Level1Lister {
     std::string text = Format("Stop address %04Xh ", stop);
     context_.MarkLine(d_ + sync + 3);
     text.append(StopAddressVerdict(lengthAgrees, stop, bad_, suspicious_));
-    if (analysis_) list_.AddLine(text);
+    if (analysis_) {
+      if (!lengthAgrees) context_.MarkFault(d_ + sync + 3, d_ + sync + 4);
+      list_.AddLine(text);
+    }
     if (program == end_) {
       // Not even a checksum byte.
       Truncated();
@@ -136,7 +147,10 @@ class Level1Lister {
       const std::uint32_t number = d_[q] | (static_cast<std::uint32_t>(d_[q + 1]) << 8);
       if (number <= previous) {
         bad_ = true;
-        if (analysis_) list_.AddLine("bad linenumber");
+        if (analysis_) {
+          context_.MarkFault(d_ + q, d_ + q + 1);
+          list_.AddLine("bad linenumber");
+        }
       }
       text = Format("%u", number);
       q += 2;
@@ -151,6 +165,7 @@ class Level1Lister {
   const std::uint8_t* d_ = nullptr;
   std::uint32_t end_ = 0;
   std::uint8_t sum_ = 0;
+  std::uint32_t programStart_ = 0;
   bool bad_ = false;
   bool suspicious_ = false;
 };

@@ -48,6 +48,7 @@ class Level1CodeAnalyser {
 
  private:
   void Truncated() {
+    if (end_ > 0) context_.MarkFault(d_ + end_ - 1, d_ + end_ - 1);
     list_.AddLine("truncated");
     bad_ = true;
   }
@@ -74,6 +75,7 @@ class Level1CodeAnalyser {
       }
     } else {
       bad_ = true;
+      context_.MarkFault(d_ + sync + 3, d_ + sync + 4);
       if (stop <= kLevel1CodeStart) text.append("bad");
       else if (stop < kEnd4K) text.append("mismatch but within 4K RAM");
       else if (stop < kEnd16K) text.append("mismatch but within 16K RAM");
@@ -92,7 +94,10 @@ class Level1CodeAnalyser {
     for (const Area& area : kAreas) {
       if (transfer < area.below) {
         text.append(area.text);
-        if (area.bad) bad_ = true;
+        if (area.bad) {
+          bad_ = true;
+          context_.MarkFault(d_ + block, d_ + block + 1);
+        }
         if (area.suspicious) suspicious_ = true;
         break;
       }
@@ -109,6 +114,7 @@ class Level1CodeAnalyser {
     } else {
       text.append("error");
       bad_ = true;
+      context_.MarkFault(d_ + block, d_ + end_ - 1);
     }
     list_.AddLine(text);
 

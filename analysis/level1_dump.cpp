@@ -51,6 +51,7 @@ void AnalyseLevel1Dump(TapeFile& file, ListContext& context) {
     } else {
       Appendf(text, "error (calculated %02Xh)", static_cast<std::uint8_t>(checksum - sum));
       list.AddLine(text);
+      list.MarkFault(std::nullopt);
       list.AddLine("bad");
       file.ok = 0;
     }
@@ -62,6 +63,7 @@ void AnalyseLevel1Dump(TapeFile& file, ListContext& context) {
     DumpRom(mem, context);
   }
   list.AddLine("no checksum");
+  list.MarkFault(std::nullopt);
   list.AddLine("bad");
   file.ok = 0;
 }

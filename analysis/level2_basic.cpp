@@ -90,8 +90,10 @@ class Level2Lister {
   }
 
   void AddVerdictLine() {
-    if (bad_) list_.AddLine("bad");
-    else if (suspicious_) list_.AddLine("suspicious");
+    if (bad_) {
+      list_.MarkFault(std::nullopt);
+      list_.AddLine("bad");
+    } else if (suspicious_) list_.AddLine("suspicious");
     else list_.AddLine("all ok");
   }
 
@@ -126,6 +128,7 @@ class Level2Lister {
       if (IsLetterOrDigit(name)) {
         list_.AddLine(Format("Name '%c'", name));
       } else {
+        context_.MarkFault(d_ + p_, d_ + p_);
         list_.AddLine(Format("Name bad %02X", name));
         bad_ = true;
       }
@@ -209,6 +212,7 @@ class Level2Lister {
     std::uint32_t previousNumber = 0;
     while (p_ < end_) {
       const std::uint32_t a = address_;
+      const std::uint32_t lineStart = p_;
       context_.MarkLine(d_ + p_);
       text_.clear();
       if (analysis_) Appendf(text_, "<%04X> ", a);
@@ -242,6 +246,7 @@ class Level2Lister {
 
       if (analysis_) {
         if (nextBad && !nextPastEnd) {
+          context_.MarkFault(d_ + lineStart, d_ + std::min(p_, end_) - 1);
           list_.AddLine(Format("bad next pointer %04Xh in this line", n));
           if (e != n) list_.AddLine(Format("possible real next pointer %04Xh", e & 0xFFFF));
         }
@@ -255,7 +260,10 @@ class Level2Lister {
         }
       }
       if (previousNumber != 0 && number <= previousNumber) {
-        if (analysis_) list_.AddLine("Bad linenumber, not in rising order");
+        if (analysis_) {
+          context_.MarkFault(d_ + lineStart + 2, d_ + lineStart + 3);
+          list_.AddLine("Bad linenumber, not in rising order");
+        }
         bad_ = true;
       }
       previousNumber = number;

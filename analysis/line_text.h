@@ -47,6 +47,7 @@ BITLOOM_PRINTF(1, 2) inline std::string Format(const char* format, ...) {
 // any doubt makes "suspicious".
 inline void AddVerdict(bool bad, bool suspicious, TapeFile& file, ListSink& list) {
   if (bad) {
+    list.MarkFault(std::nullopt);
     list.AddLine("bad");
     file.ok = 0;
   } else if (suspicious) {

@@ -97,6 +97,7 @@ class SystemAnalyser {
         if (p_ + 3 > end_) {
           // Cut right after the marker or inside the count or address: the
           // tape is incomplete, whatever was read before.
+          context_.MarkFault(d_ + p_ - 1, d_ + end_ - 1);
           list_.AddLine("unexpected end of file");
           bad_ = true;
           return;
@@ -111,8 +112,10 @@ class SystemAnalyser {
           text.append(contiguous ? "     " : " gap ");
           text.append(" csum missing bad!");
           bad_ = true;
+          context_.MarkFault(d_ + p_ - 1, d_ + end_ - 1);
           list_.AddLine(text);
           HexDump(true, d_ + data, end_ - data, address, context_);
+          context_.MarkFault(d_ + end_ - 1, d_ + end_ - 1);
           list_.AddLine("unexpected end of file");
           return;
         }
@@ -130,6 +133,8 @@ class SystemAnalyser {
         } else {
           Appendf(text, "!=%02Xh bad!", stored);
           bad_ = true;
+          // The whole block, marker to checksum: any of its bytes may be the wrong one.
+          context_.MarkFault(d_ + p_ - 1, d_ + data + count);
         }
         list_.AddLine(text);
         HexDump(true, d_ + data, count, address, context_);
@@ -137,8 +142,10 @@ class SystemAnalyser {
       } else if (c == kTransferMarker) {
         ++p_;
         if (end_ - p_ < 2) {
+          context_.MarkFault(d_ + p_ - 1, d_ + end_ - 1);
           list_.AddLine("transfer address 78h truncated bad!");
           bad_ = true;
+          context_.MarkFault(d_ + end_ - 1, d_ + end_ - 1);
           list_.AddLine("unexpected end of file");
           return;
         }
@@ -147,6 +154,7 @@ class SystemAnalyser {
         list_.AddLine("end");
         const std::uint32_t rest = end_ - (p_ + 2);
         if (rest >= 2) {
+          context_.MarkFault(d_ + p_ + 2, d_ + end_ - 1);
           list_.AddLine(Format("extra %ld (%04lxh) bytes of data after the end", static_cast<long>(rest),
                                static_cast<unsigned long>(rest)));
           list_.AddLine("possibly another program or accompanying data");
@@ -160,14 +168,17 @@ class SystemAnalyser {
       } else {
         const std::uint32_t q = NextMarker(p_);
         if (q < end_) {
+          context_.MarkFault(d_ + p_, d_ + q - 1);
           list_.AddLine("extra data, possibly garbage - is ignored");
           HexDump(false, d_ + p_, q - p_, 0, context_);
           suspicious_ = true;
           p_ = q;
         } else {
+          context_.MarkFault(d_ + p_, d_ + end_ - 1);
           list_.AddLine("unrecognized garbage bad!");
           bad_ = true;
           DumpStray(p_);
+          context_.MarkFault(d_ + end_ - 1, d_ + end_ - 1);
           list_.AddLine("unexpected end of file");
           return;
         }

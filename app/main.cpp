@@ -8,15 +8,18 @@
 #include <vector>
 
 #include "base/native_path.h"
+#include "base/wildcard_args.h"
 #include "ui/win32/win32_backend.h"
 
 // Windows passes the arguments as UTF-16; the program's paths are UTF-8.
 int wmain(int argc, wchar_t** wargv) {
-  const std::vector<std::string> args = bitloom::Utf8Arguments(argc, wargv);
+  // The shell leaves wildcards to the program: a pattern opens its first match.
+  const std::vector<std::string> args = bitloom::ExpandWildcardArguments(bitloom::Utf8Arguments(argc, wargv));
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
-  bitloom::CTapeApp app(bitloom::CommandLineFromArguments(argc, argv.data()),
-                        bitloom::RescueFlagInArguments(argc, argv.data()));
+  const int count = static_cast<int>(argv.size());
+  bitloom::CTapeApp app(bitloom::CommandLineFromArguments(count, argv.data()),
+                        bitloom::RescueFlagInArguments(count, argv.data()));
   return bitloom::ui::win32::RunApplication([&app] { app.InitInstance(); });
 }
 #else

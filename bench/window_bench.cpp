@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/half_hour.h"
+#include "res/resources.h"
 #include "ui/headless/headless_backend.h"
 #include "window/tape_dlg.h"
 
@@ -58,6 +59,33 @@ void BM_WindowRenderAll30Min(benchmark::State& state) {
   dlg.DestroyWindow();
 }
 BITLOOM_WINDOW_BENCH(BM_WindowRenderAll30Min);
+
+// One redraw at each entry of the zoom list (0 is "All"), the focus on the
+// data of a file in the middle of the recording and a line of its dump
+// chosen, so that the ruler, the chosen bytes and, where they fit, the bits
+// and byte values are drawn too.
+void BM_WindowRenderZoom30Min(benchmark::State& state) {
+  auto& hb = ui::headless::InstallHeadless();
+  std::string commandLine;
+  CTapeDlg dlg(commandLine);
+  dlg.Create();
+  hb.DropFiles(dlg, {RecordingPath()});
+  const int zoomIndex = static_cast<int>(state.range(0));
+  ui::ComboBox zoom = dlg.GetComboBox(res::tape::kZoom);
+  if (zoomIndex >= zoom.Count()) {
+    state.SkipWithError("no such zoom entry");
+    dlg.DestroyWindow();
+    return;
+  }
+  hb.SelectItem(dlg, res::tape::kFileSelector, static_cast<int>(dlg.files().size() / 2));
+  hb.SelectTab(dlg, res::tape::kViewTabs, 0);
+  hb.ClickLine(dlg, res::tape::kContentList, 2);
+  hb.SelectItem(dlg, res::tape::kZoom, zoomIndex);
+  for (auto _ : state) dlg.RenderWave();
+  state.SetLabel(zoom.ItemText(zoomIndex));
+  dlg.DestroyWindow();
+}
+BITLOOM_WINDOW_BENCH(BM_WindowRenderZoom30Min)->DenseRange(0, 9);
 
 }  // namespace
 }  // namespace bitloom

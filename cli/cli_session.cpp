@@ -11,9 +11,13 @@ void PrintMessage(const UserMessage& m, Io io) { io.err << m.title << ": " << m.
 int Load(const std::string& path, Session& s, Io io) {
   const TapeLoad load =
       s.rescue ? RescueTapeFiles(path, s.rec, s.files) : LoadTapeFiles(path, s.rec, s.files);
-  if (load.readFailure) PrintMessage(*load.readFailure, io);
+  // A recording that could not be read says why; that no header was found
+  // would only hide it.
+  if (load.readFailure) {
+    PrintMessage(*load.readFailure, io);
+    return 2;
+  }
   if (!load.found) PrintMessage(NoTapeFileMessage(kNoHeaderDetected), io);
-  if (load.readFailure) return 2;
   return load.found ? 0 : 1;
 }
 

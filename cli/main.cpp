@@ -18,12 +18,14 @@
 #include "analysis/cp1252.h"
 #include "base/alloc_ledger.h"
 #include "base/native_path.h"
+#include "base/wildcard_args.h"
 #include "cli/cli_session.h"
 #include "cli/extract.h"
 #include "cli/parallel_runs.h"
 #include "decode/tape_file.h"
 #include "rescue/rescue.h"
 #include "save/file_export.h"
+#include "save/load_image.h"
 #include "save/save_output.h"
 
 #if defined(__GNUC__)
@@ -67,6 +69,7 @@ int Scan(const std::string& path, bool json, bool jsonLines, bool rescue, Io io)
     const bool classifiedOk = f->ok != 0;
     CapturedList list;
     SelectAndFill(*f, list);
+    const TapeSummary summary = SummariseTape(*f);
     if (json) {
       files.push_back(
           {{"name", f->name},
@@ -88,21 +91,30 @@ int Scan(const std::string& path, bool json, bool jsonLines, bool rescue, Io io)
            {"partialLastByte", f->partialLastByte},
            {"raw", Hex(f->raw)},
            {"framed", f->framed ? nlohmann::ordered_json(Hex(f->framed)) : nlohmann::ordered_json(nullptr)}});
+      files.back()["tapeName"] = summary.tapeName;
+      if (summary.entry) files.back()["entry"] = *summary.entry;
       if (rescue) {
-        // Only with --rescue, so that the exact decoder's output stays as it was.
         nlohmann::ordered_json uncertain = nlohmann::ordered_json::array();
         for (const UncertainByte& u : f->uncertain)
           uncertain.push_back({{"offset", u.offset}, {"pos", u.pos}});
         files.back()["uncertain"] = uncertain;
-        files.back()["decoder"] = DecoderLabel(f->decoder);
       }
+      // Always: a file read by the rescue decoder can look Bad for reasons
+      // of its own, and the reader must be able to tell which one read it.
+      files.back()["decoder"] = DecoderLabel(f->decoder);
     } else {
       const std::uint32_t rate = s.rec.sampleRate;
-      Printf(io.out, "%-8s %s %s %-3s header %u (%s) data %u (%s) end %u (%s) problem %u raw %u bytes\n",
+      Printf(io.out,
+             "%-8s %s %s %-3s header %u (%s) data %u (%s) end %u (%s) problem %u (%s) raw %u bytes "
+             "decoder %s",
              f->name.c_str(), SpeedLabel(f->speed), ContentLabel(f->contentType), f->ok ? "OK" : "Bad",
              f->headerPos, SampleTime(f->headerPos, rate).c_str(), f->dataPos,
              SampleTime(f->dataPos, rate).c_str(), f->endPos, SampleTime(f->endPos, rate).c_str(),
-             f->problemPos, f->rawLength());
+             f->problemPos, SampleTime(f->problemPos, rate).c_str(), f->rawLength(),
+             DecoderLabel(f->decoder));
+      // The tape's own words last: a name may hold blanks.
+      const std::string onTape = TapeSummaryText(summary);
+      io.out << (onTape.empty() ? "" : " tape " + onTape) << "\n";
     }
   }
   if (json) {
@@ -250,17 +262,21 @@ int Save(const std::string& path, const SaveRequest& request, Io io) {
     if (!f->selected) continue;
     speeds.push_back(f->speed);
     selected.push_back(f);
-    // A kind or speed the dialog would have greyed out for this file.
-    std::optional<std::string> why = KindRefusal(*f, options->kind);
-    std::string asked = "--as " + request.as;
-    if (!why && options->speed) {
-      why = SpeedRefusal(*f, *options->speed);
-      asked = "--speed " + request.speed;
-    }
-    if (why) {
-      io.err << "bitloom-cli save: " << asked << ": " << f->name << " " << *why << "\n";
+    // A kind the dialog would have greyed out for this file.
+    if (const std::optional<std::string> why = KindRefusal(*f, options->kind)) {
+      io.err << "bitloom-cli save: --as " << request.as << ": " << f->name << " " << *why << "\n";
       return kExitUsage;
     }
+  }
+  if (options->speed) {
+    const std::vector<const TapeFile*> chosenFiles(selected.begin(), selected.end());
+    if (const std::optional<std::string> why = ChosenSpeedRefusal(chosenFiles, *options->speed)) {
+      io.err << "bitloom-cli save: --speed " << request.speed << ": " << *why << "\n";
+      return kExitUsage;
+    }
+    // Level I files among the others go out as they are; the user hears which.
+    if (const std::string kept = KeptAtOwnSpeedNote(chosenFiles, *options->speed); !kept.empty())
+      io.err << "bitloom-cli save: " << kept << "\n";
   }
   // Without a pause given, propose what the save dialog proposes.
   options->pauseSeconds = request.pause ? *request.pause : ProposedPause(SpeedsMixed(speeds));
@@ -537,11 +553,12 @@ int Run(int argc, char** argv) {
 int wmain(int argc, wchar_t** wargv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  std::vector<std::string> args = bitloom::Utf8Arguments(argc, wargv);
+  // The shell leaves wildcards to the program.
+  std::vector<std::string> args = bitloom::ExpandWildcardArguments(bitloom::Utf8Arguments(argc, wargv));
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return bitloom::Run(argc, argv.data());
+  return bitloom::Run(static_cast<int>(args.size()), argv.data());
 }
 #else
 int main(int argc, char** argv) { return bitloom::Run(argc, argv); }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -75,6 +76,19 @@ class CountingSink : public bitloom::ListSink {
   void SetHorizontalExtent(std::uint32_t pixels) override { extent = pixels; }
   // A line leads to its bytes on the tape: it must name one of the file's.
   void MarkRawOffset(std::uint32_t offset) override { Require(offset < rawLength); }
+  // A fault, and every byte a dump line shows, names bytes of the file too.
+  void MarkFault(std::optional<bitloom::RawSpan> bytes) override {
+    if (bytes) Require(bytes->first <= bytes->last && bytes->last < rawLength);
+  }
+  bool WantsCells() const override { return true; }
+  void MarkCells(std::span<const bitloom::HexCell> cells) override {
+    Require(cells.size() <= 16);
+    for (const bitloom::HexCell& c : cells) {
+      // Bytes of lists that are no part of the file (the Level I ROM) name none.
+      if (c.raw.first == 0xFFFFFFFFu) continue;
+      Require(c.raw.first <= c.raw.last && c.raw.last < rawLength);
+    }
+  }
   std::uint32_t rawLength = 0;
   std::size_t lines = 0;
   std::size_t chars = 0;

@@ -78,10 +78,11 @@ void CheckCas(bitloom::ExportFiles files, bitloom::SaveOptions options) {
   Require(out.size() == bitloom::CasSize(files, options));
   std::size_t at = 0;
   for (const bitloom::TapeFile* f : files) {
+    const bool converted = options.speed && !bitloom::KeepsOwnSpeed(*f, *options.speed);
     const std::vector<std::uint8_t> tape =
-        options.speed ? bitloom::RawAtSpeed(*f, *options.speed)
-                      : std::vector<std::uint8_t>(f->raw.data(), f->raw.data() + f->rawLength());
-    const bitloom::TapeSpeed speed = options.speed.value_or(f->speed);
+        converted ? bitloom::RawAtSpeed(*f, *options.speed)
+                  : std::vector<std::uint8_t>(f->raw.data(), f->raw.data() + f->rawLength());
+    const bitloom::TapeSpeed speed = converted ? *options.speed : f->speed;
     // The file's tape, after the zeros that bring a short leader to the ROM's.
     const std::uint64_t part =
         bitloom::CasFileSize(tape.data(), static_cast<std::uint32_t>(tape.size()), speed);
@@ -165,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t held = bitloom::Ledger().Count();
   {
     // Pauses stay short so that a run costs little; their length is plain
-    // arithmetic. A speed is asked for only where every selected file can take
+    // arithmetic. A speed is asked for only where the selected files can take
     // it, as the save setup and the command line allow.
     bitloom::SaveOptions options;
     options.pauseSeconds = data[0] % 3;
@@ -175,10 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bitloom::TapeFileList files;
     BuildList(data + 1, size - 1, files);
     const std::vector<bitloom::TapeFile*> selected = bitloom::SelectedFiles(files);
-    bool convertible = true;
-    for (const bitloom::TapeFile* f : selected)
-      convertible = convertible && !(speed && bitloom::SpeedRefusal(*f, *speed));
-    if (convertible) options.speed = speed;
+    const std::vector<const bitloom::TapeFile*> chosen(selected.begin(), selected.end());
+    if (speed && !bitloom::ChosenSpeedRefusal(chosen, *speed)) options.speed = speed;
     CheckCas(selected, options);
     CheckCleanWav(selected, options);
     for (const bitloom::TapeFile* f = files.head(); f; f = f->next.get()) {

@@ -25,18 +25,18 @@ constexpr int kStatic = -1;
 const ControlTemplate kTapeControls[] = {
     {.kind = K::PushButton, .id = tape::kOpen, .caption = "&Open", .rect = {3, 3, 48, 14}},
     {.kind = K::PushButton, .id = tape::kSave, .caption = "&Save", .rect = {167, 79, 26, 14},
-     .style = kStyleDefault | kStyleDisabled},
+     .style = kStyleDefault | kStyleDisabled, .grow = kGrowMoveYShare},
     {.kind = K::PushButton, .id = tape::kClose, .caption = "Close (ESC)", .rect = {3, 20, 48, 14}},
     {.kind = K::StaticBitmap, .id = tape::kWaveStrip, .rect = {54, 3, 303, 52},
-     .style = kStyleSunken | kStyleBorder | kStyleRealSize, .bitmap = CanvasBitmap(), .grow = kGrowWidth},
+     .style = kStyleSunken | kStyleBorder | kStyleRealSize, .bitmap = CanvasBitmap(), .grow = kGrowWidth | kGrowHeightShare},
     {.kind = K::HScrollBar, .id = tape::kWaveScroll, .rect = {54, 57, 303, 11}, .style = kStyleDisabled,
-     .grow = kGrowWidth},
+     .grow = kGrowWidth | kGrowMoveYShare},
     {.kind = K::DropDownList, .id = tape::kFileSelector, .rect = {6, 79, 60, 164}, .style = kStyleVScroll,
-     .entries = kNoneEntry},
+     .entries = kNoneEntry, .grow = kGrowMoveYShare},
     {.kind = K::ListBox, .id = tape::kContentList, .rect = {8, 110, 394, 128},
      .style = kStyleNoSel | kStyleVScroll | kStyleHScroll | kStyleNoIntegralHeight,
-     .grow = kGrowWidth | kGrowHeight},
-    {.kind = K::TabControl, .id = tape::kViewTabs, .rect = {6, 96, 398, 144}, .grow = kGrowWidth | kGrowHeight},
+     .grow = kGrowWidth | kGrowHeight | kGrowMoveYShare},
+    {.kind = K::TabControl, .id = tape::kViewTabs, .rect = {6, 96, 398, 144}, .grow = kGrowWidth | kGrowHeight | kGrowMoveYShare},
     {.kind = K::CheckBox, .id = tape::kFilter, .caption = "&Filter", .rect = {359, 12, 31, 10}, .grow = kGrowMoveX},
     {.kind = K::CheckBox, .id = tape::kLevels, .caption = "&Levels", .rect = {359, 32, 36, 10}, .grow = kGrowMoveX},
     {.kind = K::StaticText, .id = kStatic, .caption = "View L1/L2:", .rect = {359, 3, 40, 8}, .grow = kGrowMoveX},
@@ -44,27 +44,27 @@ const ControlTemplate kTapeControls[] = {
     {.kind = K::DropDownList, .id = tape::kZoom, .rect = {359, 52, 36, 191}, .style = kStyleVScroll,
      .entries = kAllEntry, .grow = kGrowMoveX},
     {.kind = K::StaticText, .id = kStatic, .caption = "Zoom time:", .rect = {359, 43, 38, 8}, .grow = kGrowMoveX},
-    {.kind = K::StaticText, .id = tape::kStatusOk, .rect = {84, 83, 16, 8}, .style = kStyleCentre | kStyleSunken},
+    {.kind = K::StaticText, .id = tape::kStatusOk, .rect = {84, 83, 16, 8}, .style = kStyleCentre | kStyleSunken, .grow = kGrowMoveYShare},
     {.kind = K::StaticText, .id = tape::kStatusSpeed, .rect = {102, 83, 10, 8},
-     .style = kStyleCentre | kStyleSunken},
+     .style = kStyleCentre | kStyleSunken, .grow = kGrowMoveYShare},
     {.kind = K::StaticText, .id = tape::kStatusKind, .rect = {115, 83, 16, 8},
-     .style = kStyleCentre | kStyleSunken},
+     .style = kStyleCentre | kStyleSunken, .grow = kGrowMoveYShare},
     {.kind = K::PushButton, .id = tape::kRename, .caption = "Name", .rect = {138, 79, 26, 14},
-     .style = kStyleDisabled},
+     .style = kStyleDisabled, .grow = kGrowMoveYShare},
     {.kind = K::Edit, .id = tape::kFocusEdit, .rect = {3, 45, 48, 14},
      .style = kStyleBorder | kStyleNumber | kStyleAutoHScroll},
     {.kind = K::StaticText, .id = kStatic, .caption = "Focus point:", .rect = {3, 36, 40, 8}},
-    {.kind = K::GroupBox, .id = kStatic, .caption = "Status Flags", .rect = {80, 71, 55, 25}},
-    {.kind = K::GroupBox, .id = kStatic, .caption = "WAV View", .rect = {197, 71, 70, 26}},
-    {.kind = K::PushButton, .id = tape::kGotoHeader, .caption = "[", .rect = {201, 80, 14, 14}},
-    {.kind = K::PushButton, .id = tape::kGotoProblem, .caption = "!?", .rect = {233, 80, 14, 14}},
-    {.kind = K::PushButton, .id = tape::kGotoEnd, .caption = "]", .rect = {249, 80, 14, 14}},
+    {.kind = K::GroupBox, .id = kStatic, .caption = "Status Flags", .rect = {80, 71, 55, 25}, .grow = kGrowMoveYShare},
+    {.kind = K::GroupBox, .id = kStatic, .caption = "WAV View", .rect = {197, 71, 70, 26}, .grow = kGrowMoveYShare},
+    {.kind = K::PushButton, .id = tape::kGotoHeader, .caption = "[", .rect = {201, 80, 14, 14}, .grow = kGrowMoveYShare},
+    {.kind = K::PushButton, .id = tape::kGotoProblem, .caption = "!?", .rect = {233, 80, 14, 14}, .grow = kGrowMoveYShare},
+    {.kind = K::PushButton, .id = tape::kGotoEnd, .caption = "]", .rect = {249, 80, 14, 14}, .grow = kGrowMoveYShare},
     {.kind = K::GroupBox, .id = kStatic, .caption = "This file", .rect = {3, 66, 404, 177},
-     .grow = kGrowWidth | kGrowHeight},
-    {.kind = K::UpDown, .id = tape::kFileSpin, .rect = {65, 79, 12, 12}, .style = kStyleWrap | kStyleArrowKeys},
+     .grow = kGrowWidth | kGrowHeight | kGrowMoveYShare},
+    {.kind = K::UpDown, .id = tape::kFileSpin, .rect = {65, 79, 12, 12}, .style = kStyleWrap | kStyleArrowKeys, .grow = kGrowMoveYShare},
     {.kind = K::UpDown, .id = tape::kZoomSpin, .rect = {395, 52, 12, 12}, .style = kStyleArrowKeys,
      .grow = kGrowMoveX},
-    {.kind = K::PushButton, .id = tape::kGotoData, .caption = "X", .rect = {217, 80, 14, 14}},
+    {.kind = K::PushButton, .id = tape::kGotoData, .caption = "X", .rect = {217, 80, 14, 14}, .grow = kGrowMoveYShare},
 };
 // clang-format on
 
@@ -195,7 +195,29 @@ const ControlTemplate kRenameControls[] = {
 };
 // clang-format on
 
+// clang-format off
+const ControlTemplate kReplaceControls[] = {
+    {.kind = K::StaticText, .id = replacing::kQuestion, .caption = "", .rect = {6, 6, 218, 18},
+     .style = kStyleNoPrefix},
+    {.kind = K::PushButton, .id = replacing::kYes, .caption = "&Yes", .rect = {6, 30, 34, 14}, .style = kStyleDefault},
+    {.kind = K::PushButton, .id = replacing::kYesToAll, .caption = "Yes to &all", .rect = {44, 30, 48, 14}},
+    {.kind = K::PushButton, .id = replacing::kNo, .caption = "&No", .rect = {96, 30, 34, 14}},
+    {.kind = K::PushButton, .id = replacing::kNoToAll, .caption = "N&o to all", .rect = {134, 30, 48, 14}},
+    {.kind = K::PushButton, .id = replacing::kCancel, .caption = "Cancel", .rect = {186, 30, 38, 14}},
+};
+// clang-format on
+
 }  // namespace
+
+const DialogTemplate& ReplaceDialogTemplate() {
+  static const DialogTemplate t{
+      .id = kReplaceDialog,
+      .caption = "Bitloom",
+      .size = {230, 50},
+      .controls = kReplaceControls,
+  };
+  return t;
+}
 
 const DialogTemplate& TapeDialogTemplate() {
   static const DialogTemplate t{

@@ -15,6 +15,7 @@ inline constexpr int kAppIcon = 128;
 inline constexpr int kCanvasBitmap = 129;
 inline constexpr int kSaveSetupDialog = 130;
 inline constexpr int kRenameDialog = 131;
+inline constexpr int kReplaceDialog = 132;  // replacing files of a folder save
 
 // The system menu's About entry. System commands carry flags in their low four
 // bits, so the entry is compared with those bits cleared.
@@ -22,6 +23,8 @@ inline constexpr unsigned kAboutCommand = 0x0010;
 // The system menu's check item that switches to the rescue decoder.
 inline constexpr unsigned kRescueCommand = 0x0020;
 inline constexpr unsigned kSysCommandMask = 0xFFF0;
+// The right-click menu's Copy: the content list's selected lines as text.
+inline constexpr unsigned kCopyCommand = 0x0030;
 
 // Posted once at start-up when a file is named on the command line
 // (the first private message number, 0x400, plus 1000).
@@ -86,5 +89,14 @@ inline constexpr int kCancel = 2;
 inline constexpr int kNewName = 1007;
 inline constexpr int kOldName = 1030;
 }  // namespace rename
+
+namespace replacing {  // template 132
+inline constexpr int kYes = 6;
+inline constexpr int kNo = 7;
+inline constexpr int kCancel = 2;
+inline constexpr int kYesToAll = 1001;
+inline constexpr int kNoToAll = 1002;
+inline constexpr int kQuestion = 1003;
+}  // namespace replacing
 
 }  // namespace bitloom::res

@@ -15,6 +15,7 @@ const ui::DialogTemplate& TapeDialogTemplate();       // 102
 const ui::DialogTemplate& AboutDialogTemplate();      // 100
 const ui::DialogTemplate& SaveSetupDialogTemplate();  // 130
 const ui::DialogTemplate& RenameDialogTemplate();     // 131
+const ui::DialogTemplate& ReplaceDialogTemplate();    // 132
 
 struct ToolTipEntry {
   int control;

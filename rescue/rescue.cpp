@@ -498,7 +498,10 @@ TapeLoad RescueTapeFiles(const std::string& path, Recording& rec, TapeFileList& 
     files.Clear();
     return load;
   }
-  for (TapeFile* f = files.head(); f; f = f->next.get()) FrameAndClassify(*f);
+  for (TapeFile* f = files.head(); f; f = f->next.get()) {
+    FrameAndClassify(*f);
+    f->sampleRate = rec.sampleRate;
+  }
   load.found = !files.empty();
   return load;
 }

@@ -1,5 +1,7 @@
 #include "save/file_export.h"
 
+#include <algorithm>
+
 #include "analysis/content_view.h"
 #include "analysis/cp1252.h"
 #include "analysis/disassembly_view.h"
@@ -92,6 +94,30 @@ std::optional<std::string> SpeedRefusal(const TapeFile& file, TapeSpeed target) 
   return std::nullopt;
 }
 
+std::optional<std::string> ChosenSpeedRefusal(const std::vector<const TapeFile*>& chosen, TapeSpeed target) {
+  const bool anyConverts = std::any_of(chosen.begin(), chosen.end(),
+                                       [target](const TapeFile* f) { return !KeepsOwnSpeed(*f, target); });
+  for (const TapeFile* f : chosen) {
+    if (anyConverts && KeepsOwnSpeed(*f, target)) continue;
+    if (auto refusal = SpeedRefusal(*f, target)) return f->name + " " + *refusal;
+  }
+  return std::nullopt;
+}
+
+std::string KeptAtOwnSpeedNote(const std::vector<const TapeFile*>& chosen, TapeSpeed target) {
+  std::vector<std::string> kept;
+  for (const TapeFile* f : chosen) {
+    if (KeepsOwnSpeed(*f, target)) kept.push_back(f->name);
+  }
+  if (kept.empty()) return {};
+  std::string note;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) note += i + 1 == kept.size() ? " and " : ", ";
+    note += kept[i];
+  }
+  return note + (kept.size() == 1 ? " stays Level I" : " stay Level I");
+}
+
 std::vector<std::uint8_t> RawAtSpeed(const TapeFile& file, TapeSpeed target) {
   if (target == file.speed || SpeedRefusal(file, target)) return {file.raw.begin(), file.raw.end()};
   const std::span<const std::uint8_t> payload = BytesAfterSync(file);
@@ -104,7 +130,7 @@ std::vector<std::uint8_t> RawAtSpeed(const TapeFile& file, TapeSpeed target) {
 
 TapeAtSpeed AtSpeed(const TapeFile& file, const std::optional<TapeSpeed>& speed) {
   TapeAtSpeed tape{{}, {file.raw.data(), file.raw.size()}, file.speed};
-  if (speed && *speed != file.speed) {
+  if (speed && *speed != file.speed && !KeepsOwnSpeed(file, *speed)) {
     tape.converted = RawAtSpeed(file, *speed);
     tape.bytes = tape.converted;
     tape.speed = *speed;

@@ -22,6 +22,18 @@ namespace bitloom {
 std::optional<std::string> KindRefusal(const TapeFile& file, SaveKind kind);
 // The same for writing the file's tape at another speed (as CAS or WAV).
 std::optional<std::string> SpeedRefusal(const TapeFile& file, TapeSpeed target);
+// Whether a CAS or WAV of several files at this speed keeps the file at its
+// own: Level I files stay Level I while the others are converted.
+inline bool KeepsOwnSpeed(const TapeFile& file, TapeSpeed target) {
+  return file.speed == TapeSpeed::L1 && target != TapeSpeed::L1;
+}
+// The first reason a save of the chosen files at this speed cannot be done
+// ("file 3 is a Level I file, ..."), or nullopt. Level I files among others
+// are kept as they are; only files that all stay Level I refuse L2 and HI.
+std::optional<std::string> ChosenSpeedRefusal(const std::vector<const TapeFile*>& chosen, TapeSpeed target);
+// "file 3 stays Level I" for the Level I files a save at this speed keeps;
+// empty when it keeps none.
+std::string KeptAtOwnSpeedNote(const std::vector<const TapeFile*>& chosen, TapeSpeed target);
 
 // The raw bytes of the file's tape at the target speed: the bytes after the
 // sync byte unchanged, the leader, sync byte and framing of the target speed.
@@ -29,7 +41,7 @@ std::optional<std::string> SpeedRefusal(const TapeFile& file, TapeSpeed target);
 std::vector<std::uint8_t> RawAtSpeed(const TapeFile& file, TapeSpeed target);
 
 // A file's tape as a CAS or WAV carries it: its own raw bytes, or at the
-// chosen speed those of RawAtSpeed.
+// chosen speed those of RawAtSpeed (a Level I file keeps its own).
 struct TapeAtSpeed {
   std::vector<std::uint8_t> converted;  // empty: the file's own raw
   std::span<const std::uint8_t> bytes;

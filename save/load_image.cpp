@@ -1,6 +1,7 @@
 #include "save/load_image.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "analysis/disassembly_view.h"
 #include "analysis/system_tape.h"
@@ -159,6 +160,58 @@ std::string TapeOwnName(const TapeFile& file) {
     return Trimmed(std::move(name));
   }
   return {};
+}
+
+namespace {
+
+// The lines of a Level II program, by its chain of next pointers up to the
+// end marker or the first pointer that leads nowhere.
+std::uint32_t Level2LineCount(std::span<const std::uint8_t> d) {
+  std::uint32_t lines = 0;
+  std::size_t at = 0;
+  while (at + 4 <= d.size()) {
+    const std::uint32_t next = Word(&d[at]);
+    if (next == 0) break;
+    ++lines;
+    std::size_t end = at + 4;
+    while (end < d.size() && d[end] != 0x00) ++end;
+    at = end + 1;
+  }
+  return lines;
+}
+
+// A Level I line ends at its carriage return; the last may lack one.
+std::uint32_t Level1LineCount(std::span<const std::uint8_t> d) {
+  if (d.empty()) return 0;
+  const auto returns = static_cast<std::uint32_t>(std::count(d.begin(), d.end(), std::uint8_t{0x0D}));
+  return d.back() == 0x0D ? returns : returns + 1;
+}
+
+}  // namespace
+
+TapeSummary SummariseTape(const TapeFile& file) {
+  TapeSummary summary;
+  summary.tapeName = TapeOwnName(file);
+  if (file.contentType == TapeContent::Basic) {
+    summary.lines = file.speed == TapeSpeed::L1 ? Level1LineCount(Level1ProgramBytes(file))
+                                                : Level2LineCount(Level2ProgramBytes(file));
+  } else if (file.contentType == TapeContent::System) {
+    if (const std::optional<LoadImage> image = ReadLoadImage(file)) summary.entry = image->entry;
+  }
+  return summary;
+}
+
+std::string TapeSummaryText(const TapeSummary& summary) {
+  std::string text;
+  if (!summary.tapeName.empty()) text = "'" + summary.tapeName + "'";
+  auto piece = [&text](const std::string& more) { text += (text.empty() ? "" : " ") + more; };
+  if (summary.entry) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%04Xh", static_cast<unsigned>(*summary.entry));
+    piece(std::string("entry ") + hex);
+  }
+  if (summary.lines) piece(std::to_string(*summary.lines) + (*summary.lines == 1 ? " line" : " lines"));
+  return text;
 }
 
 }  // namespace bitloom

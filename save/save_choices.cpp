@@ -25,12 +25,7 @@ SaveChoices ChoicesFor(const std::vector<const TapeFile*>& chosen, SaveKind kind
                 &ExportKind::dialogName, [](const ExportKind& k) { return !k.perFile; }, "and") +
             " are converted";
     } else {
-      for (const TapeFile* f : chosen) {
-        if (auto refusal = SpeedRefusal(*f, speed)) {
-          why = f->name + " " + *refusal;
-          break;
-        }
-      }
+      why = ChosenSpeedRefusal(chosen, speed).value_or("");
     }
     c.speeds[static_cast<std::size_t>(speed)] = why.empty();
   }

@@ -44,7 +44,8 @@ NameParts ProposeParts(const TapeFile& file, const SaveOptions& options) {
   if (!file.ok) parts.tail += "(bad)";
   if (options.typeExtensions) {
     parts.tail += ContentExtension(file.contentType);
-    const bool converted = options.speed && !OneOutputPerFile(options.kind);
+    const bool converted =
+        options.speed && !OneOutputPerFile(options.kind) && !KeepsOwnSpeed(file, *options.speed);
     parts.tail += SpeedExtension(converted ? *options.speed : file.speed);
   }
   parts.tail += KindExtension(options.kind);

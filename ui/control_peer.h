@@ -7,11 +7,22 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/dialog_template.h"
 #include "ui/geometry.h"
 
 namespace bitloom::ui {
+
+// How part of a list line stands out: a line that reports a fault, bytes read
+// in doubt.
+enum class TextColour : std::uint8_t { Normal, Fault, Uncertain };
+struct TextMark {
+  int begin = 0;  // characters [begin, end) of the line
+  int end = -1;   // -1: to the line's end
+  TextColour colour = TextColour::Normal;
+  bool operator==(const TextMark&) const = default;
+};
 
 class ControlPeer {
  public:
@@ -62,6 +73,17 @@ class ControlPeer {
   // Static bitmap: a packed 4-bit DIB, scaled to fill the control's client
   // area (Geometry) pixel by pixel, without smoothing.
   virtual void SetImage(std::span<const std::uint8_t> dib) = 0;
+
+  // Lists drawn by the program: colours over parts of a line (none: plain).
+  // Kinds that cannot colour a line ignore them.
+  virtual void SetItemMarks(int index, std::span<const TextMark> marks) {
+    (void)index;
+    (void)marks;
+  }
+  virtual std::vector<TextMark> ItemMarks(int index) const {
+    (void)index;
+    return {};
+  }
   // The size of the image itself; zero when none is shown.
   virtual Size ImageSize() const = 0;
 };

@@ -81,6 +81,8 @@ class ListBox : public Control {
   // Extended selection.
   void SetSelected(int index, bool on) { peer_->SetItemSelected(index, on); }
   bool IsSelected(int index) const { return peer_->IsItemSelected(index); }
+  void SetMarks(int index, std::span<const TextMark> marks) { peer_->SetItemMarks(index, marks); }
+  std::vector<TextMark> Marks(int index) const { return peer_->ItemMarks(index); }
   int SelectedCount() const {
     int n = 0;
     for (int i = 0; i < Count(); ++i) n += IsSelected(i) ? 1 : 0;

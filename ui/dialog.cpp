@@ -105,6 +105,17 @@ bool Dialog::DestroyWindow() {
 
 void Dialog::OnSysCommand(unsigned, std::intptr_t) {}
 void Dialog::OnDoubleClick(Point) {}
+void Dialog::OnMouseWheel(Point, int, bool) {}
+void Dialog::OnLeftClick(Point) {}
+void Dialog::OnLeftDrag(Point, Point) {}
+
+void Dialog::DispatchCopy(int id) {
+  if (auto it = copies_.find(id); it != copies_.end()) it->second();
+}
+
+void Dialog::AppendContextMenuItem(unsigned command, std::string_view text) {
+  if (peer_) peer_->AppendContextMenuItem(command, text);
+}
 void Dialog::OnDropFiles(const std::vector<std::string>&) {}
 
 void Dialog::SetWindowText(std::string_view text) { peer_->SetTitle(text); }

@@ -54,6 +54,11 @@ class DialogPeer {
   virtual void AppendSystemMenuItem(unsigned command, std::string_view text) = 0;
   // Makes an appended item a check item, checked or not.
   virtual void CheckSystemMenuItem(unsigned command, bool checked) = 0;
+  // The right-click menu's own entries, above the system menu's.
+  virtual void AppendContextMenuItem(unsigned command, std::string_view text) {
+    (void)command;
+    (void)text;
+  }
   // Delivered later, from the message loop, to the dialog's DispatchMessage.
   virtual void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
   // Runs until EndModal; returns its result at once when EndModal came first.
@@ -85,6 +90,13 @@ class Dialog {
   virtual void OnCancel();
   // Destroys the window and its controls.
   virtual bool DestroyWindow();
+  // The mouse over the window, in dialog client pixels (also over a control
+  // that does not take them itself): the wheel turned by notches (positive:
+  // away from the user), a click of the left button that did not move, and a
+  // drag with it held, from one point to the next.
+  virtual void OnMouseWheel(Point client, int notches, bool shift);
+  virtual void OnLeftClick(Point client);
+  virtual void OnLeftDrag(Point from, Point to);
   virtual void OnSysCommand(unsigned command, std::intptr_t param);
   // A double click of the left button, in dialog client pixels (also when it
   // lies on a control).
@@ -98,6 +110,9 @@ class Dialog {
   bool HasSystemMenu() const;
   void AppendSystemMenuItem(unsigned command, std::string_view text);
   void CheckSystemMenuItem(unsigned command, bool checked);
+  // An entry of the window's right-click menu only, above the system menu's;
+  // choosing it reaches OnSysCommand with its command.
+  void AppendContextMenuItem(unsigned command, std::string_view text);
   void PostMessage(unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
   void GotoControl(int id);
   Size ClientSize() const;
@@ -130,6 +145,8 @@ class Dialog {
   // A double click on a line of a list box, by the line's index (it also
   // reaches OnDoubleClick as a point).
   void BindLineDoubleClick(int id, std::function<void(int)> handler) { lineClicks_[id] = std::move(handler); }
+  // Ctrl+C in a list box, with the lines to copy selected.
+  void BindCopy(int id, std::function<void()> handler) { copies_[id] = std::move(handler); }
   void BindMessage(unsigned message, std::function<void(std::uintptr_t, std::intptr_t)> handler) {
     messages_[message] = std::move(handler);
   }
@@ -145,6 +162,10 @@ class Dialog {
   void DispatchMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
   void DispatchSysCommand(unsigned command, std::intptr_t param) { OnSysCommand(command, param); }
   void DispatchDoubleClick(Point client) { OnDoubleClick(client); }
+  void DispatchMouseWheel(Point client, int notches, bool shift) { OnMouseWheel(client, notches, shift); }
+  void DispatchLeftClick(Point client) { OnLeftClick(client); }
+  void DispatchLeftDrag(Point from, Point to) { OnLeftDrag(from, to); }
+  void DispatchCopy(int id);
   void DispatchDropFiles(const std::vector<std::string>& paths) { OnDropFiles(paths); }
 
   const DialogTemplate& Template() const { return template_; }
@@ -165,6 +186,7 @@ class Dialog {
   std::map<int, std::function<int(int)>> upDowns_;
   std::map<int, std::function<int()>> tabChanges_;
   std::map<int, std::function<void(int)>> lineClicks_;
+  std::map<int, std::function<void()>> copies_;
   std::map<unsigned, std::function<void(std::uintptr_t, std::intptr_t)>> messages_;
 };
 

@@ -67,7 +67,13 @@ enum ControlGrow : std::uint32_t {
   kGrowMoveX = 1u << 0,   // keeps its distance from the right edge
   kGrowWidth = 1u << 1,   // takes the extra width
   kGrowHeight = 1u << 2,  // takes the extra height
+  // A third of the extra height goes to the controls marked with the first
+  // flag; the second moves a control down by it (and one that takes the
+  // extra height leaves it to them).
+  kGrowHeightShare = 1u << 3,
+  kGrowMoveYShare = 1u << 4,
 };
+inline constexpr int kGrowShareDivisor = 3;
 
 // A control's place, in pixels, in a dialog extra pixels larger than its
 // template (never smaller: extra below 0 counts as 0).
@@ -76,7 +82,13 @@ constexpr Rect GrownRect(Rect rect, std::uint32_t grow, Size extra) {
   const int dy = extra.height > 0 ? extra.height : 0;
   if (grow & kGrowMoveX) rect.x += dx;
   if (grow & kGrowWidth) rect.width += dx;
+  const int share = dy / kGrowShareDivisor;
   if (grow & kGrowHeight) rect.height += dy;
+  if (grow & kGrowHeightShare) rect.height += share;
+  if (grow & kGrowMoveYShare) {
+    rect.y += share;
+    if (grow & kGrowHeight) rect.height -= share;
+  }
   return rect;
 }
 

@@ -68,6 +68,8 @@ std::optional<std::string> ShowFolderDialog(const FolderDialogOptions& options) 
   return CurrentBackend().ShowFolderDialog(options);
 }
 
+void SetClipboardText(std::string_view text) { CurrentBackend().SetClipboardText(text); }
+
 int TextWidthInListFont(std::string_view text) { return CurrentBackend().TextWidthInListFont(text); }
 
 void ExitProcess(int status) { CurrentBackend().ExitProcess(status); }

@@ -65,6 +65,9 @@ class Backend {
   // The chosen folder (which exists), or nothing when the user cancels.
   virtual std::optional<std::string> ShowFolderDialog(const FolderDialogOptions& options) = 0;
   virtual int TextWidthInListFont(std::string_view text) = 0;
+  // Puts text on the system's clipboard, in the window's 8-bit text as every
+  // text here ("\n" between lines).
+  virtual void SetClipboardText(std::string_view text) = 0;
   virtual void ExitProcess(int status) = 0;
 };
 
@@ -79,6 +82,7 @@ MessageResult ShowMessage(const UserMessage& message, const Dialog* owner = null
 std::optional<std::string> ShowOpenFileDialog(FileDialogOptions options);
 std::optional<std::string> ShowSaveFileDialog(FileDialogOptions options);
 std::optional<std::string> ShowFolderDialog(const FolderDialogOptions& options);
+void SetClipboardText(std::string_view text);
 // Pixel width of a text in the fixed-pitch list font.
 int TextWidthInListFont(std::string_view text);
 // Ends the process with this status at once, releasing nothing. (The headless

@@ -133,6 +133,77 @@ std::optional<ZoomClickResult> JumpToLine(const LineJumpInput& in) {
   return r;
 }
 
+std::uint64_t FirstShownSample(std::uint32_t focus, std::uint32_t sampleCount, std::uint32_t spp) {
+  if (spp == 0) return 0;
+  const std::uint64_t half = static_cast<std::uint64_t>(kWaveWidth / 2) * spp;
+  const std::uint64_t screen = static_cast<std::uint64_t>(kWaveWidth) * spp;
+  std::uint64_t first = focus < half ? 0 : focus - half;
+  if (sampleCount >= screen && first > sampleCount - screen) first = sampleCount - screen;
+  return first;
+}
+
+std::uint32_t SampleAtColumn(const StripPointer& at, int column) {
+  const std::uint32_t spp = ZoomSpp(at.zoomIndex, at.zoomEntryCount);
+  if (spp == 0) return static_cast<std::uint32_t>(static_cast<double>(at.sampleCount) * column / kWaveWidth);
+  return Saturate(FirstShownSample(at.focusSample, at.sampleCount, spp) +
+                  static_cast<std::uint64_t>(column) * spp);
+}
+
+namespace {
+
+// The focus that puts `sample` in `column` at this many samples a column.
+std::uint32_t FocusKeeping(std::uint64_t sample, int column, std::uint32_t spp, std::uint32_t sampleCount) {
+  const std::uint64_t left = static_cast<std::uint64_t>(column) * spp;
+  const std::uint64_t first = sample < left ? 0 : sample - left;
+  const std::uint64_t focus = first + static_cast<std::uint64_t>(kWaveWidth / 2) * spp;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(focus, sampleCount ? sampleCount - 1 : 0));
+}
+
+ZoomClickResult Result(std::uint32_t focus, int zoomIndex, std::uint32_t sampleCount) {
+  return {focus, zoomIndex, ThumbForFocus(focus, sampleCount)};
+}
+
+}  // namespace
+
+std::optional<ZoomClickResult> WheelZoom(const StripPointer& at, int column, int notches) {
+  if (!at.loaded || at.sampleCount == 0 || notches == 0 || column < 0 || column >= kWaveWidth)
+    return std::nullopt;
+  const int index = std::clamp(at.zoomIndex + notches, 0, at.zoomEntryCount - 1);
+  if (index == at.zoomIndex) return std::nullopt;
+  const std::uint32_t spp = ZoomSpp(index, at.zoomEntryCount);
+  // "All" shows everything: the focus stays where it was.
+  if (spp == 0) return Result(at.focusSample, index, at.sampleCount);
+  return Result(FocusKeeping(SampleAtColumn(at, column), column, spp, at.sampleCount), index, at.sampleCount);
+}
+
+std::optional<ZoomClickResult> PanStrip(const StripPointer& at, int columns) {
+  const std::uint32_t spp = ZoomSpp(at.zoomIndex, at.zoomEntryCount);
+  if (!at.loaded || at.sampleCount == 0 || spp == 0 || columns == 0) return std::nullopt;
+  const auto first = static_cast<std::int64_t>(FirstShownSample(at.focusSample, at.sampleCount, spp));
+  const std::int64_t screen = static_cast<std::int64_t>(kWaveWidth) * spp;
+  const std::int64_t lastFirst =
+      std::max<std::int64_t>(0, static_cast<std::int64_t>(at.sampleCount) - screen);
+  const std::int64_t moved =
+      std::clamp<std::int64_t>(first + static_cast<std::int64_t>(columns) * spp, 0, lastFirst);
+  if (moved == first) return std::nullopt;
+  const std::uint32_t focus = FocusKeeping(static_cast<std::uint64_t>(moved), 0, spp, at.sampleCount);
+  return Result(focus, at.zoomIndex, at.sampleCount);
+}
+
+std::optional<ZoomClickResult> ClickFocus(const StripPointer& at, int column) {
+  if (!at.loaded || at.sampleCount == 0 || column < 0 || column >= kWaveWidth) return std::nullopt;
+  const std::uint32_t focus = std::min(SampleAtColumn(at, column), at.sampleCount - 1);
+  return Result(focus, at.zoomIndex, at.sampleCount);
+}
+
+std::optional<std::size_t> FileAtSample(const TapeFileList& files, std::uint32_t sample) {
+  std::size_t i = 0;
+  for (const TapeFile* f = files.head(); f; f = f->next.get(), ++i) {
+    if (f->headerPos <= sample && sample <= f->endPos) return i;
+  }
+  return std::nullopt;
+}
+
 std::optional<int> StepSelection(int index, int count, int delta) {
   if (delta == 1) {
     if (index < count - 1) return index + 1;

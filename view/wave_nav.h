@@ -100,6 +100,38 @@ inline constexpr std::uint32_t kLineJumpSpp = 10;
 // happens for a line that describes no byte, or one not decoded from the tape.
 std::optional<ZoomClickResult> JumpToLine(const LineJumpInput& in);
 
+// Working the strip with the mouse. The strip's view: which zoom entry, and
+// the focus it is centred on.
+struct StripPointer {
+  bool loaded = false;
+  std::uint32_t focusSample = 0;
+  std::uint32_t sampleCount = 0;
+  int zoomIndex = 0;
+  int zoomEntryCount = 1;
+};
+
+// The sample in column 0, as the strip draws it: the focus in the middle
+// column where it can be, the strip held back at the recording's ends.
+std::uint64_t FirstShownSample(std::uint32_t focus, std::uint32_t sampleCount, std::uint32_t spp);
+// The first sample a column shows ("All": trunc(sampleCount x column / 450)).
+std::uint32_t SampleAtColumn(const StripPointer& at, int column);
+
+// The wheel: each notch away from the user zooms one entry in (finer),
+// towards the user one out, so that the sample under the pointer stays
+// under it. Nothing at the list's ends or with no recording.
+std::optional<ZoomClickResult> WheelZoom(const StripPointer& at, int column, int notches);
+
+// Shift+wheel and dragging: the strip moves by `columns` columns (positive:
+// later samples come into view), within the recording. Nothing in "All".
+std::optional<ZoomClickResult> PanStrip(const StripPointer& at, int columns);
+
+// A click: the focus moves to the sample under the pointer.
+std::optional<ZoomClickResult> ClickFocus(const StripPointer& at, int column);
+
+// The file a sample lies in (header start to end), by its index; the first of
+// two that hold it.
+std::optional<std::size_t> FileAtSample(const TapeFileList& files, std::uint32_t sample);
+
 // An up-down's step through a selector of `count` entries at `index`: +1 goes
 // to the next entry, any other delta to the previous one, neither past the
 // ends. Nothing when the selection does not move.

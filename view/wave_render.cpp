@@ -15,6 +15,8 @@ constexpr std::uint16_t kUncertainRowHigh = 6;
 constexpr int kMiddleColumn = kWaveWidth / 2;  // where the focus sits when it can
 constexpr std::uint16_t kTickRow = 41;         // just above the zero line of the fixed scales
 constexpr double kMinTickSpacing = 5;          // pixels per millisecond below which ticks would smear
+constexpr std::uint8_t kWaveSelected = 12;     // blue: behind the bytes of the chosen list line
+constexpr std::uint8_t kWaveFailed = 9;        // red: under bytes of blocks whose checks fail
 
 // Keeps the trace connected: a column that would leave a gap to the previous
 // one is stretched towards it.
@@ -115,6 +117,12 @@ WaveImage RenderWave(const WaveRenderInput& state) {
     end = std::min(end, count);
     if (begin >= end || !values) continue;
 
+    auto overlaps = [begin, end](const HighlightSpan& span) {
+      return begin <= span.last && end - 1 >= span.first;
+    };
+    if (state.selected && overlaps(*state.selected)) {
+      PlotColumn(canvas, AsPlotCoord(x), 0, kWaveHeight - 1, kWaveSelected, out.messages);
+    }
     std::int16_t lo, hi;
     rec.RangeExtremes(static_cast<std::size_t>(begin), static_cast<std::size_t>(end), state.filter, lo, hi);
     const bool inFile =
@@ -124,12 +132,21 @@ WaveImage RenderWave(const WaveRenderInput& state) {
     join.Step(rowLo, rowHi);
     PlotColumn(canvas, AsPlotCoord(x), AsPlotCoord(rowLo), AsPlotCoord(rowHi), inFile ? bright : dim,
                out.messages);
+    // A failed block outranks the doubt about single bytes in it.
+    std::uint8_t mark = 0;
     for (const HighlightSpan& u : state.uncertain) {
-      if (begin <= u.last && end - 1 >= u.first) {
-        PlotColumn(canvas, AsPlotCoord(x), kUncertainRowLow, kUncertainRowHigh, kWaveUncertain, out.messages);
+      if (overlaps(u)) {
+        mark = kWaveUncertain;
         break;
       }
     }
+    for (const HighlightSpan& f : state.failed) {
+      if (overlaps(f)) {
+        mark = kWaveFailed;
+        break;
+      }
+    }
+    if (mark) PlotColumn(canvas, AsPlotCoord(x), kUncertainRowLow, kUncertainRowHigh, mark, out.messages);
   }
 
   const int zeroRow = static_cast<int>(-scale.bottom / scale.scale);
@@ -147,6 +164,10 @@ WaveImage RenderWave(const WaveRenderInput& state) {
       }
     }
   }
+
+  const StripView view{static_cast<double>(first), perPixel};
+  if (state.ruler && perPixel > 0) DrawRuler(canvas, RulerTicks(view, rec.sampleRate));
+  if (state.bytes && !all) DrawStripBytes(canvas, *state.bytes, view);
 
   if (focus > 0) {
     std::optional<int> column;

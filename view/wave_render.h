@@ -10,6 +10,7 @@
 
 #include "base/user_message.h"
 #include "decode/tape_file.h"
+#include "view/strip_marks.h"
 #include "view/wave_canvas.h"
 #include "wav/recording.h"
 
@@ -26,6 +27,14 @@ struct WaveRenderInput {
   std::optional<HighlightSpan> highlight;
   // Spans of uncertain bytes, marked along the bottom of the strip.
   std::vector<HighlightSpan> uncertain;
+  // Spans of bytes in blocks whose checks fail, marked red along the bottom.
+  std::vector<HighlightSpan> failed;
+  // The bytes of the list line the user chose, on a lighter background.
+  std::optional<HighlightSpan> selected;
+  // A time ruler along the top.
+  bool ruler = false;
+  // The selected file's bytes, drawn over their cells where they fit.
+  const StripBytes* bytes = nullptr;
   std::uint32_t focusSample = 0;
   std::uint32_t focusBoxValue = 0;  // the number the focus box shows now
   int zoomIndex = 0;                // selection of the zoom list; 0 is "All"

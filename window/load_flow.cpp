@@ -21,6 +21,20 @@ std::string PathFromCommandLine(std::string_view commandLine) {
 
 std::string WindowTitle(std::string_view name) { return "Bitloom - " + std::string(name); }
 
+std::string SelectorEntry(std::string_view name, std::string_view onTape) {
+  std::string entry(name);
+  if (!onTape.empty()) entry.append("  ").append(onTape);
+  return entry;
+}
+
+std::string TitleForDecoder(std::string_view title, bool rescue) {
+  constexpr std::string_view kRescueMark = " (rescue)";
+  std::string plain(title);
+  if (plain.size() >= kRescueMark.size() && plain.ends_with(kRescueMark))
+    plain.resize(plain.size() - kRescueMark.size());
+  return rescue ? plain + std::string(kRescueMark) : plain;
+}
+
 std::optional<UserMessage> PathTooLong(std::string_view path) {
   if (path.size() <= kMaxPathLength) return std::nullopt;
   return WhatMessage("The file name is too long\n", path);

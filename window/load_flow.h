@@ -18,6 +18,13 @@ std::string PathFromCommandLine(std::string_view commandLine);
 
 // "Bitloom - " and the name.
 std::string WindowTitle(std::string_view name);
+// The title with " (rescue)" at its end while the rescue decoder reads the
+// recordings, and without it otherwise.
+std::string TitleForDecoder(std::string_view title, bool rescue);
+
+// The file selector's entry for a file: its name, then what the tape says
+// it holds, so that files of one recording can be told apart.
+std::string SelectorEntry(std::string_view name, std::string_view onTape);
 
 // The message refusing a path longer than kMaxPathLength, or nothing when it
 // fits. Every entry point checks: a cut path would name another file.

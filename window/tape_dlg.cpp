@@ -4,6 +4,7 @@
 #include "decode/tape_load.h"
 #include "res/resources.h"
 #include "rescue/rescue.h"
+#include "save/load_image.h"
 #include "ui/services.h"
 #include "view/wave_nav.h"
 #include "view/zoom.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr const char* kNoFileViaOpen = "No TRS-80 tape header detected\nfragments are not supported";
 constexpr const char* kRescueMenuText = "Rescue decoding";
+constexpr const char* kCopyMenuText = "Copy";
 
 }  // namespace
 
@@ -38,6 +40,7 @@ bool CTapeDlg::OnInitDialog() {
     CheckSystemMenuItem(res::kRescueCommand, rescue_);
   }
   SetIcon(*appIcon_);
+  AppendContextMenuItem(res::kCopyCommand, kCopyMenuText);
 
   // The recording's arrays start absent (rec is empty until a load).
   if (!wave_.canvasDib.AssignCopy(res::CanvasBitmap().data(), res::CanvasBitmap().size())) {
@@ -83,6 +86,10 @@ void CTapeDlg::OnSysCommand(unsigned command, std::intptr_t param) {
     about.RunModal();
     return;
   }
+  if ((command & res::kSysCommandMask) == res::kCopyCommand) {
+    OnCopyLines();
+    return;
+  }
   if ((command & res::kSysCommandMask) == res::kRescueCommand) {
     rescue_ = !rescue_;
     CheckSystemMenuItem(res::kRescueCommand, rescue_);
@@ -117,6 +124,9 @@ void CTapeDlg::BindLoadAndView() {
   BindSelChange(ids::kFileSelector, [this] { SelectFile(); });
   BindTabChange(ids::kViewTabs, [this] { return OnSelchangeViewTab(); });
   BindLineDoubleClick(ids::kContentList, [this](int line) { OnContentLineDoubleClick(line); });
+  // The strip shows the bytes of the lines the user picks.
+  BindSelChange(ids::kContentList, [this] { RenderWave(); });
+  BindCopy(ids::kContentList, [this] { OnCopyLines(); });
 }
 
 void CTapeDlg::OnOpen() {
@@ -167,6 +177,9 @@ void CTapeDlg::OnOpenCommandLine() {
 
 void CTapeDlg::LoadSequence(const char* noFileMessage, bool setTitle) {
   if (setTitle) SetWindowText(WindowTitle(NamePart(rec_.wavPath)));
+  // The decoder in use shows where the user looks first: it can turn a good
+  // program Bad.
+  SetWindowText(TitleForDecoder(GetWindowText(), rescue_));
 
   // The shown file goes with its list: the first drawing below must not
   // highlight a released record.
@@ -195,7 +208,8 @@ void CTapeDlg::LoadSequence(const char* noFileMessage, bool setTitle) {
     ui::ShowMessage(NoTapeFileMessage(noFileMessage), this);
     selector.Add("none");
   } else {
-    for (const TapeFile* f = fileList_.files.head(); f; f = f->next.get()) selector.Add(f->name);
+    for (const TapeFile* f = fileList_.files.head(); f; f = f->next.get())
+      selector.Add(SelectorEntry(f->name, TapeSummaryText(SummariseTape(*f))));
   }
   selector.Select(0);
   fileList_.currentFile = fileList_.files.head();

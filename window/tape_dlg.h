@@ -13,6 +13,7 @@
 #include "decode/tape_file.h"
 #include "ui/dialog.h"
 #include "ui/image.h"
+#include "view/wave_nav.h"
 #include "wav/recording.h"
 #include "window/save_setup_dlg.h"
 
@@ -62,6 +63,14 @@ class CTapeDlg : public ui::Dialog {
   void OnWaveScroll(ui::ScrollCode code, int thumbPos);
   void OnFocusEdit();
   void OnDoubleClick(ui::Point client) override;
+  // Working the strip with the mouse: the wheel zooms around the pointer,
+  // Shift+wheel and a drag pan, a click moves the focus there and selects the
+  // file under it.
+  void OnMouseWheel(ui::Point client, int notches, bool shift) override;
+  void OnLeftClick(ui::Point client) override;
+  void OnLeftDrag(ui::Point from, ui::Point to) override;
+  // The content list's selected lines onto the clipboard (Ctrl+C, "Copy").
+  void OnCopyLines();
   // A double click on a content-list line: the strip moves to its bytes.
   void OnContentLineDoubleClick(int line);
   int OnFileSpin(int delta);
@@ -104,18 +113,30 @@ class CTapeDlg : public ui::Dialog {
     TapeFileList files;               // in recording order
     TapeFile* currentFile = nullptr;  // the one shown; null when none
   };
+  // A new view of the strip: focus, zoom, the thumb and the bar, then a redraw.
+  void ApplyStripView(std::uint32_t focus, int zoomIndex);
+  // The strip column under a point of the window, when it lies on the strip.
+  std::optional<int> StripColumnAt(ui::Point client);
+  // The raw bytes of the content list's selected lines.
+  std::optional<RawSpan> SelectedLineBytes();
+  StripPointer Pointer();
+
   struct WaveViewState {
     LedgerBytes canvasDib;  // private copy of bitmap 129, drawn into by the renderer
     std::optional<std::vector<std::uint8_t>>
         waveBitmap;  // what the strip shows; none until the first rendering
     std::uint32_t focusSample = 0;
     bool thumbDragged = false;  // while the user drags the thumb, it stays where it is
+    // The focus before the last click on the strip, and where it was: a double
+    // click's first click must not move what the double click zooms into.
+    std::optional<std::pair<std::uint32_t, int>> beforeClick;
   };
   struct ListViewState {
     ui::TabControl tabCtrl;  // control 1004
     std::uint32_t listWidthChars = 0;
     std::uint32_t listCharWidth = 0;  // pixels of one blank in the list font
     LineOffsets lineOffsets;          // the raw byte each list line describes
+    std::vector<RawSpan> faults;      // of the current file, as its analysis reports them
   };
   struct SaveState {
     SaveOptions saveOptions;      // of the last save set up

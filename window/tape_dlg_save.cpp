@@ -7,9 +7,12 @@
 #include "res/resources.h"
 #include "save/clean_wav.h"
 #include "save/file_export.h"
+#include "save/load_image.h"
 #include "save/save_output.h"
 #include "ui/services.h"
+#include "window/load_flow.h"
 #include "window/rename_dlg.h"
+#include "window/replace_dlg.h"
 #include "window/save_setup_dlg.h"
 #include "window/tape_dlg.h"
 
@@ -20,8 +23,6 @@ namespace ids = res::tape;
 
 constexpr const char* kSaveDialogTitle = "Open (file to save to)";
 constexpr const char* kFolderDialogTitle = "Folder to save the files in";
-constexpr const char* kReplaceQuestion = "\nis there already. Replace it?";
-constexpr const char* kReplaceTitle = "Bitloom";
 
 ui::FileFilter KindFilter(const ExportKind& kind) {
   std::string pattern = std::string("*") + kind.extension;
@@ -103,7 +104,14 @@ void CTapeDlg::OnSave() {
   save_.lastFolder = FolderOf(*path);
   std::error_code ec;
   const std::uintmax_t bytes = std::filesystem::file_size(NativePath(*path), ec);
-  ui::ShowMessage(SavedMessage(fileList_.files, options.kind, ec ? 0 : bytes, *path), this);
+  UserMessage saved = SavedMessage(fileList_.files, options.kind, ec ? 0 : bytes, *path);
+  if (options.speed && !OneOutputPerFile(options.kind)) {
+    // Level I files among the chosen went out as they are: the box says so.
+    const std::string kept =
+        KeptAtOwnSpeedNote(std::vector<const TapeFile*>(chosen.begin(), chosen.end()), *options.speed);
+    if (!kept.empty()) saved.text += "\n" + kept;
+  }
+  ui::ShowMessage(saved, this);
 }
 
 void CTapeDlg::SaveIntoFolder(const std::vector<TapeFile*>& chosen) {
@@ -117,16 +125,23 @@ void CTapeDlg::SaveIntoFolder(const std::vector<TapeFile*>& chosen) {
   const std::vector<std::string> names =
       ProposeFolderNames(std::vector<const TapeFile*>(chosen.begin(), chosen.end()), save_.saveOptions);
   std::size_t written = 0, kept = 0;
+  std::optional<bool> replaceEvery;  // "Yes to all" or "No to all" answered
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     const std::string path = Utf8Path(NativePath(*folder) / NativePath(names[i]));
     std::error_code ec;
     if (std::filesystem::exists(NativePath(path), ec)) {
-      ui::MessageBoxOptions question;
-      question.owner = this;
-      question.text = names[i] + kReplaceQuestion;
-      question.title = kReplaceTitle;
-      question.buttons = ui::MessageButtons::YesNo;
-      if (ui::ShowMessageBox(question) != ui::MessageResult::Yes) {
+      bool replace = replaceEvery.value_or(false);
+      if (!replaceEvery) {
+        const ReplaceAnswer answer = CReplaceDlg::Ask(*this, names[i]);
+        if (answer == ReplaceAnswer::Cancel) {
+          // Nothing more is written; what was says so, if anything was.
+          if (written == 0) return;
+          break;
+        }
+        replace = answer == ReplaceAnswer::Yes || answer == ReplaceAnswer::YesToAll;
+        if (answer == ReplaceAnswer::YesToAll || answer == ReplaceAnswer::NoToAll) replaceEvery = replace;
+      }
+      if (!replace) {
         ++kept;
         continue;
       }
@@ -147,14 +162,15 @@ void CTapeDlg::OnRename() {
   TapeFile* file = n >= 0 ? fileList_.files.Nth(static_cast<std::size_t>(n)) : nullptr;
   if (!file) return;
 
-  const std::string current = selector.Text().substr(0, kMaxPathLength);
+  // The name alone: the entry also shows what the tape holds.
+  const std::string current = file->name.substr(0, kMaxPathLength);
   const std::optional<std::string> name = CRenameDlg::Show(*this, current);
   if (!name) return;
 
   // The record holds fewer characters than the dialog delivers; the entry
   // shows exactly what the record holds.
   file->SetName(*name);
-  selector.Insert(n, file->name);
+  selector.Insert(n, SelectorEntry(file->name, TapeSummaryText(SummariseTape(*file))));
   selector.Delete(n + 1);
   selector.Select(n);
 }

@@ -2,6 +2,7 @@
 // handlers that move the focus or change the zoom.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "res/resources.h"
@@ -16,6 +17,16 @@ namespace bitloom {
 namespace ids = res::tape;
 
 namespace {
+
+// The samples raw bytes [first, last] take on the tape.
+std::optional<HighlightSpan> SampleSpanOf(const TapeFile& f, RawSpan bytes) {
+  const std::size_t n = f.bytePositions.size();
+  if (bytes.first >= n || bytes.last < bytes.first) return std::nullopt;
+  const std::uint32_t first = f.bytePositions[bytes.first];
+  std::uint32_t last = bytes.last + 1 < n ? f.bytePositions[bytes.last + 1] : f.endPos;
+  if (last > first) --last;
+  return HighlightSpan{first, std::max(first, last)};
+}
 
 // The focus box's tip tells where the focus lies in time as well.
 std::string FocusToolTip(std::uint32_t focus, std::uint32_t sampleRate) {
@@ -47,10 +58,24 @@ void CTapeDlg::RenderWave() {
 
   WaveRenderInput state;
   state.recording = &rec_.recording;
+  StripBytes bytes;
   if (const TapeFile* f = fileList_.currentFile) {
     state.highlight = HighlightSpan{f->headerPos, f->endPos};
     state.uncertain = UncertainSpans(*f, rec_.recording.sampleRate);
+    for (const RawSpan& fault : listView_.faults) {
+      if (const auto span = SampleSpanOf(*f, fault)) state.failed.push_back(*span);
+    }
+    if (const std::optional<RawSpan> chosen = SelectedLineBytes()) state.selected = SampleSpanOf(*f, *chosen);
+    bytes.speed = f->speed;
+    bytes.raw = {f->raw.data(), f->raw.size()};
+    bytes.framed = {f->framed.data(), f->framed.size()};
+    bytes.bytePositions = {f->bytePositions.data(), f->bytePositions.size()};
+    bytes.endPos = f->endPos;
+    for (const UncertainByte& u : f->uncertain) bytes.uncertain.push_back(u.offset);
+    bytes.failed = listView_.faults;
+    state.bytes = &bytes;
   }
+  state.ruler = true;
   state.focusSample = wave_.focusSample;
   state.focusBoxValue = focusBox.Unsigned();
   state.zoomIndex = zoom.Selection();
@@ -74,6 +99,69 @@ void CTapeDlg::RenderWave() {
   std::memcpy(wave_.canvasDib.data() + offset, image.canvas.bits().data(), image.canvas.bits().size());
   wave_.waveBitmap.emplace(wave_.canvasDib.begin(), wave_.canvasDib.end());
   GetStaticBitmap(ids::kWaveStrip).SetImage(*wave_.waveBitmap);
+}
+
+void CTapeDlg::ApplyStripView(std::uint32_t focus, int zoomIndex) {
+  wave_.focusSample = focus;
+  ui::ComboBox zoom = GetComboBox(ids::kZoom);
+  if (zoomIndex != zoom.Selection()) zoom.Select(zoomIndex);
+  GetScrollBar(ids::kWaveScroll).Enable(zoom.Selection() > 0);
+  RenderWave();
+}
+
+std::optional<int> CTapeDlg::StripColumnAt(ui::Point client) {
+  const ui::Point pixel = GetStaticBitmap(ids::kWaveStrip).ImagePixelAt(client);
+  if (!OnStrip(pixel.x, pixel.y)) return std::nullopt;
+  return pixel.x;
+}
+
+StripPointer CTapeDlg::Pointer() {
+  ui::ComboBox zoom = GetComboBox(ids::kZoom);
+  StripPointer at;
+  at.loaded = !rec_.wavPath.empty();
+  at.focusSample = wave_.focusSample;
+  at.sampleCount = rec_.recording.sampleCount;
+  at.zoomIndex = zoom.Selection();
+  at.zoomEntryCount = zoom.Count();
+  return at;
+}
+
+void CTapeDlg::OnMouseWheel(ui::Point client, int notches, bool shift) {
+  const std::optional<int> column = StripColumnAt(client);
+  if (!column) return;
+  wave_.beforeClick.reset();
+  // A tenth of the strip a notch; turning the wheel away moves on in time.
+  constexpr int kPanColumnsPerNotch = kWaveWidth / 10;
+  const std::optional<ZoomClickResult> r =
+      shift ? PanStrip(Pointer(), notches * -kPanColumnsPerNotch) : WheelZoom(Pointer(), *column, notches);
+  if (r) ApplyStripView(r->focusSample, r->zoomIndex);
+}
+
+void CTapeDlg::OnLeftDrag(ui::Point from, ui::Point to) {
+  const ui::StaticBitmap strip = GetStaticBitmap(ids::kWaveStrip);
+  const ui::Point a = strip.ImagePixelAt(from), b = strip.ImagePixelAt(to);
+  if (!OnStrip(a.x, a.y)) return;
+  wave_.beforeClick.reset();
+  // The recording follows the pointer.
+  if (const std::optional<ZoomClickResult> r = PanStrip(Pointer(), a.x - b.x))
+    ApplyStripView(r->focusSample, r->zoomIndex);
+}
+
+void CTapeDlg::OnLeftClick(ui::Point client) {
+  const std::optional<int> column = StripColumnAt(client);
+  if (!column) return;
+  const std::optional<ZoomClickResult> r = ClickFocus(Pointer(), *column);
+  if (!r) return;
+  wave_.beforeClick = std::pair{wave_.focusSample, *column};
+  // The file under the pointer becomes the one shown, the focus staying where
+  // the user clicked.
+  ui::ComboBox selector = GetComboBox(ids::kFileSelector);
+  if (const std::optional<std::size_t> file = FileAtSample(fileList_.files, r->focusSample);
+      file && static_cast<int>(*file) != selector.Selection()) {
+    selector.Select(static_cast<int>(*file));
+    SelectFile();
+  }
+  ApplyStripView(r->focusSample, r->zoomIndex);
 }
 
 void CTapeDlg::OnZoomChange() {
@@ -113,6 +201,11 @@ void CTapeDlg::OnDoubleClick(ui::Point client) {
   const int x = pixel.x;
   const int y = pixel.y;
   if (!OnStrip(x, y)) return;  // elsewhere: not ours, and not passed on
+  // The double click's first click moved the focus; it zooms from where the
+  // strip was before it.
+  if (wave_.beforeClick && std::abs(wave_.beforeClick->second - x) <= 2)
+    wave_.focusSample = wave_.beforeClick->first;
+  wave_.beforeClick.reset();
 
   ui::ComboBox zoom = GetComboBox(ids::kZoom);
   ZoomClickInput in;
@@ -136,6 +229,9 @@ void CTapeDlg::OnDoubleClick(ui::Point client) {
 void CTapeDlg::OnContentLineDoubleClick(int line) {
   const TapeFile* f = fileList_.currentFile;
   if (!f || line < 0) return;
+  // The line's bytes are highlighted on the strip it moves to.
+  ui::ListBox list = GetListBox(ids::kContentList);
+  for (int i = 0; i < list.Count(); ++i) list.SetSelected(i, i == line);
   ui::ComboBox zoom = GetComboBox(ids::kZoom);
   LineJumpInput in;
   in.loaded = !rec_.wavPath.empty();

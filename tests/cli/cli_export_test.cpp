@@ -94,6 +94,22 @@ TEST_F(CliExportTest, AKindOrSpeedAChosenFileCannotTakeIsAUsageErrorNamingIt) {
   }
 }
 
+TEST_F(CliExportTest, AConversionKeepsLevelIFilesAsTheyAreAndSaysSo) {
+  const Result r =
+      RunCli({"save", BITLOOM_SAMPLE, "fast.wav", "--files", "all", "--wav", "--speed", "HI"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "fast.wav\n");
+  EXPECT_EQ(r.err, "bitloom-cli save: file 3 stays Level I\n");
+  const auto json = nlohmann::json::parse(RunCli({"scan", (dir_ / "fast.wav").string(), "--json"}, dir_).out);
+  const auto tapes = SampleTapes();
+  ASSERT_EQ(json["files"].size(), 3u);
+  EXPECT_EQ(json["files"][0]["speed"], "HI");
+  EXPECT_EQ(json["files"][1]["speed"], "HI");
+  EXPECT_EQ(json["files"][2]["speed"], "L1");
+  EXPECT_EQ(json["files"][2]["raw"], Hex(tapes[2].raw));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(json["files"][i]["ok"], true) << i;
+}
+
 TEST_F(CliExportTest, OneFileGoesToOutOrIntoTheFolderOutNames) {
   Result r = RunCli({"save", BITLOOM_SAMPLE, "prog.txt", "--as", "bas-ascii", "--pc-text"}, dir_);
   ASSERT_EQ(r.status, 0) << r.err;

@@ -37,6 +37,7 @@ TEST_F(CliTest, ScanOfTheSampleGivesBackEveryTapeImage) {
   ASSERT_EQ(json["files"].size(), tapes.size());
   const char* speeds[] = {"L2", "HI", "L1"};
   const char* kinds[] = {"BAS", "SYS", "BAS"};
+  const char* tapeNames[] = {"S", "SAMPLE", ""};  // Level I tapes carry no name
   std::uint32_t previousEnd = 0;
   for (std::size_t i = 0; i < tapes.size(); ++i) {
     const auto& f = json["files"][i];
@@ -48,8 +49,14 @@ TEST_F(CliTest, ScanOfTheSampleGivesBackEveryTapeImage) {
     EXPECT_EQ(f["ok"], true);
     EXPECT_EQ(f["raw"], Hex(tapes[i].raw));
     EXPECT_EQ(f["framed"].is_null(), tapes[i].speed != HI);
+    EXPECT_EQ(f["decoder"], "rules");
+    EXPECT_EQ(f["tapeName"], tapeNames[i]);
+    EXPECT_EQ(f.contains("entry"), i == 1);
     EXPECT_GE(f["headerPos"].get<std::uint32_t>(), previousEnd);
     previousEnd = f["endPos"].get<std::uint32_t>();
+    if (i == 1) {
+      EXPECT_EQ(f["entry"], 0x7000);
+    }
     for (const char* pos : {"header", "data", "end"}) {
       EXPECT_DOUBLE_EQ(f[std::string(pos) + "Seconds"].get<double>(),
                        f[std::string(pos) + "Pos"].get<double>() / 22050.0)
@@ -69,6 +76,12 @@ TEST_F(CliTest, TextScanListsOneLinePerFile) {
   const std::uint32_t dataPos = static_cast<std::uint32_t>(std::stoul(r.out.substr(data + 6)));
   const std::string time = " (" + SampleTime(dataPos, 22050) + ") end ";
   EXPECT_EQ(r.out.find(time, data), data + 6 + std::to_string(dataPos).size()) << r.out;
+  // The problem position gets its time too; the decoder and what the tape
+  // says it holds close each line, the file's name untouched.
+  EXPECT_NE(r.out.find(" problem 0 (0:00.000) raw "), std::string::npos) << r.out;
+  for (const char* tail : {"decoder rules tape 'S' 6 lines\n", "decoder rules tape 'SAMPLE' entry 7000h\n",
+                           "raw 143 bytes decoder rules tape 5 lines\n"})
+    EXPECT_NE(r.out.find(tail), std::string::npos) << tail << "\n" << r.out;
 }
 
 TEST_F(CliTest, ExitStatusTellsWhatWasFound) {
@@ -79,9 +92,8 @@ TEST_F(CliTest, ExitStatusTellsWhatWasFound) {
 
   Result r = RunCli({"scan", notWav.string()}, dir_);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "Bitloom WHAT?: " + notWav.string() +
-                       "\nIs not a proper WAV file!\nDoesn't start with RIFF.\n"
-                       "Bitloom WHAT?: No header detected\n");
+  EXPECT_EQ(r.err,
+            "Bitloom WHAT?: " + notWav.string() + "\nIs not a proper WAV file!\nDoesn't start with RIFF.\n");
   r = RunCli({"scan", silence.string()}, dir_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Bitloom WHAT?: No header detected\n");
@@ -254,7 +266,8 @@ TEST_F(CliTest, BadInputGivesAClearMessage) {
 
   const std::string noFile = "Bitloom WHAT?: No header detected\n";
   const auto reader = [&](const fs::path& p, const char* title, const char* text) {
-    return std::string(title) + ": " + Utf8Path(p) + text + "\n" + noFile;
+    // The reader's message alone: that no header was found would hide it.
+    return std::string(title) + ": " + Utf8Path(p) + text + "\n";
   };
   const fs::path notADir = Write("notes.txt", {'h', 'i'});
 #ifndef _WIN32
@@ -325,14 +338,15 @@ TEST_F(CliTest, RescueDecodesWithItsOwnDecoderAndTellsTheUncertainBytes) {
   const fs::path damaged = SampleWithDropout(dir_);
   const auto tapes = SampleTapes();
 
-  // The exact decoder's JSON has neither field, on clean and on worn tape.
+  // The exact decoder's JSON has no uncertain bytes, on clean and on worn
+  // tape, and says which decoder read it.
   for (const std::string& wav : {std::string(BITLOOM_SAMPLE), damaged.string()}) {
     const Result r = RunCli({"scan", wav, "--json"}, dir_);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto scanned = nlohmann::json::parse(r.out);
     for (const auto& f : scanned["files"]) {
       EXPECT_FALSE(f.contains("uncertain"));
-      EXPECT_FALSE(f.contains("decoder"));
+      EXPECT_EQ(f["decoder"], "rules");
     }
   }
 
@@ -374,7 +388,11 @@ TEST_F(CliTest, RescueDecodesWithItsOwnDecoderAndTellsTheUncertainBytes) {
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')).substr(0, 18), "file 1   L2 BAS Ba") << r.out;
   r = RunCli({"show", damaged.string(), "--rescue", "--tab", "Analysis"}, dir_);
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::size_t lastLine = r.out.rfind('\n', r.out.size() - 2) + 1;
+  // The analysis ends with the uncertain bytes, then the decoder that read them.
+  ASSERT_TRUE(r.out.ends_with("\nread by the rescue decoder\n")) << r.out;
+  const std::string upToUncertain =
+      r.out.substr(0, r.out.size() - std::string("read by the rescue decoder\n").size());
+  const std::size_t lastLine = upToUncertain.rfind('\n', upToUncertain.size() - 2) + 1;
   const std::size_t count = first["uncertain"].size();
   EXPECT_EQ(r.out.substr(lastLine, r.out.find(' ', lastLine) - lastLine), std::to_string(count)) << r.out;
   EXPECT_NE(r.out.find(" uncertain byte", lastLine), std::string::npos) << r.out;

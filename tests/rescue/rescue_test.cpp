@@ -755,19 +755,25 @@ TEST(RescueViews, TheAnalysisEndsWithTheUncertainBytesAndTheProblemButtonFindsTh
   const std::size_t plain = sink.lines.size();
   EXPECT_EQ(JumpFocus(JumpButton::ProblemArea, true, &f), std::nullopt);
 
+  EXPECT_EQ(sink.lines.back(), "read by the rescue decoder");
+
   f.uncertain = {{0x0B, 0x1234}, {0x0C, 0x1300}};
   sink.Clear();
   ShowFileContent(&f, DefaultViewTab(&f), context);
   ASSERT_EQ(sink.lines.size(), plain + 1);
-  EXPECT_EQ(sink.lines.back(), "2 uncertain bytes, the first at 000Bh in the raw bytes (sample 1234h)");
-  EXPECT_EQ(sink.offsets.Of(sink.lines.size() - 1), 0x0Bu);  // a double click leads to it
+  const std::size_t line = sink.lines.size() - 2;
+  // The sample in decimal, as the focus box takes it; its time once the rate is known.
+  EXPECT_EQ(sink.lines[line], "2 uncertain bytes, the first at 000Bh in the raw bytes (sample 4660)");
+  EXPECT_EQ(sink.offsets.Of(line), 0x0Bu);  // a double click leads to it
   EXPECT_EQ(JumpFocus(JumpButton::ProblemArea, true, &f), 0x1234u);
   f.repairProven = true;
+  f.sampleRate = 22050;
   sink.Clear();
   ShowFileContent(&f, DefaultViewTab(&f), context);
   EXPECT_EQ(
-      sink.lines.back(),
-      "2 uncertain bytes, the first at 000Bh in the raw bytes (sample 1234h), all proven by the checks");
+      sink.lines[line],
+      "2 uncertain bytes, the first at 000Bh in the raw bytes (sample 4660, 0:00.211), all proven by the "
+      "checks");
   // The hex dump tab says nothing of it.
   sink.Clear();
   ShowFileContent(&f, 0, context);

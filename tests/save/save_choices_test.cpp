@@ -2,6 +2,8 @@
 
 #include "save/save_choices.h"
 
+#include "save/file_export.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/support/tape_bytes.h"
@@ -42,7 +44,8 @@ TEST(SaveChoices, KindsAndSpeedsAreOfferedOnlyWhenEveryChosenFileCanTakeThem) {
       {{}, {K::Cas, K::Wav}, {}},
       {{&f.l2Basic}, {K::Cas, K::BasBinary, K::BasAscii, K::Bin, K::Analysis, K::Wav}, {L2, HI}},
       {{&f.l2Basic, &f.hiBasic}, {K::Cas, K::BasBinary, K::BasAscii, K::Bin, K::Analysis, K::Wav}, {L2, HI}},
-      {{&f.l1Basic, &f.l2Basic}, {K::Cas, K::BasAscii, K::Bin, K::Analysis, K::Wav}, {}},
+      // Level I among others stays Level I; the others are converted.
+      {{&f.l1Basic, &f.l2Basic}, {K::Cas, K::BasAscii, K::Bin, K::Analysis, K::Wav}, {L2, HI}},
       {{&f.l1Basic}, {K::Cas, K::BasAscii, K::Bin, K::Analysis, K::Wav}, {L1}},
       {{&f.l2System, &f.hiSystem}, {K::Cas, K::Cmd, K::Asm, K::Bin, K::Analysis, K::Wav}, {L2, HI}},
       {{&f.l2Basic, &f.hiSystem}, {K::Cas, K::Bin, K::Analysis, K::Wav}, {L2, HI}},
@@ -64,8 +67,16 @@ TEST(SaveChoices, KindsAndSpeedsAreOfferedOnlyWhenEveryChosenFileCanTakeThem) {
     EXPECT_EQ(c.names, !rows[i].chosen.empty());
   }
   // The reason names the file that stands in the way.
-  EXPECT_EQ(ChoicesFor({&f.l2Basic, &f.l1Basic}, K::Wav).SpeedReason(HI),
+  EXPECT_EQ(ChoicesFor({&f.l1Basic}, K::Wav).SpeedReason(HI),
             "file 3 is a Level I file, and Level I files stay Level I");
+  EXPECT_EQ(ChoicesFor({&f.l2Basic, &f.l1Basic}, K::Wav).SpeedReason(L1),
+            "file 1 is not a Level I file, and only Level I files are written at L1");
+  EXPECT_EQ(KeptAtOwnSpeedNote({&f.l2Basic, &f.l1Basic}, HI), "file 3 stays Level I");
+  TapeFile another = {};
+  another.speed = L1;
+  another.name = "file 7";
+  EXPECT_EQ(KeptAtOwnSpeedNote({&f.l1Basic, &f.l2Basic, &another}, L2), "file 3 and file 7 stay Level I");
+  EXPECT_EQ(KeptAtOwnSpeedNote({&f.l1Basic}, L1), "");
 }
 
 TEST(SaveChoices, OptionsServeTheKindsTheyApplyTo) {
@@ -99,7 +110,8 @@ TEST(SaveChoices, AChoiceNoLongerOfferedFallsBack) {
   o.kind = K::Wav;
   o.speed = HI;
   EXPECT_EQ(Settled(o, {&f.l2Basic}).speed, HI);
-  o = Settled(o, {&f.l2Basic, &f.l1Basic});
+  EXPECT_EQ(Settled(o, {&f.l2Basic, &f.l1Basic}).speed, HI);  // the Level I file is kept as it is
+  o = Settled(o, {&f.l1Basic});
   EXPECT_EQ(o.kind, K::Wav);
   EXPECT_FALSE(o.speed);
   o.kind = K::BasBinary;

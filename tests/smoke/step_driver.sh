@@ -64,12 +64,14 @@ expect_room_taken() {
   read -r mw mh <<<"$(state "$1" client)"
   read -r _ _ lw lh <<<"$(state 0 list)"
   read -r _ _ lw2 lh2 <<<"$(state "$1" list)"
-  [ $(( lw2 - lw )) -eq $(( mw - tw )) ] && [ $(( lh2 - lh )) -eq $(( mh - th )) ] ||
+  # A third of the extra height goes to the strip, the rest to the list.
+  local share=$(( (mh - th) / 3 ))
+  [ $(( lw2 - lw )) -eq $(( mw - tw )) ] && [ $(( lh2 - lh )) -eq $(( mh - th - share )) ] ||
     fail "the list did not take the extra room: $lw x $lh -> $lw2 x $lh2"
   read -r _ _ sw sh <<<"$(state 0 strip)"
   read -r _ _ sw2 sh2 <<<"$(state "$1" strip)"
-  [ $(( sw2 - sw )) -eq $(( mw - tw )) ] && [ "$sh2" -eq "$sh" ] ||
-    fail "the strip did not take the extra width: $sw x $sh -> $sw2 x $sh2"
+  [ $(( sw2 - sw )) -eq $(( mw - tw )) ] && [ $(( sh2 - sh )) -eq "$share" ] ||
+    fail "the strip did not take the extra width and its share of the height: $sw x $sh -> $sw2 x $sh2"
 }
 
 # The file runs to the recording's end: in shot $1 the last columns of the

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,15 @@ class SmokeTapeDlg : public CTapeDlg {
 
  private:
   void SmokeStep(std::size_t step);
+  std::optional<int> FaultLine() {
+    ui::ListBox list = GetListBox(ids::kContentList);
+    for (int i = 0; i < list.Count(); ++i) {
+      for (const ui::TextMark& m : list.Marks(i)) {
+        if (m.colour == ui::TextColour::Fault && m.begin == 0 && m.end == -1) return i;
+      }
+    }
+    return std::nullopt;
+  }
 
   std::string smokeDir_;
   std::jthread smokeWaiter_;  // stopped and joined before anything it could post to goes
@@ -97,8 +107,25 @@ void SmokeTapeDlg::SmokeStep(std::size_t step) {
         DispatchSelChange(ids::kZoom);
       },
   };
+  // The worn tape's script: the shell turns the wheel over the strip, clicks
+  // it, double-clicks the red line put at the list's top, and copies lines.
+  const std::vector<std::function<void()>> wornSteps = {
+      nothing,
+      nothing,
+      nothing,
+      [&] {
+        if (const std::optional<int> line = FaultLine()) list.SetTopIndex(*line);
+      },
+      nothing,
+      [&] {  // back to "All" for a double click on the strip
+        zoom.Select(0);
+        DispatchSelChange(ids::kZoom);
+      },
+      nothing,
+  };
   const char* script = std::getenv("BITLOOM_SMOKE_SCRIPT");
-  const auto& steps = script && std::string(script) == "long" ? longSteps : sampleSteps;
+  const std::string scriptName = script ? script : "";
+  const auto& steps = scriptName == "long" ? longSteps : scriptName == "worn" ? wornSteps : sampleSteps;
   if (step >= steps.size()) {
     std::ofstream(std::filesystem::path(smokeDir_) / "done.txt") << "done\n";
     return;
@@ -121,6 +148,7 @@ void SmokeTapeDlg::SmokeStep(std::size_t step) {
     return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
            std::to_string(r.height);
   };
+  out << "samples: " << recording().sampleCount << "\n";
   out << "client: " << ClientSize().width << " " << ClientSize().height << "\n";
   out << "list: " << rect(list.Geometry()) << "\nstrip: " << rect(GetStaticBitmap(ids::kWaveStrip).Geometry())
       << "\n";
@@ -132,6 +160,17 @@ void SmokeTapeDlg::SmokeStep(std::size_t step) {
   } else {
     out << "top-line-sample: none\n";
   }
+  // The first line drawn red, and where its bytes start on the tape.
+  if (const std::optional<int> line = FaultLine()) {
+    out << "fault-line: " << *line << "\n";
+    const std::optional<std::uint32_t> at = lineOffsets().Of(static_cast<std::size_t>(*line));
+    if (f && at && *at < f->bytePositions.size()) out << "fault-sample: " << f->bytePositions[*at] << "\n";
+  } else {
+    out << "fault-line: none\n";
+  }
+  int selected = 0;
+  for (int i = 0; i < list.Count(); ++i) selected += list.IsSelected(i) ? 1 : 0;
+  out << "selected-lines: " << selected << "\n";
   out.close();
 
   const std::filesystem::path go = std::filesystem::path(smokeDir_) / ("go-" + std::to_string(step));

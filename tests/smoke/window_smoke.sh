@@ -14,7 +14,13 @@
 # a double-click on a list line moves the strip there, and that the window
 # cannot be made smaller than its template; screenshots at template size and
 # maximised show the listing scrolled to its middle.
-#   window_smoke.sh PATH/TO/bitloom PATH/TO/bitloom-smoke OUTPUT_DIR [SAMPLE.wav [LONG.wav]]
+# With a worn tape (WORN.wav: a SYSTEM tape with a failed block, then a
+# program) it works the strip with the mouse as a user does: the wheel zooms
+# in around the pointer, a click moves the focus and selects the file there,
+# a double-click on the red line of the failed checksum goes to its block,
+# Ctrl+A, Ctrl+C put the list's lines on the clipboard, and a double click on
+# the strip zooms in where it was made.
+#   window_smoke.sh PATH/TO/bitloom PATH/TO/bitloom-smoke OUTPUT_DIR [SAMPLE.wav [LONG.wav [WORN.wav]]]
 # Skipped (77) without a virtual X server; see virtual_display.sh.
 set -u
 bin=$1
@@ -22,9 +28,11 @@ smoke_bin=$2
 out=$3
 sample=${4:-}
 long=${5:-}
+worn=${6:-}
 source "$(dirname "$0")/virtual_display.sh"
 source "$(dirname "$0")/step_driver.sh"
 require_tools Xvfb xdotool import convert xprop xwininfo
+[ -z "$worn" ] || require_tools xclip
 mkdir -p "$out"
 start_display 1920x1080
 start_wm "$out/wm"
@@ -59,7 +67,7 @@ if [ -n "$sample" ]; then
   step_shot() { import -window "$win" "$out/bitloom_step$1.png" || fail "screenshot of step $1"; }
   run_steps step_shot
   expect 0 "title: Bitloom - $name"
-  expect 0 "files: [file 1] [file 2] [file 3]"
+  expect 0 "files: [file 1  'S' 6 lines] [file 2  'SAMPLE' entry 7000h] [file 3  5 lines]"
   expect 0 "selected: file 1"
   expect 0 "tabs: [Binary] [Analysis] [Basic]"
   expect 0 "tab: Analysis"
@@ -235,5 +243,95 @@ if [ -n "$long" ]; then
   cp "$out/long_template_size.png" "$out/bitloom_long_listing_template_size.png"
   cp "$out/long_maximised.png" "$out/bitloom_long_listing_maximised.png"
   close_with_escape "$win" " on the long listing"
+fi
+if [ -n "$worn" ]; then
+  steps="$out/worn_steps"
+  rm -rf "$steps"
+  mkdir -p "$steps"
+  BITLOOM_SMOKE_STEPS="$steps" BITLOOM_SMOKE_SCRIPT=worn "$smoke_bin" "$worn" >"$out/bitloom_worn.log" 2>&1 &
+  app_pid=$!
+  win=$(wait_window "^Bitloom - $(basename "$worn")\$" 10) || fail "no window for the worn tape"
+  shot() { import -window "$win" "$out/$1.png" || fail "screenshot $1"; }
+  origin() { xwininfo -id "$win" | sed -n 's/^ *Absolute upper-left [XY]: *//p' | tr '\n' ' '; }
+  client_point() { local o=($(origin)); echo $(( o[0] + $1 )) $(( o[1] + $2 )); }
+
+  wait_state 0
+  grep -qF "status: Bad L2 SYS" "$steps/state-0.txt" || fail "worn tape: file 1 is not shown Bad"
+  [ "$(state 0 fault-line)" != none ] || fail "worn tape: no line of the analysis is drawn red"
+  [ "$(state 0 zoom)" = All ] || fail "worn tape: not loaded in All"
+  shot worn_loaded
+  read -r sx sy sw sh <<<"$(state 0 strip)"
+  # The wheel turned away from the user over the strip's right half zooms in.
+  read -r px py < <(client_point $(( sx + sw * 3 / 4 )) $(( sy + sh / 2 )))
+  xdotool mousemove "$px" "$py" sleep 0.2 click 4
+  sleep 0.5
+  go 0
+
+  wait_state 1
+  [ "$(state 1 zoom)" != All ] || fail "the wheel over the strip did not zoom in"
+  shot worn_wheel
+  # Back out, then a click on the second file's part of the strip selects it.
+  xdotool mousemove "$px" "$py" click 5
+  sleep 0.4
+  read -r px py < <(client_point $(( sx + sw * 9 / 10 )) $(( sy + sh / 2 )))
+  xdotool mousemove "$px" "$py" sleep 0.2 click 1
+  sleep 0.6
+  go 1
+
+  wait_state 2
+  [ "$(state 2 zoom)" = All ] || fail "the wheel towards the user did not zoom back out"
+  grep -qF "selected: file 2" "$steps/state-2.txt" || fail "a click on the strip did not select the file there"
+  [ "$(state 2 focus)" != "$(state 0 focus)" ] || fail "a click on the strip did not move the focus"
+  shot worn_click
+  # Back to file 1, whose red line the script puts at the list's top.
+  read -r px py < <(client_point $(( sx + sw / 10 )) $(( sy + sh / 2 )))
+  xdotool mousemove "$px" "$py" sleep 0.2 click 1
+  sleep 0.6
+  go 2
+
+  wait_state 3
+  grep -qF "selected: file 1" "$steps/state-3.txt" || fail "a click on the strip did not select file 1 again"
+  read -r lx ly _ _ <<<"$(state 3 list)"
+  read -r px py < <(client_point $(( lx + 40 )) $(( ly + 6 )))
+  xdotool mousemove "$px" "$py" click --repeat 2 --delay 80 1
+  sleep 0.6
+  go 3
+
+  wait_state 4
+  [ "$(state 4 zoom)" = "10:1" ] || fail "a double-click on the red line did not zoom in: $(state 4 zoom)"
+  [ "$(state 4 focus)" = "$(state 0 fault-sample)" ] ||
+    fail "the double-click on the red line went to $(state 4 focus), not its block at $(state 0 fault-sample)"
+  shot worn_fault
+  # Every line selected and copied, as text.
+  xdotool key ctrl+a
+  sleep 0.3
+  xdotool key ctrl+c
+  sleep 0.5
+  xclip -o -selection clipboard >"$out/worn_copied.txt" 2>/dev/null || fail "nothing on the clipboard"
+  [ "$(wc -l <"$out/worn_copied.txt")" = "$(state 4 lines)" ] ||
+    fail "the clipboard holds $(wc -l <"$out/worn_copied.txt") lines, not the list's $(state 4 lines)"
+  grep -qF "bad!" "$out/worn_copied.txt" || fail "the copied lines lack the failed checksum"
+  shot worn_copied
+  go 4
+
+  # A double click on the strip zooms in around the sample under the pointer;
+  # its clicks move nothing.
+  wait_state 5
+  [ "$(state 5 zoom)" = All ] || fail "worn tape: not back in All"
+  column=$(( sw / 4 * 450 / sw ))
+  read -r px py < <(client_point $(( sx + (column * sw + 449) / 450 )) $(( sy + sh / 2 )))
+  xdotool mousemove "$px" "$py" sleep 0.3 click --repeat 2 --delay 80 1
+  sleep 0.6
+  go 5
+
+  wait_state 6
+  [ "$(state 6 zoom)" != All ] || fail "a double click on the strip did not zoom in"
+  expected=$(awk -v n="$(state 6 samples)" -v c="$column" 'BEGIN { printf "%d", n * c / 450 }')
+  [ "$(state 6 focus)" = "$expected" ] ||
+    fail "a double click on strip column $column put the focus at $(state 6 focus), not $expected"
+  shot worn_double_click
+  go 6
+  wait_done
+  close_with_escape "$win" " on the worn tape"
 fi
 echo "PASS: screenshots in $out"

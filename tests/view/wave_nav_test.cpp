@@ -206,5 +206,88 @@ TEST(UpDown, StepsThroughTheSelectorWithoutPassingItsEnds) {
   }
 }
 
+// A 90000-sample recording offers "All", 100:1, 50:1, 10:1, 5:1, 2:1 and 1:1.
+StripPointer Strip(int zoomIndex, std::uint32_t focus) {
+  return StripPointer{true, focus, 90000, zoomIndex, 7};
+}
+
+TEST(StripMouse, TheWheelZoomsThroughTheListKeepingTheSampleUnderThePointer) {
+  struct Case {
+    const char* name;
+    int zoom, column, notches;
+    std::uint32_t focus;
+    std::optional<int> to;
+  };
+  const Case cases[] = {
+      {"All to 100:1", 0, 300, +1, 0, 1},
+      {"10:1 to 5:1", 3, 100, +1, 40000, 4},
+      {"two notches", 3, 100, +2, 40000, 5},
+      {"10:1 out to 50:1", 3, 400, -1, 40000, 2},
+      {"1:1 cannot zoom in", 6, 100, +1, 40000, std::nullopt},
+      {"All cannot zoom out", 0, 100, -1, 0, std::nullopt},
+      {"no notch", 3, 100, 0, 40000, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StripPointer before = Strip(c.zoom, c.focus);
+    const std::optional<ZoomClickResult> r = WheelZoom(before, c.column, c.notches);
+    ASSERT_EQ(r.has_value(), c.to.has_value());
+    if (!r) continue;
+    EXPECT_EQ(r->zoomIndex, *c.to);
+    const std::uint32_t under = SampleAtColumn(before, c.column);
+    const StripPointer after = Strip(r->zoomIndex, r->focusSample);
+    EXPECT_NEAR(SampleAtColumn(after, c.column), under, ZoomSpp(r->zoomIndex, 7)) << under;
+    EXPECT_EQ(r->thumb, ThumbForFocus(r->focusSample, 90000));
+  }
+  // Back out to "All" the focus stays.
+  EXPECT_EQ(WheelZoom(Strip(1, 12345), 10, -1)->focusSample, 12345u);
+  EXPECT_FALSE(WheelZoom(StripPointer{false, 0, 90000, 0, 7}, 10, 1));
+}
+
+TEST(StripMouse, PanningMovesTheViewWithinTheRecording) {
+  struct Case {
+    const char* name;
+    int zoom, columns;
+    std::uint32_t focus;
+    std::optional<std::uint64_t> first;  // column 0's sample afterwards
+  };
+  const Case cases[] = {
+      {"on by 45 columns at 10:1", 3, 45, 40000, 40000 - 2250 + 450},
+      {"back", 3, -45, 40000, 40000 - 2250 - 450},
+      {"held at the start", 3, -45000, 40000, 0},
+      {"held at the end", 3, 45000, 40000, 90000 - 4500},
+      {"from the start the view moves at once", 3, 10, 0, 100},
+      {"nothing to pan in All", 0, 45, 40000, std::nullopt},
+      {"already at the start", 3, -10, 100, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<ZoomClickResult> r = PanStrip(Strip(c.zoom, c.focus), c.columns);
+    ASSERT_EQ(r.has_value(), c.first.has_value());
+    if (!r) continue;
+    EXPECT_EQ(r->zoomIndex, c.zoom);
+    EXPECT_EQ(FirstShownSample(r->focusSample, 90000, ZoomSpp(c.zoom, 7)), *c.first);
+  }
+}
+
+TEST(StripMouse, AClickPutsTheFocusOnTheSampleUnderThePointer) {
+  EXPECT_EQ(ClickFocus(Strip(0, 0), 300)->focusSample, 60000u);                    // "All"
+  EXPECT_EQ(ClickFocus(Strip(3, 40000), 0)->focusSample, 40000u - 2250);           // 10:1
+  EXPECT_EQ(ClickFocus(Strip(3, 89999), 449)->focusSample, 90000u - 4500 + 4490);  // held at the end
+  EXPECT_EQ(ClickFocus(Strip(3, 40000), 0)->zoomIndex, 3);
+  EXPECT_FALSE(ClickFocus(Strip(3, 40000), 450));
+  EXPECT_FALSE(ClickFocus(StripPointer{}, 10));
+
+  TapeFileList files;
+  for (auto [header, end] : {std::pair{100u, 200u}, std::pair{300u, 400u}}) {
+    TapeFile* f = files.AppendNew();
+    f->headerPos = header;
+    f->endPos = end;
+  }
+  EXPECT_EQ(FileAtSample(files, 100), 0u);
+  EXPECT_EQ(FileAtSample(files, 400), 1u);
+  EXPECT_EQ(FileAtSample(files, 250), std::nullopt);
+}
+
 }  // namespace
 }  // namespace bitloom

@@ -107,12 +107,18 @@ TEST_F(SaveExportTest, SeveralFilesGoIntoAFolderAndAnExistingOneIsConfirmedFirst
   EXPECT_FALSE(fs::exists(folder / "A.txt"));
 
   // "No" keeps the existing file; the other is written.
+  std::vector<std::string> asked;
+  auto answer = [&](int button) {
+    hb->ScriptModal(res::kReplaceDialog, [&, button](ui::Dialog& d) {
+      asked.push_back(hb->Control(d, res::replacing::kQuestion).text);
+      ASSERT_TRUE(hb->Click(d, button));
+    });
+  };
   hb->AnswerFolderDialog(folder.string());
-  hb->AnswerMessageBox(ui::MessageResult::No);
+  answer(res::replacing::kNo);
   SaveWith(choose);
-  ASSERT_EQ(hb->messageBoxes.size(), 1u);
-  EXPECT_EQ(hb->messageBoxes[0].text, "GAME01.txt\nis there already. Replace it?");
-  EXPECT_EQ(hb->messageBoxes[0].buttons, ui::MessageButtons::YesNo);
+  EXPECT_EQ(asked, (std::vector<std::string>{"GAME01.txt\nis there already. Replace it?"}));
+  EXPECT_TRUE(hb->messageBoxes.empty());
   EXPECT_EQ(ReadAll(folder / "GAME01.txt"), "older");
   const std::string analysis = ReadAll(folder / "A.txt");
   EXPECT_EQ(analysis.substr(analysis.size() - 7), "all ok\r");
@@ -121,18 +127,47 @@ TEST_F(SaveExportTest, SeveralFilesGoIntoAFolderAndAnExistingOneIsConfirmedFirst
             "Saved 1 file as an analysis, into\n" + folder.string() + "\n1 file already there kept");
 
   // "Yes" replaces it; the folder dialog now starts where the last save went.
-  hb->messageBoxes.clear();
+  asked.clear();
   hb->AnswerFolderDialog(folder.string());
-  hb->AnswerMessageBox(ui::MessageResult::Yes);
+  answer(res::replacing::kYes);
+  answer(res::replacing::kYes);
   SaveWith(choose);
   EXPECT_EQ(hb->folderDialogs.back().initialFolder, folder.string());
-  EXPECT_EQ(hb->messageBoxes.size(), 2u);  // both are there now
-  hb->messageBoxes.clear();
+  EXPECT_EQ(asked.size(), 2u);  // both are there now
   ASSERT_EQ(savedBoxes.size(), 2u);
   EXPECT_EQ(savedBoxes[1].text, "Saved 2 files, each as an analysis, into\n" + folder.string());
   const std::string system = ReadAll(folder / "GAME01.txt");
   EXPECT_NE(system.find("SYSTEM tape 55h name 'GAME01'\r"), std::string::npos) << system;
   EXPECT_TRUE(hb->fileDialogs.empty());
+
+  // "Yes to all" and "No to all" answer for the rest; Cancel stops.
+  struct Case {
+    int button;
+    std::size_t questions;
+    const char* gameText;  // what GAME01.txt holds afterwards
+    bool boxShown;
+  };
+  const Case cases[] = {
+      {res::replacing::kNoToAll, 1, "older", true},
+      {res::replacing::kYesToAll, 1, nullptr, true},
+      {res::replacing::kCancel, 1, "older", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    std::ofstream(folder / "A.txt") << "older";
+    std::ofstream(folder / "GAME01.txt") << "older";
+    asked.clear();
+    savedBoxes.clear();
+    hb->AnswerFolderDialog(folder.string());
+    answer(c.button);
+    SaveWith(choose);
+    EXPECT_EQ(asked.size(), c.questions);
+    EXPECT_EQ(ReadAll(folder / "A.txt") == "older", c.button != res::replacing::kYesToAll);
+    if (c.gameText) {
+      EXPECT_EQ(ReadAll(folder / "GAME01.txt"), c.gameText);
+    }
+    EXPECT_EQ(savedBoxes.size(), c.boxShown ? 1u : 0u);
+  }
 }
 
 }  // namespace

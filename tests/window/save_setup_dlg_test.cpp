@@ -133,8 +133,10 @@ TEST_F(SaveSetupDlgTest, AKindOrSpeedIsUsableOnlyWhenEveryChosenFileCanTakeIt) {
       {{2},
        {setup::kKindCas, setup::kKindCmd, setup::kKindDisasm, setup::kKindDat, setup::kKindAnalysis,
         setup::kKindWav, setup::kConvertL2, setup::kConvertHi}},
+      // Level I among the chosen stays Level I: the others still convert.
       {{0, 3},
-       {setup::kKindCas, setup::kKindBasAscii, setup::kKindDat, setup::kKindAnalysis, setup::kKindWav}},
+       {setup::kKindCas, setup::kKindBasAscii, setup::kKindDat, setup::kKindAnalysis, setup::kKindWav,
+        setup::kConvertL2, setup::kConvertHi}},
       {{3, 4}, {setup::kKindCas, setup::kKindDat, setup::kKindAnalysis, setup::kKindWav, setup::kConvertL1}},
       {{}, {setup::kKindCas, setup::kKindWav}},
   };

@@ -14,6 +14,9 @@ constexpr const char* kViaOpen = "No TRS-80 tape header detected\nfragments are 
 constexpr const char* kViaDrop = "No header detected";
 
 const std::vector<std::string> kSampleFiles = {"file 1", "file 2", "file 3"};
+// The selector shows what each tape holds beside the name, which stays "file N".
+const std::vector<std::string> kSampleEntries = {"file 1  'S' 6 lines", "file 2  'SAMPLE' entry 7000h",
+                                                 "file 3  5 lines"};
 
 class LoadTest : public WindowTest {
  protected:
@@ -26,7 +29,7 @@ class LoadTest : public WindowTest {
   void ExpectSampleLoaded(const std::string& path) {
     EXPECT_EQ(dlg->GetWindowText(), "Bitloom - " + std::string(NamePart(path)));
     EXPECT_EQ(dlg->wavPath(), path);
-    EXPECT_EQ(C(ids::kFileSelector).items, kSampleFiles);
+    EXPECT_EQ(C(ids::kFileSelector).items, kSampleEntries);
     EXPECT_EQ(C(ids::kFileSelector).selection, 0);
     ASSERT_EQ(dlg->files().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(dlg->files().Nth(i)->name, kSampleFiles[i]);
@@ -101,7 +104,7 @@ TEST_F(LoadTest, CancellingOpenOrDroppingTwoFilesChangesNothing) {
   EXPECT_EQ(dlg->recording().samples.data(), samples);
   EXPECT_EQ(C(ids::kWaveStrip).imageSets, imageSets);
   EXPECT_TRUE(C(ids::kFilter).checked);
-  EXPECT_EQ(C(ids::kFileSelector).items, kSampleFiles);
+  EXPECT_EQ(C(ids::kFileSelector).items, kSampleEntries);
   EXPECT_EQ(dlg->GetWindowText(), "Bitloom - sample.wav");
 }
 
@@ -180,7 +183,7 @@ TEST_F(LoadTest, TheCommandLineNamesTheFileQuotedUnquotedOrByAPattern) {
     EXPECT_TRUE(hb->exitStatuses.empty());
     EXPECT_EQ(dlg->GetWindowText(), c.title);
     EXPECT_EQ(dlg->wavPath(), c.path);
-    EXPECT_EQ(C(ids::kFileSelector).items, kSampleFiles);
+    EXPECT_EQ(C(ids::kFileSelector).items, kSampleEntries);
   }
 }
 

@@ -164,8 +164,14 @@ TEST_F(WindowTest, RescueDecodingReloadsTheRecordingWithTheOtherDecoder) {
   }
   EXPECT_EQ(dlg->currentFile(), dlg->files().head());
   EXPECT_EQ(hb->Control(*dlg, ids::kFileSelector).items.size(), 3u);
+  // The decoder in use shows in the title and closes the analysis.
+  const std::string plainTitle = "Bitloom - " + std::filesystem::path(path).filename().string();
+  EXPECT_EQ(dlg->GetWindowText(), plainTitle + " (rescue)");
+  EXPECT_EQ(hb->Control(*dlg, ids::kContentList).items.back(), "read by the rescue decoder");
   hb->ChooseSystemMenu(*dlg, res::kRescueCommand);
   EXPECT_EQ(dlg->files().head()->decoder, DecoderKind::Rules);
+  EXPECT_EQ(dlg->GetWindowText(), plainTitle);
+  EXPECT_EQ(hb->Control(*dlg, ids::kContentList).items.back(), "all ok");
 }
 
 TEST(TapeApp, ARescueFlagFirstStartsTheWindowWithTheRescueDecoder) {

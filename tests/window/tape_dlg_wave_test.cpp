@@ -309,9 +309,13 @@ TEST_F(NavigationTest, ResizedTheStripAndListTakeTheRoomAndClicksStillFindTheirC
   const ui::Rect open = C(ids::kOpen).geometry;
   hb->Resize(*dlg, {base.width + 600, base.height + 400});
   EXPECT_EQ(C(ids::kContentList).geometry.width, list.width + 600);
-  EXPECT_EQ(C(ids::kContentList).geometry.height, list.height + 400);
+  // A third of the extra height goes to the strip, the rest to the list below it.
+  EXPECT_EQ(C(ids::kContentList).geometry.height, list.height + 400 - 133);
+  EXPECT_EQ(C(ids::kContentList).geometry.y, list.y + 133);
   EXPECT_EQ(C(ids::kWaveStrip).geometry.width, strip.width + 600);
-  EXPECT_EQ(C(ids::kWaveStrip).geometry.height, strip.height);
+  EXPECT_EQ(C(ids::kWaveStrip).geometry.height, strip.height + 133);
+  EXPECT_EQ(C(ids::kWaveScroll).geometry.y,
+            C(ids::kWaveStrip).geometry.y + C(ids::kWaveStrip).geometry.height + 3);
   EXPECT_EQ(C(ids::kZoom).geometry.x, zoom.x + 600);  // the right-hand column moves along
   EXPECT_EQ(C(ids::kOpen).geometry.x, open.x);
   // Column 300 of the canvas, wherever the scaled strip shows it.

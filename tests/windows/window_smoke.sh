@@ -16,7 +16,10 @@
 # dialog, whose proposed name in the recording's folder is taken as it is) by
 # keyboard; it must hold the sample's raw bytes, as bitloom-cli.exe saves them
 # under the name it proposes too. Saved once more, the save dialog asks before
-# it replaces the file.
+# it replaces the file. Then, on the right-click menu, Copy puts the
+# selected line on the clipboard, as Ctrl+A and Ctrl+C put every line; the
+# wheel over the strip zooms in; F1 opens the about box. Last
+# bitloom-cli.exe scans a wildcard that the shell leaves to it.
 #   window_smoke.sh bitloom.exe bitloom-smoke.exe bitloom-cli.exe SAMPLE.wav LONG.wav OUTPUT_DIR
 set -u
 shipped=$(readlink -f "$1")
@@ -97,7 +100,7 @@ BITLOOM_SMOKE_STEPS=$(winpath "$steps") launch "$scripted" "^Bitloom - $name\$" 
 step_shot() { import -window root "$out/win32_step$1.png" || fail "screenshot of step $1"; }
 run_steps step_shot
 expect 0 "title: Bitloom - $name"
-expect 0 "files: [file 1] [file 2] [file 3]"
+expect 0 "files: [file 1  'S' 6 lines] [file 2  'SAMPLE' entry 7000h] [file 3  5 lines]"
 expect 0 "tabs: [Binary] [Analysis] [Basic]"
 expect 0 "status: OK L2 BAS"
 expect 1 "status: OK HI SYS"
@@ -138,6 +141,7 @@ grep -qF "tab: Basic" "$steps/state-0.txt" || fail "long listing: not on the lis
 [ "$(state 0 lines)" -ge 245 ] || fail "long listing: $(state 0 lines) lines, not the program's 245"
 read -r tw th <<<"$(state 0 client)"
 template_strip=$(state 0 strip)  # the main window's, at its template size
+template_list=$(state 0 list)
 list=$(on_screen "$(state 0 list)" "$tw" "$th")
 shot long_top
 region long_top "$list"
@@ -312,5 +316,45 @@ cmp "$cas" "$out/reference.cas" || fail "the saved CAS is not what bitloom-cli.e
 printf 'an older file' >"$cas"
 save_once win32_save_dialog_again '^Open \(file to save to\)$'
 cmp "$cas" "$out/reference.cas" || fail "the replaced CAS is not what bitloom-cli.exe saves"
+# The right-click menu (the desktop here has no system menu to offer): its
+# Copy takes the selected lines, as Ctrl+C does after Ctrl+A; F1 opens the
+# about box.
+require_tools xclip
+read -r lx ly lw lh <<<"$(on_screen "$template_list" "$tw" "$th")"
+xdotool mousemove $(( lx + 60 )) $(( ly + 6 )) click 1
+sleep 0.3
+xdotool mousemove $(( lx + 60 )) $(( ly + 6 )) click 3
+sleep 0.6
+import -window root "$out/win32_context_menu.png" || fail "screenshot of the right-click menu"
+xdotool key Down Return
+sleep 0.5
+first_line=$(wine "$cli" show "$(winpath "$tapes/$name")" | tr -d '\r' | head -n 1)
+[ "$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')" = "$first_line" ] ||
+  fail "the right-click menu's Copy did not put the selected line \"$first_line\" on the clipboard"
+xdotool mousemove $(( lx + 60 )) $(( ly + 6 )) click 1 key ctrl+a key ctrl+c
+sleep 0.5
+wine "$cli" show "$(winpath "$tapes/$name")" | tr -d '\r' >"$out/win32_expected_copy.txt"
+xclip -o -selection clipboard 2>/dev/null | tr -d '\r' >"$out/win32_copied.txt"
+[ -s "$out/win32_copied.txt" ] && diff <(sed -e '$a\' "$out/win32_copied.txt") "$out/win32_expected_copy.txt" >/dev/null ||
+  fail "Ctrl+A, Ctrl+C did not copy the list's lines (see win32_copied.txt)"
+shot win32_lines_selected
+# The wheel over the strip zooms in around the pointer.
+region win32_lines_selected "$strip"
+read -r sx sy sw sh <<<"$strip"
+xdotool mousemove $(( sx + sw / 2 )) $(( sy + sh / 2 )) click 4
+sleep 0.6
+shot win32_wheel_zoomed
+region win32_wheel_zoomed "$strip"
+differ win32_lines_selected win32_wheel_zoomed || fail "the wheel over the strip did not zoom in"
+xdotool windowfocus --sync "$win" key F1
+about=$(wait_window '^About Bitloom$' 10) || fail "F1 opened no about box"
+xdotool windowfocus --sync "$about" key Return
+wait_gone '^About Bitloom$' 5 || fail "OK did not close the about box opened by F1"
 close_window "^Bitloom - $name\$" " on the sample"
+
+# The Windows shell leaves wildcards to the program: bitloom-cli.exe expands them.
+cp "$sample" "$tapes/second copy.wav"
+scanned=$(wine "$cli" scan "$(winpath "$tapes")\\*.WAV" 2>&1 | tr -d '\r')
+[ "$(grep -c '^==> ' <<<"$scanned")" = 2 ] || fail "scan of *.WAV did not list the folder's two recordings: $scanned"
+grep -qF "second copy.wav <==" <<<"$scanned" || fail "the expanded names lack the one with a blank: $scanned"
 echo "PASS: $(stat -c %s "$cas") bytes saved as $proposal; screenshots in $out"

@@ -40,6 +40,7 @@ class HeadlessBackend::ControlImpl : public ControlPeer {
   int AddItem(std::string_view text) override {
     state.items.emplace_back(text);
     state.itemSelected.push_back(false);
+    state.itemMarks.emplace_back();
     return static_cast<int>(state.items.size()) - 1;
   }
   int InsertItem(int index, std::string_view text) override {
@@ -47,6 +48,7 @@ class HeadlessBackend::ControlImpl : public ControlPeer {
     if (index < 0 || index > ItemCount()) return -1;
     state.items.insert(state.items.begin() + index, std::string(text));
     state.itemSelected.insert(state.itemSelected.begin() + index, false);
+    state.itemMarks.insert(state.itemMarks.begin() + index, {});
     if (state.selection >= index) ++state.selection;
     return index;
   }
@@ -54,6 +56,7 @@ class HeadlessBackend::ControlImpl : public ControlPeer {
     if (index < 0 || index >= ItemCount()) return -1;
     state.items.erase(state.items.begin() + index);
     state.itemSelected.erase(state.itemSelected.begin() + index);
+    state.itemMarks.erase(state.itemMarks.begin() + index);
     if (state.selection == index) {
       state.selection = -1;
     } else if (state.selection > index) {
@@ -64,6 +67,7 @@ class HeadlessBackend::ControlImpl : public ControlPeer {
   void ClearItems() override {
     state.items.clear();
     state.itemSelected.clear();
+    state.itemMarks.clear();
     state.selection = -1;
     state.topIndex = 0;
   }
@@ -81,6 +85,14 @@ class HeadlessBackend::ControlImpl : public ControlPeer {
   }
   bool IsItemSelected(int index) const override {
     return index >= 0 && index < ItemCount() && state.itemSelected[static_cast<std::size_t>(index)];
+  }
+  void SetItemMarks(int index, std::span<const TextMark> marks) override {
+    if (index >= 0 && index < ItemCount())
+      state.itemMarks[static_cast<std::size_t>(index)].assign(marks.begin(), marks.end());
+  }
+  std::vector<TextMark> ItemMarks(int index) const override {
+    return index >= 0 && index < ItemCount() ? state.itemMarks[static_cast<std::size_t>(index)]
+                                             : std::vector<TextMark>{};
   }
   void SetHorizontalExtent(int pixels) override { state.horizontalExtent = pixels; }
   int HorizontalExtent() const override { return state.horizontalExtent; }
@@ -112,6 +124,7 @@ class HeadlessBackend::ControlImpl : public ControlPeer {
 
   ControlState state;
   bool focusRequested = false;
+  int anchor = 0;  // where a Shift-click extends from
 
  private:
   HeadlessBackend& backend_;
@@ -149,6 +162,9 @@ class HeadlessBackend::Window : public DialogPeer {
   bool HasSystemMenu() const override { return (dialog_.Template().style & kDialogSysMenu) != 0; }
   void AppendSystemMenuItem(unsigned command, std::string_view text) override {
     systemMenu_.push_back({command, std::string(text)});
+  }
+  void AppendContextMenuItem(unsigned command, std::string_view text) override {
+    contextMenu_.push_back({command, std::string(text)});
   }
   void CheckSystemMenuItem(unsigned command, bool checked) override {
     for (SystemMenuItem& item : systemMenu_) {
@@ -194,6 +210,7 @@ class HeadlessBackend::Window : public DialogPeer {
 
   std::vector<std::unique_ptr<ControlImpl>> controls_;
   std::vector<SystemMenuItem> systemMenu_;
+  std::vector<SystemMenuItem> contextMenu_;
   const IconResource* icon_ = nullptr;
 
  private:
@@ -292,6 +309,10 @@ const std::vector<SystemMenuItem>& HeadlessBackend::SystemMenu(const Dialog& dia
   return WindowOf(dialog).systemMenu_;
 }
 
+const std::vector<SystemMenuItem>& HeadlessBackend::ContextMenu(const Dialog& dialog) {
+  return WindowOf(dialog).contextMenu_;
+}
+
 const IconResource* HeadlessBackend::Icon(const Dialog& dialog) { return WindowOf(dialog).icon_; }
 
 std::vector<const ControlState*> HeadlessBackend::Controls(const Dialog& dialog) {
@@ -385,6 +406,49 @@ void HeadlessBackend::DropFiles(Dialog& dialog, const std::vector<std::string>& 
 
 void HeadlessBackend::ChooseSystemMenu(Dialog& dialog, unsigned command) {
   dialog.DispatchSysCommand(command, 0);
+}
+
+void HeadlessBackend::ChooseContextMenu(Dialog& dialog, unsigned command) {
+  dialog.DispatchSysCommand(command, 0);
+}
+
+void HeadlessBackend::Wheel(Dialog& dialog, Point client, int notches, bool shift) {
+  dialog.DispatchMouseWheel(client, notches, shift);
+}
+void HeadlessBackend::LeftClick(Dialog& dialog, Point client) { dialog.DispatchLeftClick(client); }
+void HeadlessBackend::LeftDrag(Dialog& dialog, Point from, Point to) { dialog.DispatchLeftDrag(from, to); }
+
+bool HeadlessBackend::ClickLine(Dialog& dialog, int id, int line, bool ctrl, bool shift) {
+  ControlImpl* c = WindowOf(dialog).Find(id);
+  if (!c || !c->state.enabled || c->kind() != ControlKind::ListBox || line < 0 || line >= c->ItemCount())
+    return false;
+  if (shift) {
+    for (int i = 0; i < c->ItemCount(); ++i)
+      c->SetItemSelected(i, i >= std::min(c->anchor, line) && i <= std::max(c->anchor, line));
+  } else if (ctrl) {
+    c->SetItemSelected(line, !c->IsItemSelected(line));
+    c->anchor = line;
+  } else {
+    for (int i = 0; i < c->ItemCount(); ++i) c->SetItemSelected(i, i == line);
+    c->anchor = line;
+  }
+  dialog.DispatchSelChange(id);
+  return true;
+}
+
+bool HeadlessBackend::PressCtrlA(Dialog& dialog, int id) {
+  ControlImpl* c = WindowOf(dialog).Find(id);
+  if (!c || !c->state.enabled || c->kind() != ControlKind::ListBox) return false;
+  for (int i = 0; i < c->ItemCount(); ++i) c->SetItemSelected(i, true);
+  dialog.DispatchSelChange(id);
+  return true;
+}
+
+bool HeadlessBackend::PressCtrlC(Dialog& dialog, int id) {
+  ControlImpl* c = WindowOf(dialog).Find(id);
+  if (!c || !c->state.enabled || c->kind() != ControlKind::ListBox) return false;
+  dialog.DispatchCopy(id);
+  return true;
 }
 
 void HeadlessBackend::PressEscape(Dialog& dialog) { dialog.DispatchClick(kIdCancel); }

@@ -27,7 +27,8 @@ struct ControlState {
   bool checked = false;
   std::vector<std::string> items;
   int selection = -1;
-  std::vector<bool> itemSelected;  // extended selection
+  std::vector<bool> itemSelected;                // extended selection
+  std::vector<std::vector<TextMark>> itemMarks;  // by item; empty: plain
   int horizontalExtent = 0;
   bool listFont = false;
   int topIndex = 0;  // list box: the first line shown
@@ -86,6 +87,7 @@ class HeadlessBackend : public Backend {
   std::optional<std::string> ShowFileDialog(const FileDialogOptions& options) override;
   std::optional<std::string> ShowFolderDialog(const FolderDialogOptions& options) override;
   int TextWidthInListFont(std::string_view text) override;
+  void SetClipboardText(std::string_view text) override { clipboard = std::string(text); }
   void ExitProcess(int status) override;
 
   // Scripts. Unscripted boxes answer their first button, file and folder
@@ -106,12 +108,15 @@ class HeadlessBackend : public Backend {
   std::vector<FolderDialogOptions> folderDialogs;
   std::vector<int> exitStatuses;
   int listCharWidth = 8;
+  std::string clipboard;  // the last text copied
   DialogBaseUnits baseUnits;
 
   // The window of a dialog.
   ControlState& Control(const Dialog& dialog, int id);
   bool HasWindow(const Dialog& dialog) const;
   const std::vector<SystemMenuItem>& SystemMenu(const Dialog& dialog);
+  // The right-click menu's own entries.
+  const std::vector<SystemMenuItem>& ContextMenu(const Dialog& dialog);
   const IconResource* Icon(const Dialog& dialog);
   std::vector<const ControlState*> Controls(const Dialog& dialog);  // in template order
 
@@ -131,6 +136,18 @@ class HeadlessBackend : public Backend {
   void Resize(Dialog& dialog, Size client);
   void DropFiles(Dialog& dialog, const std::vector<std::string>& paths);
   void ChooseSystemMenu(Dialog& dialog, unsigned command);
+  // The right-click menu: an entry of its own, or of the system menu.
+  void ChooseContextMenu(Dialog& dialog, unsigned command);
+  // The mouse, in dialog client pixels.
+  void Wheel(Dialog& dialog, Point client, int notches, bool shift = false);
+  void LeftClick(Dialog& dialog, Point client);
+  void LeftDrag(Dialog& dialog, Point from, Point to);
+  // A list box of the program's own drawing: a click on a line selects it
+  // alone, with Ctrl it toggles, with Shift it extends from the anchor;
+  // Ctrl+A selects every line and Ctrl+C asks the dialog to copy.
+  bool ClickLine(Dialog& dialog, int id, int line, bool ctrl = false, bool shift = false);
+  bool PressCtrlA(Dialog& dialog, int id);
+  bool PressCtrlC(Dialog& dialog, int id);
   void PressEscape(Dialog& dialog);
   void PressEnter(Dialog& dialog);  // the default button, when enabled
   void CloseBox(Dialog& dialog);

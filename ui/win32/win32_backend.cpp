@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "ui/services.h"
@@ -108,11 +110,18 @@ class Win32DialogPeer : public DialogPeer {
       AppendMenuW(menu, MF_STRING, command, Wide(text).c_str());
       systemCommands_.push_back(command);
     }
+    menuItems_.push_back({command, std::string(text), false});
   }
   void CheckSystemMenuItem(unsigned command, bool checked) override {
     if (HMENU menu = GetSystemMenu(hwnd_, FALSE)) {
       CheckMenuItem(menu, command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     }
+    for (MenuItem& item : menuItems_) {
+      if (item.command == command && !item.text.empty()) item.checked = checked;
+    }
+  }
+  void AppendContextMenuItem(unsigned command, std::string_view text) override {
+    contextItems_.push_back({command, std::string(text), false});
   }
   void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
     PostMessageW(hwnd_, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
@@ -134,6 +143,7 @@ class Win32DialogPeer : public DialogPeer {
         if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
         break;
       }
+      if (OwnKey(msg) || OwnMouse(msg)) continue;
       if (!IsDialogMessageW(hwnd_, &msg)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
@@ -206,6 +216,7 @@ class Win32DialogPeer : public DialogPeer {
           return FALSE;
         dialog_.DispatchSysCommand(static_cast<unsigned>(wParam), lParam);
         return TRUE;
+      case WM_CONTEXTMENU: ShowContextMenu(lParam); return TRUE;
       case WM_LBUTTONDBLCLK:
         dialog_.DispatchDoubleClick({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
         return TRUE;
@@ -232,6 +243,119 @@ class Win32DialogPeer : public DialogPeer {
   }
 
  private:
+  struct MenuItem {
+    unsigned command = 0;
+    std::string text;  // empty: a separator
+    bool checked = false;
+  };
+
+  // Without a system menu on the desktop (Wine under a Linux window manager)
+  // its entries are offered on a right click too, the window's own first.
+  void ShowContextMenu(LPARAM at) {
+    std::vector<MenuItem> items = contextItems_;
+    if (!items.empty() && !menuItems_.empty()) items.push_back({});
+    items.insert(items.end(), menuItems_.begin(), menuItems_.end());
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].text.empty()) {
+        if (i != 0 && !items[i - 1].text.empty()) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      } else {
+        AppendMenuW(menu, MF_STRING | (items[i].checked ? MF_CHECKED : 0), i + 1,
+                    Wide(items[i].text).c_str());
+      }
+    }
+    POINT p{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    if (at == -1) GetCursorPos(&p);  // from the keyboard
+    const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, p.x, p.y, 0, hwnd_, nullptr);
+    DestroyMenu(menu);
+    if (chosen > 0 && static_cast<std::size_t>(chosen) <= items.size())
+      dialog_.DispatchSysCommand(items[static_cast<std::size_t>(chosen) - 1].command, 0);
+  }
+
+  // Keys the dialog manager would swallow: F1 (the first entry of ours: About),
+  // and Ctrl+A and Ctrl+C in a list box.
+  bool OwnKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN) return false;
+    if (msg.wParam == VK_F1) {
+      for (const MenuItem& item : menuItems_) {
+        if (!item.text.empty()) {
+          dialog_.DispatchSysCommand(item.command, 0);
+          return true;
+        }
+      }
+      return false;
+    }
+    if (GetKeyState(VK_CONTROL) >= 0 || (msg.wParam != 'A' && msg.wParam != 'C')) return false;
+    Win32Control* list = Find(msg.hwnd);
+    if (!list || list->kind() != ControlKind::ListBox) return false;
+    if (msg.wParam == 'A') {
+      if (!(GetWindowLongW(msg.hwnd, GWL_STYLE) & LBS_EXTENDEDSEL)) return false;
+      SendMessageW(msg.hwnd, LB_SETSEL, TRUE, -1);
+      dialog_.DispatchSelChange(list->id());
+    } else {
+      dialog_.DispatchCopy(list->id());
+    }
+    return true;
+  }
+
+  // The wheel, clicks and drags over a picture (the strip) reach the dialog
+  // in its client pixels; the wheel is taken from whoever has the focus.
+  bool OwnMouse(const MSG& msg) {
+    if (msg.message != WM_MOUSEWHEEL && msg.message != WM_LBUTTONDOWN && msg.message != WM_MOUSEMOVE &&
+        msg.message != WM_LBUTTONUP)
+      return false;
+    if (msg.hwnd != hwnd_ && GetParent(msg.hwnd) != hwnd_) return false;
+    POINT p = msg.pt;
+    ScreenToClient(hwnd_, &p);
+    const Point client{p.x, p.y};
+    const bool overPicture = PictureAt(client);
+    switch (msg.message) {
+      case WM_MOUSEWHEEL: {
+        if (!overPicture) return false;
+        const int notches = GET_WHEEL_DELTA_WPARAM(msg.wParam) / WHEEL_DELTA;
+        if (notches != 0)
+          dialog_.DispatchMouseWheel(client, notches, (GET_KEYSTATE_WPARAM(msg.wParam) & MK_SHIFT) != 0);
+        return true;
+      }
+      case WM_LBUTTONDOWN:
+        if (overPicture) press_ = {true, false, client, client};
+        return false;
+      case WM_MOUSEMOVE:
+        if (press_.down && (msg.wParam & MK_LBUTTON)) {
+          constexpr int kDragSlop = 3;
+          if (!press_.dragging && (std::abs(client.x - press_.start.x) > kDragSlop ||
+                                   std::abs(client.y - press_.start.y) > kDragSlop))
+            press_.dragging = true;
+          if (press_.dragging && (client.x != press_.last.x || client.y != press_.last.y)) {
+            dialog_.DispatchLeftDrag(press_.last, client);
+            press_.last = client;
+          }
+        }
+        return false;
+      default: {  // WM_LBUTTONUP
+        const bool click = press_.down && !press_.dragging;
+        press_.down = false;
+        if (click && overPicture) dialog_.DispatchLeftClick(client);
+        return false;
+      }
+    }
+  }
+  bool PictureAt(Point client) {
+    for (auto& c : controls_) {
+      if (c->kind() != ControlKind::StaticBitmap) continue;
+      const Rect r = c->Geometry();
+      if (client.x >= r.x && client.x < r.x + r.width && client.y >= r.y && client.y < r.y + r.height)
+        return true;
+    }
+    return false;
+  }
+  struct Press {
+    bool down = false;
+    bool dragging = false;
+    Point start, last;
+  };
+
   struct Growing {
     HWND control;
     std::uint32_t grow;
@@ -264,6 +388,9 @@ class Win32DialogPeer : public DialogPeer {
   std::vector<Growing> growing_;
   std::vector<std::unique_ptr<Win32Control>> controls_;
   std::vector<UINT_PTR> systemCommands_;
+  std::vector<MenuItem> menuItems_;
+  std::vector<MenuItem> contextItems_;
+  Press press_;
   std::vector<HICON> icons_;
   std::string title_;
   bool ended_ = false;
@@ -407,6 +534,27 @@ class Win32Backend : public Backend {
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return size.cx;
+  }
+
+  void SetClipboardText(std::string_view text) override {
+    std::wstring w;
+    for (wchar_t c : Wide(text)) {
+      if (c == L'\n') w += L'\r';
+      w += c;
+    }
+    if (!OpenClipboard(nullptr)) return;
+    EmptyClipboard();
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * sizeof(wchar_t))) {
+      if (void* to = GlobalLock(block)) {
+        std::memcpy(to, w.c_str(), (w.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(block);
+        // The clipboard owns the block once it takes it.
+        if (!SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
+      } else {
+        GlobalFree(block);
+      }
+    }
+    CloseClipboard();
   }
 
   void ExitProcess(int status) override {

@@ -114,7 +114,10 @@ class ComboControl : public ItemsControl {
 
 class ListControl : public ItemsControl {
  public:
-  ListControl(Dialog& d, const ControlTemplate& t, HWND h) : ItemsControl(d, t, h, kListMessages) {}
+  ListControl(Dialog& d, const ControlTemplate& t, HWND h) : ItemsControl(d, t, h, kListMessages) {
+    marks_.resize(static_cast<std::size_t>(ItemCount()));
+  }
+  bool ownerDrawn() const { return (GetWindowLongW(hwnd_, GWL_STYLE) & LBS_OWNERDRAWFIXED) != 0; }
   void SetItemSelected(int index, bool on) override {
     if (index >= 0 && index < ItemCount()) Send(LB_SETSEL, on ? TRUE : FALSE, index);
   }
@@ -130,6 +133,76 @@ class ListControl : public ItemsControl {
   void UseListFont() override {
     Send(WM_SETFONT, reinterpret_cast<WPARAM>(ListFont()), FALSE);
     listFont_ = true;
+    if (ownerDrawn()) {
+      // Lines drawn by us are as high as the list font's.
+      HDC dc = GetDC(hwnd_);
+      HGDIOBJ old = SelectObject(dc, ListFont());
+      TEXTMETRICW metrics{};
+      GetTextMetricsW(dc, &metrics);
+      SelectObject(dc, old);
+      ReleaseDC(hwnd_, dc);
+      Send(LB_SETITEMHEIGHT, 0, MAKELPARAM(std::max<LONG>(1, metrics.tmHeight), 0));
+    }
+  }
+  int AddItem(std::string_view text) override {
+    const int index = ItemsControl::AddItem(text);
+    if (index >= 0) marks_.insert(marks_.begin() + std::min<std::size_t>(index, marks_.size()), {});
+    return index;
+  }
+  int InsertItem(int index, std::string_view text) override {
+    const int at = ItemsControl::InsertItem(index, text);
+    if (at >= 0) marks_.insert(marks_.begin() + std::min<std::size_t>(at, marks_.size()), {});
+    return at;
+  }
+  int DeleteItem(int index) override {
+    const int left = ItemsControl::DeleteItem(index);
+    if (left >= 0 && static_cast<std::size_t>(index) < marks_.size()) marks_.erase(marks_.begin() + index);
+    return left;
+  }
+  void ClearItems() override {
+    ItemsControl::ClearItems();
+    marks_.clear();
+  }
+  void SetItemMarks(int index, std::span<const TextMark> marks) override {
+    if (index < 0 || static_cast<std::size_t>(index) >= marks_.size()) return;
+    marks_[static_cast<std::size_t>(index)].assign(marks.begin(), marks.end());
+    RECT r{};
+    if (Send(LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)) != LB_ERR)
+      InvalidateRect(hwnd_, &r, FALSE);
+  }
+  std::vector<TextMark> ItemMarks(int index) const override {
+    return index >= 0 && static_cast<std::size_t>(index) < marks_.size()
+               ? marks_[static_cast<std::size_t>(index)]
+               : std::vector<TextMark>{};
+  }
+  // The content view's lines: selected ones highlighted, marked parts in colour.
+  bool OnDrawItem(const DRAWITEMSTRUCT& item) override {
+    if (!ownerDrawn()) return false;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    if (item.itemID == static_cast<UINT>(-1)) return true;
+    const std::wstring line = Wide(ItemText(static_cast<int>(item.itemID)));
+    HGDIOBJ old = SelectObject(item.hDC, listFont_ ? ListFont() : reinterpret_cast<HFONT>(Send(WM_GETFONT)));
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    const int x = item.rcItem.left + 2;
+    TextOutW(item.hDC, x, item.rcItem.top, line.c_str(), static_cast<int>(line.size()));
+    SIZE one{};
+    GetTextExtentPoint32W(item.hDC, L" ", 1, &one);
+    if (item.itemID < marks_.size()) {
+      for (const TextMark& m : marks_[item.itemID]) {
+        const int end =
+            m.end < 0 ? static_cast<int>(line.size()) : std::min<int>(m.end, static_cast<int>(line.size()));
+        if (m.begin >= end) continue;
+        const COLORREF fault = selected ? RGB(255, 200, 200) : RGB(200, 0, 0);
+        const COLORREF doubt = selected ? RGB(255, 190, 255) : RGB(190, 0, 190);
+        SetTextColor(item.hDC, m.colour == TextColour::Fault ? fault : doubt);
+        TextOutW(item.hDC, x + m.begin * one.cx, item.rcItem.top, line.c_str() + m.begin, end - m.begin);
+      }
+    }
+    SelectObject(item.hDC, old);
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
+    return true;
   }
   bool UsesListFont() const override { return listFont_; }
   int TopIndex() const override { return std::max(0, static_cast<int>(Send(LB_GETTOPINDEX))); }
@@ -158,6 +231,7 @@ class ListControl : public ItemsControl {
 
  private:
   bool listFont_ = false;
+  std::vector<std::vector<TextMark>> marks_;
 };
 
 class TabsControl : public Win32Control {

@@ -96,9 +96,11 @@ ItemStyle StyleOf(const ControlTemplate& c) {
     case ControlKind::ListBox:
       s.atom = kListBox;
       // Notify always: a double click on a line is heard whatever the template.
-      s.style = LBS_NOTIFY | WS_TABSTOP | (has(kStyleExtendedSel) ? LBS_EXTENDEDSEL : 0) |
-                (has(kStyleNoSel) ? LBS_NOSEL : 0) | (has(kStyleVScroll) ? WS_VSCROLL : 0) |
-                (has(kStyleHScroll) ? WS_HSCROLL : 0) |
+      // A list "without selection" (the content view) still shows the lines
+      // the user picks to copy them, and draws them itself in colour.
+      s.style = LBS_NOTIFY | WS_TABSTOP | (has(kStyleExtendedSel) || has(kStyleNoSel) ? LBS_EXTENDEDSEL : 0) |
+                (has(kStyleNoSel) ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : 0) |
+                (has(kStyleVScroll) ? WS_VSCROLL : 0) | (has(kStyleHScroll) ? WS_HSCROLL : 0) |
                 (has(kStyleNoIntegralHeight) ? LBS_NOINTEGRALHEIGHT : 0);
       s.exStyle = WS_EX_CLIENTEDGE;
       break;

@@ -1,5 +1,6 @@
 #include "ui/wx/wx_backend.h"
 
+#include <wx/clipbrd.h>
 #include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
@@ -171,6 +172,9 @@ class WxDialogPeer : public DialogPeer {
   void AppendSystemMenuItem(unsigned command, std::string_view text) override {
     systemMenu_.push_back({command, std::string(text)});
   }
+  void AppendContextMenuItem(unsigned command, std::string_view text) override {
+    contextMenu_.push_back({command, std::string(text)});
+  }
   void CheckSystemMenuItem(unsigned command, bool checked) override {
     for (MenuItem& item : systemMenu_) {
       if (item.command == command && !item.text.empty()) {
@@ -264,26 +268,30 @@ class WxDialogPeer : public DialogPeer {
     e.Skip();
   }
 
+  // The right-click menu: the window's own entries, then the system menu's.
   void ShowSystemMenu() {
-    if (systemMenu_.empty()) return;
+    std::vector<MenuItem> items = contextMenu_;
+    if (!items.empty() && !systemMenu_.empty()) items.push_back({});
+    items.insert(items.end(), systemMenu_.begin(), systemMenu_.end());
+    if (items.empty()) return;
     wxMenu menu;
-    for (std::size_t i = 0; i < systemMenu_.size(); ++i) {
-      if (systemMenu_[i].text.empty()) {
-        if (i != 0) menu.AppendSeparator();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].text.empty()) {
+        if (i != 0 && !items[i - 1].text.empty()) menu.AppendSeparator();
       } else {
         const int id = wxID_HIGHEST + 1 + static_cast<int>(i);
-        if (systemMenu_[i].checkable) {
-          menu.AppendCheckItem(id, FromText(systemMenu_[i].text));
-          menu.Check(id, systemMenu_[i].checked);
+        if (items[i].checkable) {
+          menu.AppendCheckItem(id, FromText(items[i].text));
+          menu.Check(id, items[i].checked);
         } else {
-          menu.Append(id, FromText(systemMenu_[i].text));
+          menu.Append(id, FromText(items[i].text));
         }
       }
     }
     const int chosen = window_->GetPopupMenuSelectionFromUser(menu);
     if (chosen == wxID_NONE) return;
     const auto index = static_cast<std::size_t>(chosen - wxID_HIGHEST - 1);
-    if (index < systemMenu_.size()) dialog_.DispatchSysCommand(systemMenu_[index].command, 0);
+    if (index < items.size()) dialog_.DispatchSysCommand(items[index].command, 0);
   }
 
   Dialog& dialog_;
@@ -291,6 +299,7 @@ class WxDialogPeer : public DialogPeer {
   wxDialog* window_;  // owned by wx: Destroy() deletes it
   std::vector<std::unique_ptr<WxControl>> controls_;
   std::vector<MenuItem> systemMenu_;
+  std::vector<MenuItem> contextMenu_;
   DialogBaseUnits base_;
   Size templateClient_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -431,6 +440,14 @@ class WxBackend : public Backend {
     wxScreenDC dc;
     dc.SetFont(ListFont());
     return dc.GetTextExtent(FromText(text)).x;
+  }
+
+  void SetClipboardText(std::string_view text) override {
+    if (!wxTheClipboard->Open()) return;
+    wxTheClipboard->SetData(new wxTextDataObject(FromText(text)));
+    // Kept after the program ends, where the desktop offers that.
+    wxTheClipboard->Flush();
+    wxTheClipboard->Close();
   }
 
   void ExitProcess(int status) override {

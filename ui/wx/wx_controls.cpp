@@ -12,6 +12,9 @@
 #endif
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 
 #include "ui/image.h"
 #include "ui/wx/wx_support.h"
@@ -45,6 +48,59 @@ void ForwardDoubleClick(Dialog& dialog, wxWindow* window) {
     dialog.DispatchDoubleClick({client.x, client.y});
     e.Skip();
   });
+}
+
+// The wheel, clicks and drags over a picture reach the dialog in its client
+// pixels; a press that moves more than a few pixels is a drag, not a click.
+void ForwardPointer(Dialog& dialog, wxWindow* window) {
+  struct Press {
+    bool down = false;
+    bool dragging = false;
+    wxPoint start, last;
+  };
+  auto press = std::make_shared<Press>();
+  auto client = [window](wxPoint p) {
+    const wxPoint c = window->GetParent()->ScreenToClient(window->ClientToScreen(p));
+    return Point{c.x, c.y};
+  };
+  window->Bind(wxEVT_MOUSEWHEEL, [&dialog, client](wxMouseEvent& e) {
+    const int notches = e.GetWheelDelta() ? e.GetWheelRotation() / e.GetWheelDelta() : 0;
+    if (notches != 0 && e.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL)
+      dialog.DispatchMouseWheel(client(e.GetPosition()), notches, e.ShiftDown());
+  });
+  window->Bind(wxEVT_LEFT_DOWN, [press, window](wxMouseEvent& e) {
+    *press = {true, false, e.GetPosition(), e.GetPosition()};
+    window->CaptureMouse();
+    e.Skip();
+  });
+  window->Bind(wxEVT_MOTION, [&dialog, press, client](wxMouseEvent& e) {
+    if (press->down && e.LeftIsDown()) {
+      constexpr int kDragSlop = 3;
+      const wxPoint p = e.GetPosition();
+      if (!press->dragging &&
+          (std::abs(p.x - press->start.x) > kDragSlop || std::abs(p.y - press->start.y) > kDragSlop))
+        press->dragging = true;
+      if (press->dragging && p != press->last) {
+        dialog.DispatchLeftDrag(client(press->last), client(p));
+        press->last = p;
+      }
+    }
+    e.Skip();
+  });
+  auto release = [&dialog, press, window, client](wxMouseEvent& e) {
+    if (window->HasCapture()) window->ReleaseMouse();
+    const bool click = press->down && !press->dragging;
+    press->down = false;
+    if (click) dialog.DispatchLeftClick(client(e.GetPosition()));
+    e.Skip();
+  };
+  window->Bind(wxEVT_LEFT_UP, release);
+  // The press that ends a double click is the double click's, not a click.
+  window->Bind(wxEVT_LEFT_DCLICK, [press](wxMouseEvent& e) {
+    press->down = false;
+    e.Skip();
+  });
+  window->Bind(wxEVT_MOUSE_CAPTURE_LOST, [press](wxMouseCaptureLostEvent&) { press->down = false; });
 }
 
 class ButtonControl : public WxControl {
@@ -244,15 +300,17 @@ class ListControl : public WxControl {
   bool listFont_ = false;
 };
 
-// A list that cannot highlight a line (the content view), drawn by us: it
-// scrolls both ways over every line with the wheel, the keyboard and its two
-// scroll bars, as far to the right as the horizontal extent the window sets,
-// and it draws only the lines in view, however many there are.
+// The content view's list, drawn by us: it scrolls both ways over every line
+// with the wheel, the keyboard and its two scroll bars, as far to the right
+// as the horizontal extent the window sets, and it draws only the lines in
+// view, however many there are. Lines are selected as in a list of several
+// choices (click, Ctrl+click, Shift+click, Ctrl+A); parts of a line can
+// stand out in colour.
 class TextListView : public wxScrolledCanvas {
  public:
   TextListView(wxWindow* parent, const Rect& px, long style)
       : wxScrolledCanvas(parent, wxID_ANY, Pos(px), Sz(px),
-                         style | wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE) {
+                         style | wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     UseFont(GetFont());
     ShowScrollbars(wxSHOW_SB_ALWAYS, wxSHOW_SB_ALWAYS);
@@ -260,8 +318,54 @@ class TextListView : public wxScrolledCanvas {
     Bind(wxEVT_PAINT, &TextListView::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
       SetFocus();
+      if (const int line = LineAt(e.GetPosition()); line >= 0)
+        ClickLine(line, e.ControlDown(), e.ShiftDown());
       e.Skip();
     });
+    Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
+      // A right click on a line outside the selection selects it, so that
+      // the menu's Copy takes what was pointed at.
+      SetFocus();
+      if (const int line = LineAt(e.GetPosition()); line >= 0 && !IsSelected(line))
+        ClickLine(line, false, false);
+      e.Skip();
+    });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+      if (e.GetModifiers() == wxMOD_CONTROL && e.GetKeyCode() == 'A') {
+        selected_.assign(lines_.size(), true);
+        Refresh(false);
+        if (onSelect_) onSelect_();
+        return;
+      }
+      if (e.GetModifiers() == wxMOD_CONTROL && (e.GetKeyCode() == 'C' || e.GetKeyCode() == WXK_INSERT)) {
+        if (onCopy_) onCopy_();
+        return;
+      }
+      e.Skip();
+    });
+  }
+  void OnSelect(std::function<void()> f) { onSelect_ = std::move(f); }
+  void OnCopy(std::function<void()> f) { onCopy_ = std::move(f); }
+  bool IsSelected(int line) const {
+    return line >= 0 && static_cast<std::size_t>(line) < selected_.size() &&
+           selected_[static_cast<std::size_t>(line)];
+  }
+  void SetSelected(int line, bool on) {
+    if (line < 0 || line >= Count()) return;
+    selected_.resize(lines_.size(), false);
+    selected_[static_cast<std::size_t>(line)] = on;
+    Refresh(false);
+  }
+  void SetMarks(int line, std::span<const TextMark> marks) {
+    if (line < 0 || line >= Count()) return;
+    marks_.resize(lines_.size());
+    marks_[static_cast<std::size_t>(line)].assign(marks.begin(), marks.end());
+    Refresh(false);
+  }
+  std::vector<TextMark> Marks(int line) const {
+    return line >= 0 && static_cast<std::size_t>(line) < marks_.size()
+               ? marks_[static_cast<std::size_t>(line)]
+               : std::vector<TextMark>{};
   }
 
   void UseFont(const wxFont& font) {
@@ -282,6 +386,9 @@ class TextListView : public wxScrolledCanvas {
   }
   void Clear() {
     lines_.clear();
+    selected_.clear();
+    marks_.clear();
+    anchor_ = 0;
     Scroll(0, 0);
     Update();
   }
@@ -324,13 +431,63 @@ class TextListView : public wxScrolledCanvas {
     dc.Clear();
     DoPrepareDC(dc);
     dc.SetFont(GetFont());
-    dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
+    const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT);
+    const wxColour selectedText = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+    const wxColour selectedBack = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
     const int first = Top();
     const int shown = GetClientSize().y / lineHeight_ + 2;
-    for (int i = first; i < std::min(Count(), first + shown); ++i) dc.DrawText(Line(i), 2, i * lineHeight_);
+    const int width = std::max(extent_, GetClientSize().x) + charWidth_;
+    for (int i = first; i < std::min(Count(), first + shown); ++i) {
+      const bool selected = IsSelected(i);
+      if (selected) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(selectedBack));
+        dc.DrawRectangle(0, i * lineHeight_, width, lineHeight_);
+      }
+      const wxString& line = Line(i);
+      dc.SetTextForeground(selected ? selectedText : text);
+      dc.DrawText(line, 2, i * lineHeight_);
+      // Marked parts over the plain text, in the list font's fixed pitch.
+      for (const TextMark& m : Marks(i)) {
+        const int end = m.end < 0 ? static_cast<int>(line.length())
+                                  : std::min<int>(m.end, static_cast<int>(line.length()));
+        if (m.begin >= end) continue;
+        dc.SetTextForeground(MarkColour(m.colour, selected));
+        dc.DrawText(line.Mid(static_cast<std::size_t>(m.begin), static_cast<std::size_t>(end - m.begin)),
+                    2 + m.begin * charWidth_, i * lineHeight_);
+      }
+    }
+  }
+  static wxColour MarkColour(TextColour c, bool selected) {
+    switch (c) {
+      case TextColour::Fault: return selected ? wxColour(255, 200, 200) : wxColour(200, 0, 0);
+      case TextColour::Uncertain: return selected ? wxColour(255, 190, 255) : wxColour(190, 0, 190);
+      default: return wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT);
+    }
+  }
+  void ClickLine(int line, bool ctrl, bool shift) {
+    selected_.resize(lines_.size(), false);
+    if (shift) {
+      const int lo = std::min(anchor_, line), hi = std::max(anchor_, line);
+      for (int i = 0; i < Count(); ++i) selected_[static_cast<std::size_t>(i)] = i >= lo && i <= hi;
+    } else if (ctrl) {
+      selected_[static_cast<std::size_t>(line)] = !selected_[static_cast<std::size_t>(line)];
+      anchor_ = line;
+    } else {
+      std::fill(selected_.begin(), selected_.end(), false);
+      selected_[static_cast<std::size_t>(line)] = true;
+      anchor_ = line;
+    }
+    Refresh(false);
+    if (onSelect_) onSelect_();
   }
 
   std::vector<wxString> lines_;
+  std::vector<bool> selected_;
+  std::vector<std::vector<TextMark>> marks_;
+  int anchor_ = 0;
+  std::function<void()> onSelect_;
+  std::function<void()> onCopy_;
   bool pending_ = false;  // lines added since the scroll bars were last set
   int extent_ = 0;
   int lineHeight_ = 1;
@@ -348,7 +505,13 @@ class TextListControl : public WxControl {
         dialog_.DispatchLineDoubleClick(id(), line);
       e.Skip();
     });
+    view_->OnSelect([this] { dialog_.DispatchSelChange(id()); });
+    view_->OnCopy([this] { dialog_.DispatchCopy(id()); });
   }
+  void SetItemSelected(int index, bool on) override { view_->SetSelected(index, on); }
+  bool IsItemSelected(int index) const override { return view_->IsSelected(index); }
+  void SetItemMarks(int index, std::span<const TextMark> marks) override { view_->SetMarks(index, marks); }
+  std::vector<TextMark> ItemMarks(int index) const override { return view_->Marks(index); }
   wxWindow* window() const override { return view_; }
   int AddItem(std::string_view text) override {
     view_->Add(FromText(text));
@@ -665,6 +828,7 @@ class BitmapControl : public WxControl {
                                                   : wxBORDER_NONE;
     view_ = new ImageView(parent, px, style, true);
     ForwardDoubleClick(d, view_);
+    ForwardPointer(d, view_);
     if (!t.bitmap.empty()) SetImage(t.bitmap);
   }
   wxWindow* window() const override { return view_; }

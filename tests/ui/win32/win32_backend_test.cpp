@@ -161,10 +161,12 @@ TEST_F(Win32Backend, TheMainWindowGrowsAsItsTemplateSays) {
   const Rect grownList = dialog.GetListBox(ids::kContentList).Geometry();
   EXPECT_EQ(grownList.x, list.x);
   EXPECT_EQ(grownList.width, list.width + 300);
-  EXPECT_EQ(grownList.height, list.height + 200);
+  // A third of the extra height goes to the strip, the rest to the list under it.
+  EXPECT_EQ(grownList.height, list.height + 200 - 66);
+  EXPECT_EQ(grownList.y, list.y + 66);
   const Rect grownStrip = dialog.GetStaticBitmap(ids::kWaveStrip).Geometry();
   EXPECT_EQ(grownStrip.width, strip.width + 300);
-  EXPECT_EQ(grownStrip.height, strip.height);
+  EXPECT_EQ(grownStrip.height, strip.height + 66);
   EXPECT_EQ(dialog.GetComboBox(ids::kZoom).Geometry().x, zoom.x + 300);
   EXPECT_EQ(dialog.GetButton(ids::kOpen).Geometry().x, open.x);
 
