@@ -8,6 +8,7 @@
 #include "analysis/level2_basic.h"
 #include "analysis/line_text.h"
 #include "analysis/system_tape.h"
+#include "content/file_content.h"
 #include "decode/framing.h"
 #include "decode/tape_format.h"
 
@@ -122,15 +123,7 @@ std::vector<std::string> ViewTabCaptions(const TapeFile* file) {
   return tabs;
 }
 
-int DefaultViewTab(const TapeFile* file) {
-  if (!file) return 0;
-  switch (file->contentType) {
-    case TapeContent::Basic:
-    case TapeContent::System:
-    case TapeContent::Level1Dump: return kAnalysis;
-    default: return kBinary;
-  }
-}
+int DefaultViewTab(const TapeFile* file) { return file && HasAnalysis(*file) ? kAnalysis : kBinary; }
 
 FileStatusTexts StatusTexts(const TapeFile* file) {
   if (!file) return {};
@@ -193,18 +186,14 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
       break;
   }
   // A rescued file's analysis ends by saying which bytes were read in doubt.
-  if (tab == kAnalysis && !file->uncertain.empty() &&
-      (file->contentType == TapeContent::Basic || file->contentType == TapeContent::System ||
-       file->contentType == TapeContent::Level1Dump)) {
+  if (tab == kAnalysis && !file->uncertain.empty() && HasAnalysis(*file)) {
     // A double click on it leads to the first of them.
     context.list.MarkRawOffset(file->uncertain.front().offset);
     context.list.AddLine(UncertainBytesLine(*file));
   }
   // A file the rescue decoder read can be judged by rules of its own; the
   // analysis says so where it ends.
-  if (tab == kAnalysis && file->decoder == DecoderKind::Rescue &&
-      (file->contentType == TapeContent::Basic || file->contentType == TapeContent::System ||
-       file->contentType == TapeContent::Level1Dump))
+  if (tab == kAnalysis && file->decoder == DecoderKind::Rescue && HasAnalysis(*file))
     context.list.AddLine(kRescueDecoderLine);
 }
 

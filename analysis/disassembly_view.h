@@ -5,16 +5,12 @@
 
 #include "analysis/list_sink.h"
 #include "decode/tape_file.h"
-#include "disasm/disassembly.h"
 
 namespace bitloom {
 
-// What the file loads and where it starts, for the listing and for assembler
-// source (disasm::AssemblySource). A file of another kind loads nothing.
-disasm::Program LoadedProgram(const TapeFile& file);
-
-// The listing lines; sets the extent to the widest of them. A bad file is
-// disassembled as far as its bytes go; the file's ok flag is not touched.
+// The listing lines of what the file loads (content's LoadedProgram); sets
+// the extent to the widest of them. A bad file is disassembled as far as its
+// bytes go; the file's ok flag is not touched.
 void ListDisassembly(const TapeFile& file, ListContext& context);
 
 }  // namespace bitloom

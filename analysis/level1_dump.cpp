@@ -7,10 +7,9 @@
 namespace bitloom {
 namespace {
 
-constexpr std::uint32_t kMemorySize = 0x10000;
 constexpr std::uint32_t kCompleteDump = kMemorySize + 1;  // and its checksum byte
 // The dump starts at 4200h, so address 0000h, the ROM's first byte, is here.
-constexpr std::uint32_t kRomOffset = 0xBE00;
+constexpr std::uint32_t kRomOffset = kMemorySize - kLevel1BasicStart;
 constexpr std::uint32_t kRomSize = 0x1000;
 
 void DumpRom(const std::uint8_t* memory, ListContext& context) {
@@ -22,50 +21,39 @@ void DumpRom(const std::uint8_t* memory, ListContext& context) {
 }  // namespace
 
 void AnalyseLevel1Dump(TapeFile& file, ListContext& context) {
+  const FileContent c = ReadContentAs(file, ContentKind::Level1Dump);
   ListSink& list = context.list;
-  const ByteView bytes = RawBytes(file);
-  const Level1Start start = ReadLevel1Start(bytes, true, context);
+  const std::uint8_t* d = c.bytes.data();
+  const auto size = static_cast<std::uint32_t>(c.bytes.size());
+  ListLevel1Header(c, context);
 
-  if (start.sync + 1 < bytes.size) context.MarkLine(bytes.data + start.sync + 1);
+  if (c.sync + 1 < size) context.MarkLine(d + c.sync + 1);
   list.AddLine("Start address 4200h level 1 basic");
   list.AddLine("Stop address 4200h level 1 this is the CSAVE dump trick");
   list.AddLine("created by doing CSAVE with no basic program");
   // Without a sync byte or its address fields there is no memory part at all.
-  std::uint32_t memory = start.sync + 5;
-  if (memory > bytes.size) memory = bytes.size;
-  const std::uint8_t* mem = bytes.data + memory;
-  const std::uint32_t k = bytes.size - memory;
+  const std::uint32_t memory = std::min(c.sync + 5, size);
+  const std::uint8_t* mem = d + memory;
+  const std::uint32_t k = size - memory;
 
   if (k == kCompleteDump) {
     list.AddLine("a half hour (34 minutes) dump of all the memory");
     list.AddLine("including the ROM. 64K 65536 bytes");
     DumpRom(mem, context);
-    const std::uint8_t sum = Sum8(mem, kCompleteDump);
-    const std::uint8_t checksum = mem[kMemorySize];
     context.MarkLine(mem + kMemorySize);
-    std::string text = Format("checksum %02Xh ", checksum);
-    if (sum == 0) {
-      text.append("ok");
-      list.AddLine(text);
-      list.AddLine("all ok");
-    } else {
-      Appendf(text, "error (calculated %02Xh)", static_cast<std::uint8_t>(checksum - sum));
-      list.AddLine(text);
-      list.MarkFault(std::nullopt);
-      list.AddLine("bad");
-      file.ok = 0;
+    std::string text = Format("checksum %02Xh ", c.checksum.stored);
+    if (c.checksum.check == Check::Holds) text.append("ok");
+    else Appendf(text, "error (calculated %02Xh)", c.checksum.computed);
+    list.AddLine(text);
+  } else {
+    list.AddLine("though incomplete here");
+    if (k >= kRomOffset + kRomSize) {
+      list.AddLine("is including the ROM.");
+      DumpRom(mem, context);
     }
-    return;
+    list.AddLine("no checksum");
   }
-  list.AddLine("though incomplete here");
-  if (k >= kRomOffset + kRomSize) {
-    list.AddLine("is including the ROM.");
-    DumpRom(mem, context);
-  }
-  list.AddLine("no checksum");
-  list.MarkFault(std::nullopt);
-  list.AddLine("bad");
-  file.ok = 0;
+  AddVerdict(c, file, list);
 }
 
 }  // namespace bitloom

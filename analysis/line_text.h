@@ -8,7 +8,6 @@
 #include <string>
 
 #include "analysis/list_sink.h"
-#include "base/byte_view.h"
 #include "decode/tape_file.h"
 
 namespace bitloom {
@@ -55,14 +54,6 @@ inline void AddVerdict(bool bad, bool suspicious, TapeFile& file, ListSink& list
   } else {
     list.AddLine("all ok");
   }
-}
-
-// The bytes a producer reads.
-inline ByteView RawBytes(const TapeFile& file) { return {file.raw.data(), file.rawLength()}; }
-// High-speed files are read without their framing bits.
-inline ByteView ProgramBytes(const TapeFile& file) {
-  if (file.speed == TapeSpeed::HI) return {file.framed.data(), file.framedLength()};
-  return RawBytes(file);
 }
 
 }  // namespace bitloom

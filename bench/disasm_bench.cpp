@@ -7,6 +7,7 @@
 #include "analysis/disassembly_view.h"
 #include "analysis/system_tape.h"
 #include "bench/bench_tapes.h"
+#include "content/file_content.h"
 #include "disasm/assembly_source.h"
 
 namespace bitloom {
@@ -33,12 +34,12 @@ test::Bytes SystemCodeTape16K() {
   return tape;
 }
 
-void BM_ReadSystemTapeLoad16K(benchmark::State& state) {
+void BM_ReadContentSystem16K(benchmark::State& state) {
   TapeFile file;
   test::FillTapeFile(file, L2, System, bench::SystemTape(16 * 1024));
-  for (auto _ : state) benchmark::DoNotOptimize(ReadSystemTapeLoad(file).blocks.data());
+  for (auto _ : state) benchmark::DoNotOptimize(ReadContent(file).blocks.data());
 }
-BENCHMARK(BM_ReadSystemTapeLoad16K)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadContentSystem16K)->Unit(benchmark::kMillisecond);
 
 void BM_DisassemblyTab16K(benchmark::State& state) {
   RunProducer(state, bench::SystemTape(16 * 1024), L2, System, ListDisassembly, false);

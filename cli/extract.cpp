@@ -5,9 +5,9 @@
 #include <system_error>
 #include <vector>
 
+#include "content/file_content.h"
 #include "decode/tape_file.h"
 #include "save/file_export.h"
-#include "save/load_image.h"
 #include "save/output_file.h"
 #include "save/save_output.h"
 
@@ -53,14 +53,10 @@ int ExtractRecording(const std::string& path, const std::string& outDir, bool pc
   }
 
   std::vector<const TapeFile*> order;
-  std::vector<std::string> verdicts;
+  std::vector<std::optional<Verdict>> verdicts;
   for (TapeFile* f = s.files.head(); f; f = f->next.get()) {
     // Names carry "(bad)" by the flag the user would see after the analysis.
-    CapturedList list;
-    SelectAndFill(*f, list);
-    const bool analysed = f->contentType == TapeContent::Basic || f->contentType == TapeContent::System ||
-                          f->contentType == TapeContent::Level1Dump;
-    verdicts.push_back(analysed && !list.sink.lines.empty() ? list.sink.lines.back() : std::string());
+    verdicts.push_back(ApplyVerdict(*f));
     order.push_back(f);
   }
   SaveOptions naming;
@@ -100,12 +96,12 @@ int ExtractRecording(const std::string& path, const std::string& outDir, bool pc
 
     index.push_back({{"number", n + 1},
                      {"name", f->name},
-                     {"tapeName", TapeOwnName(*f)},
+                     {"tapeName", ReadContent(*f).name},
                      {"speed", SpeedLabel(f->speed)},
                      {"kind", ContentLabel(f->contentType)},
                      {"status", f->ok ? "OK" : "Bad"},
-                     {"verdict", verdicts[n].empty() ? nlohmann::ordered_json(nullptr)
-                                                     : nlohmann::ordered_json(verdicts[n])},
+                     {"verdict", verdicts[n] ? nlohmann::ordered_json(VerdictText(*verdicts[n]))
+                                             : nlohmann::ordered_json(nullptr)},
                      {"headerPos", f->headerPos},
                      {"dataPos", f->dataPos},
                      {"endPos", f->endPos},

@@ -22,10 +22,11 @@
 #include "cli/cli_session.h"
 #include "cli/extract.h"
 #include "cli/parallel_runs.h"
+#include "content/file_content.h"
+#include "content/tape_summary.h"
 #include "decode/tape_file.h"
 #include "rescue/rescue.h"
 #include "save/file_export.h"
-#include "save/load_image.h"
 #include "save/save_output.h"
 
 #if defined(__GNUC__)
@@ -67,8 +68,7 @@ int Scan(const std::string& path, bool json, bool jsonLines, bool rescue, Io io)
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (TapeFile* f = s.files.head(); f; f = f->next.get()) {
     const bool classifiedOk = f->ok != 0;
-    CapturedList list;
-    SelectAndFill(*f, list);
+    ApplyVerdict(*f);  // as the window's first showing of the file does
     const TapeSummary summary = SummariseTape(*f);
     if (json) {
       files.push_back(
@@ -256,8 +256,7 @@ int Save(const std::string& path, const SaveRequest& request, Io io) {
   std::vector<TapeFile*> selected;
   for (TapeFile* f = s.files.head(); f; f = f->next.get(), ++n) {
     // The proposed name carries "(bad)" by the flag the user would see.
-    CapturedList list;
-    SelectAndFill(*f, list);
+    ApplyVerdict(*f);
     f->selected = chosen->count(n) ? 1 : 0;
     if (!f->selected) continue;
     speeds.push_back(f->speed);

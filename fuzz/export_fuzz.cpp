@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "base/alloc_ledger.h"
+#include "content/file_content.h"
 #include "decode/framing.h"
 #include "decode/tape_file.h"
 #include "save/cmd_output.h"
 #include "save/file_export.h"
-#include "save/load_image.h"
 #include "save/output_sink.h"
 #include "save/save_output.h"
 
@@ -56,27 +56,30 @@ std::uint32_t Word(const Bytes& b, std::size_t at) {
   return b[at] | (static_cast<std::uint32_t>(b[at + 1]) << 8);
 }
 
-void CheckCmd(const Bytes& cmd, const bitloom::LoadImage& image, const std::string& name) {
+void CheckCmd(const Bytes& cmd, const bitloom::FileContent& content) {
+  const std::string& name = content.name;
   std::size_t at = 0;
   if (!name.empty()) {
     Require(cmd.size() >= 2 && cmd[0] == bitloom::kCmdNameRecord && cmd[1] == name.size());
     Require(std::memcmp(cmd.data() + 2, name.data(), name.size()) == 0);
     at = 2 + name.size();
   }
-  for (const bitloom::LoadBlock& block : image.blocks) {
-    for (std::size_t done = 0; done < block.data.size();) {
+  for (const bitloom::TapeBlock& tapeBlock : content.blocks) {
+    const std::vector<std::uint8_t>& bytes = tapeBlock.load.bytes;
+    const std::uint32_t address = tapeBlock.load.address;
+    for (std::size_t done = 0; done < bytes.size();) {
       Require(at + 4 <= cmd.size() && cmd[at] == bitloom::kCmdLoadRecord);
       const std::size_t n = (cmd[at + 1] < 3 ? cmd[at + 1] + 256u : cmd[at + 1]) - 2u;
       Require(n >= 1 && n <= bitloom::kCmdMaxLoadBytes && at + 4 + n <= cmd.size());
-      Require(Word(cmd, at + 2) == ((block.address + done) & 0xFFFF));
-      Require(std::memcmp(cmd.data() + at + 4, block.data.data() + done, n) == 0);
+      Require(Word(cmd, at + 2) == ((address + done) & 0xFFFF));
+      Require(std::memcmp(cmd.data() + at + 4, bytes.data() + done, n) == 0);
       at += 4 + n;
       done += n;
     }
   }
-  if (image.entry) {
+  if (content.entry) {
     Require(at + 4 == cmd.size() && cmd[at] == bitloom::kCmdTransferRecord && cmd[at + 1] == 2);
-    Require(Word(cmd, at + 2) == *image.entry);
+    Require(Word(cmd, at + 2) == *content.entry);
   } else {
     Require(at == cmd.size());
   }
@@ -110,7 +113,7 @@ void CheckNames(const bitloom::TapeFile& file, bitloom::SaveOptions options) {
 }
 
 void CheckConversion(const bitloom::TapeFile& file) {
-  const std::span<const std::uint8_t> payload = bitloom::BytesAfterSync(file);
+  const std::span<const std::uint8_t> payload = bitloom::ReadContent(file).payload;
   for (bitloom::TapeSpeed target : {bitloom::TapeSpeed::L1, bitloom::TapeSpeed::L2, bitloom::TapeSpeed::HI}) {
     if (bitloom::SpeedRefusal(file, target)) continue;
     const Bytes raw = bitloom::RawAtSpeed(file, target);
@@ -184,14 +187,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const Bytes& out = sink.bytes();
       switch (kind) {
         case bitloom::SaveKind::BasBinary: {
-          const std::span<const std::uint8_t> program = bitloom::Level2ProgramBytes(file);
+          const std::span<const std::uint8_t> program = bitloom::ReadContent(file).program;
           Require(out.size() == 1 + program.size() && out[0] == 0xFF);
           Require(program.empty() || std::memcmp(out.data() + 1, program.data(), program.size()) == 0);
           break;
         }
-        case bitloom::SaveKind::Cmd:
-          CheckCmd(out, *bitloom::ReadLoadImage(file), bitloom::TapeOwnName(file));
-          break;
+        case bitloom::SaveKind::Cmd: CheckCmd(out, bitloom::ReadContent(file)); break;
         case bitloom::SaveKind::Bin: Require(out.size() <= std::max<std::size_t>(0x10000, length)); break;
         default: {
           file.ok = ok;

@@ -1,16 +1,12 @@
 #include "rescue/structure.h"
 
+#include "content/file_content.h"
 #include "decode/tape_format.h"
 
 namespace bitloom {
 
 using enum TapeSpeed;
 namespace {
-
-constexpr std::uint8_t kBlockMarker = 0x3C;
-constexpr std::uint8_t kEndMarker = 0x78;
-constexpr std::size_t kSystemName = 6;
-constexpr std::size_t kBasicProgram = 4;  // D3h D3h D3h and the name byte
 
 std::uint16_t Word(std::span<const std::uint8_t> p, std::size_t at) {
   return static_cast<std::uint16_t>(p[at] | p[at + 1] << 8);
@@ -19,7 +15,7 @@ std::uint16_t Word(std::span<const std::uint8_t> p, std::size_t at) {
 // Walks the Level II line chain; returns the end (after the 0000h pointer) if
 // it is reached, and adds a span per line.
 std::optional<std::size_t> WalkBasic(std::span<const std::uint8_t> p, std::vector<CheckedSpan>* spans) {
-  std::size_t q = kBasicProgram;
+  std::size_t q = kBasicProgramOffset;
   // The program's address in memory follows from the first line: its pointer
   // minus its length up to the first terminator.
   if (q + 2 > p.size()) return std::nullopt;
@@ -53,9 +49,9 @@ std::optional<std::size_t> WalkBasic(std::span<const std::uint8_t> p, std::vecto
 }
 
 std::optional<std::size_t> WalkSystem(std::span<const std::uint8_t> p, std::vector<CheckedSpan>* spans) {
-  std::size_t q = 1 + kSystemName;
+  std::size_t q = 1 + kSystemNameLength;
   while (q < p.size()) {
-    if (p[q] == kEndMarker) {
+    if (p[q] == kTransferMarker) {
       if (q + 3 > p.size()) return std::nullopt;
       return q + 3;
     }
@@ -66,24 +62,20 @@ std::optional<std::size_t> WalkSystem(std::span<const std::uint8_t> p, std::vect
       if (spans) spans->push_back({q, p.size(), false});
       return std::nullopt;
     }
-    unsigned sum = p[q + 2] + p[q + 3];
-    for (std::size_t i = q + 4; i < sumAt; ++i) sum += p[i];
-    if (spans) spans->push_back({q, sumAt + 1, (sum & 0xFF) == p[sumAt]});
+    if (spans) spans->push_back({q, sumAt + 1, SystemBlockChecksum(p.subspan(q + 2, count + 2)) == p[sumAt]});
     q = sumAt + 1;
   }
   return std::nullopt;
 }
 
 std::optional<std::size_t> WalkLevel1(std::span<const std::uint8_t> p, std::vector<CheckedSpan>* spans) {
-  if (p.size() < 4) return std::nullopt;
+  if (p.size() < kLevel1AddressBytes) return std::nullopt;
   const unsigned start = p[0] << 8 | p[1];
   const unsigned stop = p[2] << 8 | p[3];
   if (stop < start) return std::nullopt;
-  const std::size_t end = 4 + (stop - start) + 1;
+  const std::size_t end = kLevel1AddressBytes + (stop - start) + 1;
   if (end > p.size()) return std::nullopt;
-  unsigned sum = 0;
-  for (std::size_t i = 4; i + 1 < end; ++i) sum += p[i];
-  if (spans) spans->push_back({0, end, ((sum + p[end - 1]) & 0xFF) == 0});
+  if (spans) spans->push_back({0, end, Sum8(p.subspan(kLevel1AddressBytes, end - kLevel1AddressBytes)) == 0});
   return end;
 }
 
@@ -91,13 +83,13 @@ std::optional<std::size_t> WalkLevel1(std::span<const std::uint8_t> p, std::vect
 
 PayloadKind KindOf(TapeSpeed speed, std::span<const std::uint8_t> p) {
   if (speed == L1) {
-    if (p.size() >= 4) {
+    if (p.size() >= kLevel1AddressBytes) {
       const unsigned start = p[0] << 8 | p[1];
       if (start == kLevel1BasicStart || start == kLevel1CodeStart) return PayloadKind::Level1;
     }
     return PayloadKind::Other;
   }
-  if (p.size() >= 3 && p[0] == kBasicHeader && p[1] == kBasicHeader && p[2] == kBasicHeader) {
+  if (p.size() >= kBasicHeaderBytes && p[0] == kBasicHeader && p[1] == kBasicHeader && p[2] == kBasicHeader) {
     return PayloadKind::Basic;
   }
   if (!p.empty() && p[0] == kSystemHeader) return PayloadKind::System;
@@ -129,9 +121,9 @@ std::vector<std::uint8_t> Identity(TapeSpeed speed, std::span<const std::uint8_t
   const PayloadKind kind = KindOf(speed, p);
   std::size_t from = 0, to = 0;
   switch (kind) {
-    case PayloadKind::Basic: from = 3, to = 4; break;
-    case PayloadKind::System: from = 1, to = 1 + kSystemName; break;
-    case PayloadKind::Level1: from = 0, to = 4; break;
+    case PayloadKind::Basic: from = kBasicHeaderBytes, to = kBasicProgramOffset; break;
+    case PayloadKind::System: from = 1, to = 1 + kSystemNameLength; break;
+    case PayloadKind::Level1: from = 0, to = kLevel1AddressBytes; break;
     default: return id;
   }
   if (to > p.size()) return {};

@@ -4,33 +4,20 @@
 
 #include "analysis/content_view.h"
 #include "analysis/cp1252.h"
-#include "analysis/disassembly_view.h"
 #include "analysis/level1_basic.h"
 #include "analysis/level2_basic.h"
 #include "analysis/list_sink.h"
+#include "content/file_content.h"
 #include "decode/framing.h"
 #include "decode/tape_format.h"
 #include "disasm/assembly_source.h"
 #include "save/cmd_output.h"
-#include "save/load_image.h"
 
 namespace bitloom {
 namespace {
 
 constexpr std::uint8_t kBasicFileMarker = 0xFF;  // a tokenised disk BASIC file starts with it
-constexpr std::size_t kLevel2Leader = 256;       // 00h bytes, as the ROM's CSAVE writes them
 constexpr int kAnalysisTab = 1;
-
-bool IsLevel2Basic(const TapeFile& f) {
-  return f.contentType == TapeContent::Basic && f.speed != TapeSpeed::L1;
-}
-bool IsSystemTape(const TapeFile& f) {
-  return f.contentType == TapeContent::System && f.speed != TapeSpeed::L1;
-}
-bool HasAnalysis(const TapeFile& f) {
-  return f.contentType == TapeContent::Basic || f.contentType == TapeContent::System ||
-         f.contentType == TapeContent::Level1Dump;
-}
 
 std::vector<std::string> CollectLines(TapeFile& file, bool listing) {
   VectorListSink sink;
@@ -67,13 +54,14 @@ std::optional<std::string> RefuseBasicListing(const TapeFile& file) {
 
 std::optional<std::string> RefuseLoadModule(const TapeFile& file) {
   if (!IsSystemTape(file)) return std::string("is not a SYSTEM tape");
-  if (!ReadLoadImage(file)->entry) return std::string("has no transfer address");
+  if (!ReadContent(file).entry) return std::string("has no transfer address");
   return std::nullopt;
 }
 
 std::optional<std::string> RefuseDisassembly(const TapeFile& file) {
-  if (!ReadLoadImage(file)) return std::string("is not a SYSTEM tape, Level I dump or Level I code file");
-  if (LoadedProgram(file).blocks.empty()) return std::string("loads no bytes to disassemble");
+  if (!LoadsMachineCode(ContentKindOf(file)))
+    return std::string("is not a SYSTEM tape, Level I dump or Level I code file");
+  if (ReadContent(file).blocks.empty()) return std::string("loads no bytes to disassemble");
   return std::nullopt;
 }
 
@@ -120,9 +108,9 @@ std::string KeptAtOwnSpeedNote(const std::vector<const TapeFile*>& chosen, TapeS
 
 std::vector<std::uint8_t> RawAtSpeed(const TapeFile& file, TapeSpeed target) {
   if (target == file.speed || SpeedRefusal(file, target)) return {file.raw.begin(), file.raw.end()};
-  const std::span<const std::uint8_t> payload = BytesAfterSync(file);
+  const std::span<const std::uint8_t> payload = ReadContent(file).payload;
   if (target == TapeSpeed::HI) return HighSpeedRaw(payload);
-  std::vector<std::uint8_t> raw(kLevel2Leader, kPulseLeaderByte);
+  std::vector<std::uint8_t> raw(kLevel2LeaderBytes, kPulseLeaderByte);
   raw.push_back(kPulseSync);
   raw.insert(raw.end(), payload.begin(), payload.end());
   return raw;
@@ -144,7 +132,7 @@ std::vector<std::string> BasicListingLines(TapeFile& file, const SaveOptions&) {
 
 std::vector<std::string> AssemblySourceLines(TapeFile& file, const SaveOptions& options) {
   // The program the Disassembly tab follows, as source an assembler takes.
-  return disasm::AssemblySource(LoadedProgram(file), {options.verbose, options.timing});
+  return disasm::AssemblySource(LoadedProgram(ReadContent(file)), {options.verbose, options.timing});
 }
 
 std::vector<std::string> AnalysisLines(TapeFile& file, const SaveOptions&) {
@@ -171,29 +159,30 @@ void WriteTextLines(const std::vector<std::string>& lines, bool trs80Text, Outpu
 
 bool WriteBasicFile(ExportFiles files, const SaveOptions&, OutputSink& out) {
   for (TapeFile* file : files) {
+    const FileContent content = ReadContent(*file);
     out.Write(&kBasicFileMarker, 1);
-    WriteSpan(Level2ProgramBytes(*file), out);
+    if (content.kind == ContentKind::Level2Basic) WriteSpan(content.program, out);
   }
   return true;
 }
 
 bool WriteLoadModule(ExportFiles files, const SaveOptions&, OutputSink& out) {
   for (TapeFile* file : files) {
-    if (auto image = ReadLoadImage(*file)) WriteCmd(*image, TapeOwnName(*file), out);
+    const FileContent content = ReadContent(*file);
+    if (LoadsMachineCode(content.kind)) WriteCmd(content, out);
   }
   return true;
 }
 
 bool WriteBinaryImage(ExportFiles files, const SaveOptions&, OutputSink& out) {
-  for (TapeFile* f : files) {
-    const TapeFile& file = *f;
-    if (auto image = ReadLoadImage(file)) {
-      const std::vector<std::uint8_t> memory = MemoryImage(*image);
-      WriteSpan(memory, out);
-    } else if (file.contentType == TapeContent::Basic) {
-      WriteSpan(file.speed == TapeSpeed::L1 ? Level1ProgramBytes(file) : Level2ProgramBytes(file), out);
+  for (TapeFile* file : files) {
+    const FileContent content = ReadContent(*file);
+    if (LoadsMachineCode(content.kind)) {
+      WriteSpan(MemoryImage(content), out);
+    } else if (file->contentType == TapeContent::Basic) {
+      WriteSpan(content.program, out);
     } else {
-      WriteSpan(BytesAfterSync(file), out);
+      WriteSpan(content.payload, out);
     }
   }
   return true;

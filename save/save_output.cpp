@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "content/file_content.h"
 #include "save/clean_wav.h"
 #include "save/file_export.h"
-#include "save/load_image.h"
 #include "save/output_file.h"
 
 namespace bitloom {
@@ -38,7 +38,7 @@ struct NameParts {
 
 NameParts ProposeParts(const TapeFile& file, const SaveOptions& options) {
   NameParts parts;
-  if (options.name == NameSource::FromWav) parts.base = TapeOwnName(file);
+  if (options.name == NameSource::FromWav) parts.base = ReadContent(file).name;
   if (parts.base.empty()) parts.base = file.name;
   parts.base = SafeFileName(parts.base);
   if (!file.ok) parts.tail += "(bad)";

@@ -1,10 +1,10 @@
 #include "window/tape_dlg.h"
 
 #include "base/alloc_ledger.h"
+#include "content/tape_summary.h"
 #include "decode/tape_load.h"
 #include "res/resources.h"
 #include "rescue/rescue.h"
-#include "save/load_image.h"
 #include "ui/services.h"
 #include "view/wave_nav.h"
 #include "view/zoom.h"

@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include "base/native_path.h"
+#include "content/tape_summary.h"
 #include "res/resources.h"
 #include "save/clean_wav.h"
 #include "save/file_export.h"
-#include "save/load_image.h"
 #include "save/save_output.h"
 #include "ui/services.h"
 #include "window/load_flow.h"

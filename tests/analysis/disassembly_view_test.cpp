@@ -3,6 +3,7 @@
 // bytes they load.
 
 #include "analysis/disassembly_view.h"
+#include "content/file_content.h"
 
 #include <gtest/gtest.h>
 

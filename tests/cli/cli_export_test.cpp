@@ -385,6 +385,9 @@ TEST_F(CliExportTest, ExtractWithTheRescueDecoderKeepsTheBytesAroundADropout) {
   EXPECT_EQ(first["decoder"], "rescue");
   EXPECT_EQ(first["status"], "Bad");
   ASSERT_FALSE(first["uncertain"].empty());
+  // The verdict is the analysis's (its bytes read as a sound program; the
+  // doubt makes the file Bad), not the line on uncertain bytes after it.
+  EXPECT_EQ(first["verdict"], "all ok");
   ASSERT_EQ(first["written"][0], "S(bad).cas");
   const std::size_t rescued = differences(ReadFile(dir_ / "rescued" / "dropout" / "S(bad).cas"));
   const std::size_t exact = differences(ReadFile(dir_ / "exact" / "dropout" / "S(bad).cas"));

@@ -16,9 +16,9 @@
 #include "analysis/content_view.h"
 #include "analysis/cp1252.h"
 #include "analysis/level2_basic.h"
+#include "content/file_content.h"
 #include "decode/demodulator.h"
 #include "decode/framing.h"
-#include "save/load_image.h"
 #include "save/output_sink.h"
 #include "tests/disasm/external_tool.h"
 #include "tests/support/tape_bytes.h"
@@ -80,7 +80,7 @@ std::vector<std::string> ListBasFile(const Bytes& bas) {
 
 struct CmdModule {
   std::string name;
-  std::vector<LoadBlock> blocks;
+  std::vector<disasm::LoadBlock> blocks;
   std::optional<std::uint16_t> entry;
   std::vector<std::uint8_t> lengthBytes;
 };
@@ -97,9 +97,9 @@ CmdModule ParseCmd(const Bytes& cmd) {
     } else if (type == 0x01) {
       m.lengthBytes.push_back(length);
       const std::size_t data = (length < 3 ? length + 256u : length) - 2u;
-      LoadBlock b;
+      disasm::LoadBlock b;
       b.address = static_cast<std::uint16_t>(Word(cmd, at));
-      b.data.assign(cmd.begin() + at + 2, cmd.begin() + at + 2 + data);
+      b.bytes.assign(cmd.begin() + at + 2, cmd.begin() + at + 2 + data);
       m.blocks.push_back(b);
       at += 2 + data;
     } else {
@@ -163,11 +163,24 @@ TEST(FileExport, CmdParsesBackToTheBlocksAndEntryPoint) {
     ASSERT_EQ(m.blocks.size(), std::size(blocks));
     for (std::size_t i = 0; i < std::size(blocks); ++i) {
       EXPECT_EQ(m.blocks[i].address, blocks[i].address);
-      EXPECT_EQ(m.blocks[i].data, blocks[i].data);
+      EXPECT_EQ(m.blocks[i].bytes, blocks[i].data);
     }
     EXPECT_EQ(m.lengthBytes, (std::vector<std::uint8_t>{0x02, 0x00, 0x01, 0x03}));
     EXPECT_EQ(m.entry, 0x5210);
   }
+}
+
+TEST(FileExport, CmdStartsANewRecordWhereABlockRunsPastFFFFh) {
+  const Bytes data = Filled(32, 7);
+  TapeFile f;
+  FillTape(f, L2, System, AfterSync(test::SystemTape("WRAP01", {{0xFFF0, data}}, 0x0000)));
+  const CmdModule m = ParseCmd(Export(f, SaveKind::Cmd));
+  ASSERT_EQ(m.blocks.size(), 2u);
+  EXPECT_EQ(m.blocks[0].address, 0xFFF0);
+  EXPECT_EQ(m.blocks[0].bytes, Bytes(data.begin(), data.begin() + 16));
+  EXPECT_EQ(m.blocks[1].address, 0x0000);
+  EXPECT_EQ(m.blocks[1].bytes, Bytes(data.begin() + 16, data.end()));
+  EXPECT_EQ(m.entry, 0x0000);
 }
 
 TEST(FileExport, BinIsTheLoadedMemoryOrTheProgramOrTheBytesAfterSync) {
@@ -196,7 +209,7 @@ TEST(FileExport, BinIsTheLoadedMemoryOrTheProgramOrTheBytesAfterSync) {
   TapeFile code;
   test::FillTapeFile(code, L1, System, test::Level1Tape(0x41FE, 0x4203, payload));
   EXPECT_EQ(Export(code, SaveKind::Bin), payload);
-  EXPECT_EQ(ReadLoadImage(code)->entry, 0x4200);
+  EXPECT_EQ(ReadContent(code).entry, 0x4200);
 
   // A Level I dump holds memory from 4200h round to 41FFh.
   Bytes memory = Filled(0x10000, 3);
@@ -447,7 +460,7 @@ TEST_F(ConvertedWav, DecodesAtTheTargetSpeedToTheSameBytesAfterSync) {
     for (TapeFile* d = decoded.head(); d; d = d->next.get(), ++i) {
       FrameAndClassify(*d);
       EXPECT_EQ(d->speed, to);
-      const std::span<const std::uint8_t> after = BytesAfterSync(*d);
+      const std::span<const std::uint8_t> after = ReadContent(*d).payload;
       Bytes got(after.begin(), after.end());
       // The zero bits that fill a high-speed tape's last byte read back as
       // one more 00h, on any tape.
