@@ -99,6 +99,10 @@ std::string UncertainBytesLine(const TapeFile& file) {
                 file.repairProven ? ", all proven by the checks" : "");
 }
 
+std::string BitRateLine(const TapeFile& file) {
+  return Format("Bit rate %u baud, from the cells read", static_cast<unsigned>(file.baud));
+}
+
 std::vector<RawSpan> FileFaults(TapeFile& file) {
   if (DefaultViewTab(&file) != kAnalysis) return {};
   VectorListSink sink;
@@ -185,16 +189,19 @@ void ShowFileContent(TapeFile* file, int tab, ListContext& context) {
       }
       break;
   }
+  const bool analysed = tab == kAnalysis && HasAnalysis(*file);
+  // A rescued Level I/II file's analysis says the rate its cells ran at,
+  // which need not be the format's own.
+  if (analysed && file->baud) context.list.AddLine(BitRateLine(*file));
   // A rescued file's analysis ends by saying which bytes were read in doubt.
-  if (tab == kAnalysis && !file->uncertain.empty() && HasAnalysis(*file)) {
+  if (analysed && !file->uncertain.empty()) {
     // A double click on it leads to the first of them.
     context.list.MarkRawOffset(file->uncertain.front().offset);
     context.list.AddLine(UncertainBytesLine(*file));
   }
   // A file the rescue decoder read can be judged by rules of its own; the
   // analysis says so where it ends.
-  if (tab == kAnalysis && file->decoder == DecoderKind::Rescue && HasAnalysis(*file))
-    context.list.AddLine(kRescueDecoderLine);
+  if (analysed && file->decoder == DecoderKind::Rescue) context.list.AddLine(kRescueDecoderLine);
 }
 
 }  // namespace bitloom

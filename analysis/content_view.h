@@ -13,6 +13,8 @@ namespace bitloom {
 // The line that ends a rescued file's analysis when it has uncertain bytes:
 // how many, where the first lies, and whether the checks prove them.
 std::string UncertainBytesLine(const TapeFile& file);
+// The line of a rescued Level I/II file's analysis that gives its bit rate.
+std::string BitRateLine(const TapeFile& file);
 // The last line of the analysis of a file the rescue decoder read.
 inline constexpr const char* kRescueDecoderLine = "read by the rescue decoder";
 

@@ -98,6 +98,7 @@ int Scan(const std::string& path, bool json, bool jsonLines, bool rescue, Io io)
         for (const UncertainByte& u : f->uncertain)
           uncertain.push_back({{"offset", u.offset}, {"pos", u.pos}});
         files.back()["uncertain"] = uncertain;
+        files.back()["baud"] = f->baud ? nlohmann::ordered_json(f->baud) : nlohmann::ordered_json(nullptr);
       }
       // Always: a file read by the rescue decoder can look Bad for reasons
       // of its own, and the reader must be able to tell which one read it.

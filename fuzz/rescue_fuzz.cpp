@@ -3,26 +3,103 @@
 // file does, or samples at a given rate). Every record must lie inside the
 // recording, in the order of the searches, with one position per byte on its
 // own stretch of tape, its uncertain bytes inside it and in order, and
-// framing that keeps the record invariants.
+// framing that keeps the record invariants. And rescue is never below the
+// exact decoder: every file the exact decoder reads with the verdict OK (its
+// analysis run, as a load shows it) is among the rescued files with the same
+// bytes after the sync byte, or starts the first rescued file of its stretch
+// (files recorded back to back, split).
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
+#include <string_view>
 
+#include "analysis/content_view.h"
+#include "analysis/list_sink.h"
 #include "base/alloc_ledger.h"
+#include "decode/demodulator.h"
+#include "decode/framing.h"
 #include "decode/tape_file.h"
 #include "fuzz/recording_input.h"
 #include "rescue/rescue.h"
+#include "rescue/structure.h"
 
 namespace {
 
 using namespace bitloom::fuzz;
 
+class NoLines : public bitloom::ListSink {
+ public:
+  void AddLine(std::string_view) override {}
+  void SetHorizontalExtent(std::uint32_t) override {}
+};
+
+std::span<const std::uint8_t> AfterSync(const bitloom::TapeFile& f) {
+  std::span<const std::uint8_t> raw(f.raw.data(), f.raw.size());
+  if (f.speed == bitloom::TapeSpeed::HI) return raw.size() > 257 ? raw.subspan(257) : raw;
+  std::size_t i = 0;
+  while (i < raw.size() && raw[i] == 0) ++i;
+  return i < raw.size() && raw[i] == 0xA5 ? raw.subspan(i + 1) : raw;
+}
+
+// The bytes of the file itself, up to where the exact reading's structure
+// ends, are the same (what follows a file's end is no part of it).
+bool SameUpToItsEnd(const bitloom::TapeFile& r, const bitloom::TapeFile& e) {
+  const auto payload = [](const bitloom::TapeFile& f) {
+    return f.speed == bitloom::TapeSpeed::HI ? std::span<const std::uint8_t>(f.framed.data(), f.framed.size())
+                                             : AfterSync(f);
+  };
+  const auto want = payload(e), got = payload(r);
+  const auto length = bitloom::StructuralLength(e.speed, want);
+  return length && *length <= got.size() && std::equal(want.begin(), want.begin() + *length, got.begin());
+}
+
+void CheckNotBelowExact(const bitloom::Recording& rec, bitloom::TapeFileList& rescued) {
+  bitloom::TapeFileList exact;
+  bitloom::DemodulateAll(rec, exact);
+  NoLines lines;
+  bitloom::ListContext context{lines, 8, 0};
+  for (bitloom::TapeFile* e = exact.head(); e; e = e->next.get()) {
+    bitloom::FrameAndClassify(*e);
+    bitloom::ShowFileContent(e, bitloom::DefaultViewTab(e), context);
+    if (!e->ok) continue;
+    const auto want = AfterSync(*e);
+    bool found = false;
+    const bitloom::TapeFile* first = nullptr;
+    for (const bitloom::TapeFile* r = rescued.head(); r && !found; r = r->next.get()) {
+      if (r->speed != e->speed) continue;
+      const auto got = AfterSync(*r);
+      found = std::equal(got.begin(), got.end(), want.begin(), want.end()) || SameUpToItsEnd(*r, *e);
+      if (!first && r->dataPos < e->endPos && e->dataPos < r->endPos) first = r;
+    }
+    if (!found && first) {
+      const auto part = AfterSync(*first);
+      found = part.size() < want.size() && std::equal(part.begin(), part.end(), want.begin());
+    }
+    if (!found) {
+      std::fprintf(stderr, "exact file %s at %u..%u, %zu bytes after the sync byte, not rescued:\n",
+                   bitloom::SpeedLabel(e->speed), e->dataPos, e->endPos, want.size());
+      for (std::uint8_t b : e->framed) std::fprintf(stderr, " %02x", b);
+      std::fprintf(stderr, " (framed, kind %s)\n", bitloom::ContentLabel(e->contentType));
+      for (const bitloom::TapeFile* r = rescued.head(); r; r = r->next.get()) {
+        std::fprintf(stderr, "  %s %s %u..%u, %zu bytes, ok %d\n", bitloom::DecoderLabel(r->decoder),
+                     bitloom::SpeedLabel(r->speed), r->dataPos, r->endPos, AfterSync(*r).size(), r->ok);
+      }
+    }
+    Require(found);
+  }
+}
+
 void CheckRescued(bitloom::TapeFileList& files, std::uint32_t sampleCount) {
   std::uint32_t lastStart = 0;
   for (bitloom::TapeFile* f = files.head(); f; f = f->next.get()) {
-    Require(f->decoder == bitloom::DecoderKind::Rescue);
+    // A record the exact decoder made stands where rescue read worse.
+    if (f->decoder == bitloom::DecoderKind::Rules) {
+      Require(f->uncertain.empty() && !f->repairProven);
+      continue;
+    }
     Require(f->rawLength() > 0 && f->raw.data() != nullptr);
     Require(f->speed == bitloom::TapeSpeed::L1 || f->speed == bitloom::TapeSpeed::L2 ||
             f->speed == bitloom::TapeSpeed::HI);
@@ -82,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bitloom::TapeFileList rescued;
     bitloom::RescueAll(rec, haveFrames ? &frames : nullptr, rescued);
     CheckRescued(rescued, rec.sampleCount);
+    CheckNotBelowExact(rec, rescued);
   }
   Require(bitloom::Ledger().Count() == held);
   return 0;

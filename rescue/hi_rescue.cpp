@@ -232,25 +232,23 @@ std::optional<HiLock> HiScanner::Scan(std::uint32_t to) {
     const double h0 = halves_[(count_ + 2) % 4];  // the half before this one
     const int parity = static_cast<int>(count_ & 1);
     const bool inRange = h >= minHalf_ && h <= maxHalf_ && h0 >= minHalf_ && h0 <= maxHalf_;
-    const int c0 = h0 > mean_ ? 1 : 0;
-    const int c1 = h > mean_ ? 1 : 0;
+    // Whole cycles, short and long in turn: the halves of one need not be
+    // alike (a deck's edges are not), the cycle from one kind of crossing to
+    // the next is.
+    const double cycle = h0 + h;
+    const int kind = cycle > 2 * mean_ ? 1 : 0;
     int& run = run_[parity];
-    if (inRange && c0 == c1 && c0 != lastPairClass_[parity]) {
+    if (inRange && kind != lastPairClass_[parity]) {
       if (run == 0) runStart_[parity] = starts_[(count_ + 2) % 4].pos;
       ++run;
     } else {
       run = 0;
     }
-    lastPairClass_[parity] = inRange && c0 == c1 ? c0 : -1;
+    lastPairClass_[parity] = inRange ? kind : -1;
     if (run >= kLockPairs) {
-      // The last four halves are a short pair and a long pair.
-      double s = 0, l = 0;
-      for (int j = 0; j < 4; ++j) {
-        if (halves_[j] > mean_) l += halves_[j];
-        else s += halves_[j];
-      }
-      s /= 2;
-      l /= 2;
+      // The last four halves are a short cycle and a long one.
+      const double before = halves_[count_ % 4] + halves_[(count_ + 1) % 4];
+      const double s = 0.5 * std::min(cycle, before), l = 0.5 * std::max(cycle, before);
       if (l < 1.3 * s || s <= 0) {
         run = 0;
         continue;
@@ -269,6 +267,12 @@ std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock
   const std::uint32_t n = sig.size();
   CrossingFinder& f = lock.finder;
   double shortHalf = lock.shortHalf, longHalf = lock.longHalf;
+  // A band-limited tape shortens a long cycle after a short one (and the
+  // reverse): each cycle is judged against the lengths cycles had after a
+  // bit like the one before it.
+  double cycleAfter[2][2] = {{2 * longHalf, 2 * shortHalf},
+                             {2 * longHalf, 2 * shortHalf}};  // [bit before][bit]
+  std::uint8_t bitBefore = 1;
   const double dropHalf = kDropSeconds * sig.rate;
   const double endHalf = kEndSeconds * sig.rate;
   const double glitch = 0.3;  // of a short half
@@ -381,14 +385,21 @@ std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock
       if (std::fabs(other - halfThreshold) < 0.3 * spread) doubt = 1;
     } else {
       const double sum = h1 + h2;
-      v = sum < 2 * halfThreshold ? 1 : 0;
-      if (std::fabs(sum - 2 * halfThreshold) < 0.35 * 2 * spread) doubt = 1;
+      double(&after)[2] = cycleAfter[bitBefore];
+      const double cut = 0.5 * (after[0] + after[1]);
+      const double gap = std::max(1e-6, after[0] - after[1]);
+      v = sum < cut ? 1 : 0;
+      if (std::fabs(sum - cut) < 0.35 * gap) doubt = 1;
       if (doubt == 0) {
         // Follow the speed by the lengths of sound cycles.
         if (v) shortHalf += 0.08 * (0.5 * sum - shortHalf);
         else longHalf += 0.08 * (0.5 * sum - longHalf);
       }
+      // The lengths after each bit are learnt from every cycle whose bit is
+      // plain, doubtful or not: the doubt band is the ISI it learns away.
+      if (std::fabs(sum - cut) > 0.15 * gap) after[v] += 0.08 * (sum - after[v]);
     }
+    bitBefore = v;
     const bool wasSynced = synced;
     push(v, doubt, end->pos);
     if (!wasSynced) {

@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "rescue/structure.h"
+
 namespace bitloom {
 
 using enum TapeSpeed;
@@ -18,8 +20,14 @@ namespace {
 std::uint32_t EnvelopeWidth(std::uint32_t rate) { return std::max<std::uint32_t>(2, rate / 4000); }
 // A peak of the envelope counts from here (the signal's peaks sit near 8000).
 constexpr float kPeakThreshold = 2600.0f;
-// Leader pulse spacing, from a fast Level II deck to a slow Level I one.
-constexpr double kMinPeriodSeconds = 0.0011;
+// Leader pulse spacing, from a fast deck playing a tape written at 1,100
+// baud to a slow Level I one.
+constexpr double kMinPeriodSeconds = 0.0008;
+// The two speeds' own rates (Level I as the ROM writes it), and how far a
+// deck may run from them (10% fast or slow, and a little more).
+constexpr double kLevel1Baud = 262;
+constexpr double kLevel2Baud = 500;
+constexpr double kNominalSlack = 0.12;
 constexpr double kMaxPeriodSeconds = 0.0062;
 constexpr std::uint32_t kLockCells = 24;
 // The file ends when no clock pulse has come for this long; shorter gaps are
@@ -29,6 +37,9 @@ constexpr double kEndSeconds = 0.065;
 // the period.
 constexpr double kPhaseGain = 0.5;
 constexpr double kPeriodGain = 0.06;
+// The longest pause after the sync byte looked through, in cells from the
+// start of the sync byte's last cell (the ROMs leave about half a cell).
+constexpr double kMaxSyncPauseCells = 3.0;
 
 struct Peak {
   double pos = 0;  // centre, sample index
@@ -189,6 +200,19 @@ LeaderFit FitLeader(const Envelope& env, const PulseLock& lock) {
   return fit;
 }
 
+// The first pulse in [a, b] above `level`, looked for a window of `step` at
+// a time: where the next pulse's time is not known, the largest one in the
+// stretch may be a later one.
+std::optional<Peak> FirstPulse(const Envelope& env, double a, double b, double step, float level) {
+  for (double x = a; x < b; x += step) {
+    const Peak p = env.Max(x, std::min(b, x + step));
+    if (p.level <= level) continue;
+    // The pulse's own top, which may lie just past this window.
+    return env.Max(p.pos - 0.5 * step, p.pos + 0.5 * step);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 PulseScanner::PulseScanner(const ConditionedSignal& sig)
@@ -219,6 +243,9 @@ void PulseScanner::Restart(std::uint32_t from) {
 
 std::optional<PulseLock> PulseScanner::Scan(std::uint32_t to) {
   to = std::min(to, n_);
+  // A restart past `to` (after a leader that came to nothing) waits there:
+  // the envelope's window is that of its own place.
+  if (to <= at_) return std::nullopt;
   const std::int64_t thr = static_cast<std::int64_t>(threshold_);
   const std::int64_t low = thr * 6 / 10;
   const std::int64_t half = (width_ - 1) / 2;
@@ -369,14 +396,17 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   std::size_t lastOpen = 0;  // the bit of the cell the last strong clock opened
   int polarityVotes = 0;
   int votes = 0;
+  bool paused = false;  // the clock just found ends a pause after the sync byte
 
   while (true) {
     const double tc = t + period;
     const double w = (missingSince >= 0 ? 0.33 : 0.22) * period;
     if (t + 0.75 * period >= n) break;
-    const Peak clock = env.Max(tc - w, tc + w);
-    const bool strong = clock.level > 0.35f * clockLevel;
-    const double next = strong ? clock.pos : tc;
+    Peak clock = env.Max(tc - w, tc + w);
+    // A largest value on the window's early edge is the tail of the pulse
+    // before (a clock late after a pause, ringing behind a data pulse).
+    bool strong = clock.level > 0.35f * clockLevel && clock.pos > tc - w + 1;
+    double next = strong ? clock.pos : tc;
     const double span = next - t;
     const Peak data = env.Max(t + 0.35 * span, t + 0.65 * span);
     const float ref = strong && lastStrong ? 0.5f * (lastClockLevel + clock.level) : clockLevel;
@@ -391,6 +421,17 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
       recentOnes = (recentOnes << 1) | bit.value;
       if (reg == 0x00A5) {
         synced = true;
+        // Writers may pause after the sync byte (the ROM works out the file
+        // name there): the sync byte ends on a data pulse, so the first data
+        // cell opens with the first pulse after it, whenever that comes.
+        if (const std::optional<Peak> first =
+                FirstPulse(env, data.pos + 0.25 * span, t + kMaxSyncPauseCells * period, 0.25 * period,
+                           threshold * ref)) {
+          clock = *first;
+          strong = true;
+          next = clock.pos;
+          paused = true;
+        }
         // The cells before the sync byte's eight were leader.
         track.leaderBits = leaderCells >= 7 ? leaderCells - 7 : 0;
         track.dataPos = static_cast<std::uint32_t>(std::max(0.0, next)) + 1;
@@ -419,9 +460,15 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
         polarityVotes += up > -down ? 1 : -1;
         ++votes;
       }
-      const double err = clock.pos - tc;
-      t = tc + kPhaseGain * err;
-      period = std::clamp(period + kPeriodGain * err, minPeriod, maxPeriod);
+      if (paused) {
+        // A pause says nothing of the bit clock's speed.
+        t = clock.pos;
+        paused = false;
+      } else {
+        const double err = clock.pos - tc;
+        t = tc + kPhaseGain * err;
+        period = std::clamp(period + kPeriodGain * err, minPeriod, maxPeriod);
+      }
       clockLevel = 0.85f * clockLevel + 0.15f * clock.level;
       lastClockLevel = clock.level;
       if (missingSince >= 0 && synced && lastOpen < track.bits.size()) {
@@ -447,8 +494,22 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   // The last cell opened by a strong clock pulse ends the file.
   if (keepBits < track.bits.size()) track.bits.resize(keepBits);
   track.speed = lastStrongPeriod > std::sqrt((sig.rate / 263.0) * (sig.rate / 500.0)) ? L1 : L2;
+  const double baud = sig.rate / lastStrongPeriod;
+  if (std::fabs(baud / kLevel1Baud - 1) > kNominalSlack &&
+      std::fabs(baud / kLevel2Baud - 1) > kNominalSlack) {
+    // At a rate of neither speed, the bytes tell which format it is in.
+    std::uint8_t head[4] = {};
+    for (std::size_t i = 0; i < std::min<std::size_t>(32, track.bits.size()); ++i) {
+      head[i / 8] = static_cast<std::uint8_t>(head[i / 8] << 1 | track.bits[i].value);
+    }
+    const TapeSpeed other = track.speed == L1 ? L2 : L1;
+    if (KindOf(track.speed, head) == PayloadKind::Other && KindOf(other, head) != PayloadKind::Other) {
+      track.speed = other;
+    }
+  }
   track.polarity = polarityVotes >= 0 ? 1 : 0;
   track.cell = static_cast<std::uint32_t>(lastStrongPeriod + 0.5);
+  track.rate = sig.rate;
   const double end = lastStrongClock + lastStrongPeriod;
   track.endPos = static_cast<std::uint32_t>(std::clamp(end, 0.0, static_cast<double>(n - 1))) + 1;
   return track;

@@ -27,7 +27,8 @@ class PulseScanner {
   explicit PulseScanner(const ConditionedSignal& sig);
   // Starts the walk afresh at `from`.
   void Restart(std::uint32_t from);
-  // Walks on up to `to`; a lock stops the walk just after the lock sample.
+  // Walks on up to `to` (nothing when it is there already); a lock stops the
+  // walk just after the lock sample.
   std::optional<PulseLock> Scan(std::uint32_t to);
   std::uint32_t at() const { return at_; }
 

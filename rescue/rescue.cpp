@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "base/cores.h"
+#include "decode/demodulator.h"
 #include "decode/framing.h"
+#include "rescue/exact_floor.h"
 #include "rescue/hi_rescue.h"
 #include "rescue/merge.h"
 #include "rescue/pulse_rescue.h"
@@ -360,8 +362,11 @@ void RepairAll(std::vector<RescuedFile>& found) {
 // The aside is started once the conditioned signal is freed and finished
 // before the records are made: it runs beside the repairs and merges, which
 // hold no ledger blocks.
+// The records go to `files` unnamed; copiesOf gets, for each, the record
+// numbers (from 1) of the copies it was merged from.
 template <typename Aside>
-void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& files, Aside& aside,
+void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& files,
+               std::vector<std::vector<std::uint32_t>>& copiesOf, Aside& aside,
                const WalkThreads* shape = nullptr) {
   std::vector<RescuedFile> found;
   for (WalkStep& step : Walk(sig, shape)) {
@@ -387,8 +392,10 @@ void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& 
     throw;
   }
   aside.Finish();
-  std::size_t number = 1;
-  for (RescuedFile& r : merged) {
+  std::vector<std::uint32_t> recordOf(merged.size(), 0);  // by place in merged, from 1
+  std::uint32_t number = 0;
+  for (std::size_t m = 0; m < merged.size(); ++m) {
+    RescuedFile& r = merged[m];
     // A record is listed only with its bytes and their positions.
     LedgerBytes raw;
     LedgerArray<std::uint32_t> positions;
@@ -398,31 +405,40 @@ void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& 
     TapeFile* file = files.AppendNew();
     if (!file) return;
     FillRecord(r, sampleCount, std::move(raw), std::move(positions), *file);
-    std::string name = "file ";
-    name.append(std::to_string(number));
-    if (!r.mergedFrom.empty()) {
-      name.append(" (merged");
-      for (std::size_t k = 0; k < r.mergedFrom.size(); ++k) {
-        name.push_back(k ? '+' : ' ');
-        name.append(std::to_string(r.mergedFrom[k]));
-      }
-      name.push_back(')');
+    recordOf[m] = ++number;
+    std::vector<std::uint32_t>& copies = copiesOf.emplace_back();
+    for (std::uint32_t c : r.mergedFrom) {
+      if (c >= 1 && c <= m && recordOf[c - 1]) copies.push_back(recordOf[c - 1]);
     }
-    file->SetName(name);
-    ++number;
   }
+}
+
+void FrameAll(TapeFileList& files) {
+  for (TapeFile* f = files.head(); f; f = f->next.get()) FrameAndClassify(*f);
+}
+
+// The exact decoder's reading of the recording, framed.
+void DecodeExactly(const Recording& rec, TapeFileList& exact) {
+  DemodulateAll(rec, exact);
+  FrameAll(exact);
 }
 
 }  // namespace
 
 void RescueAll(const Recording& rec, const WavFrames* frames, TapeFileList& files, const WalkThreads* shape) {
-  ConditionedSignal sig;
-  if (!(frames ? Condition(*frames, sig) : Condition(rec, sig))) return;
   struct {
     void Start() {}
     void Finish() {}
   } nothing;
-  DecodeAll(sig, rec.sampleCount, files, nothing, shape);
+  TapeFileList rescued, exact;
+  std::vector<std::vector<std::uint32_t>> copiesOf;
+  ConditionedSignal sig;
+  if (frames ? Condition(*frames, sig) : Condition(rec, sig)) {
+    DecodeAll(sig, rec.sampleCount, rescued, copiesOf, nothing, shape);
+  }
+  FrameAll(rescued);
+  DecodeExactly(rec, exact);
+  KeepExactReadings(rescued, copiesOf, exact, files);
 }
 
 namespace {
@@ -481,6 +497,8 @@ TapeLoad RescueTapeFiles(const std::string& path, Recording& rec, TapeFileList& 
   rec.Release();
   // The recording is loaded once the conditioned signal is freed, so that the
   // two are never held at once: beside the repairs and merges.
+  TapeFileList rescued, exact;
+  std::vector<std::vector<std::uint32_t>> copiesOf;
   RecordingLoader loader(path, rec, load.readFailure);
   {
     // The tape is read from the file's frames before the recording is
@@ -490,18 +508,21 @@ TapeLoad RescueTapeFiles(const std::string& path, Recording& rec, TapeFileList& 
     WavFrames frames;
     ConditionedSignal sig;
     if (file.Open(path) && !OpenWavFrames(file, path, frames) && Condition(frames, sig)) {
-      DecodeAll(sig, frames.count(), files, loader);
+      DecodeAll(sig, frames.count(), rescued, copiesOf, loader);
     }
   }
   loader.Finish();
   if (load.readFailure) {
-    files.Clear();
+    rescued.Clear();
+    exact.Clear();
     return load;
   }
-  for (TapeFile* f = files.head(); f; f = f->next.get()) {
-    FrameAndClassify(*f);
-    f->sampleRate = rec.sampleRate;
-  }
+  // The exact decoder's reading, which rescue never falls below; after the
+  // rescued tracks are freed, so that the load holds no more than before.
+  DecodeExactly(rec, exact);
+  FrameAll(rescued);
+  KeepExactReadings(rescued, copiesOf, exact, files);
+  for (TapeFile* f = files.head(); f; f = f->next.get()) f->sampleRate = rec.sampleRate;
   load.found = !files.empty();
   return load;
 }

@@ -24,16 +24,18 @@ struct WalkThreads {
   std::uint32_t stretches = 1;
 };
 
-// Appends every file found to `files` (named; framing is the caller's), in the
-// order of the recording, merged files after the last of their copies. The
-// signal is read from `frames` when given (the two channels of a stereo
-// recording weighed apart), else from the recording's merged samples.
+// Appends every file found to `files` (named and framed), in the order of the
+// recording, merged files after the last of their copies; every file the
+// exact decoder reads OK from `rec` is among them with the exact decoder's
+// bytes. The signal is read from `frames` when given (the two channels of a
+// stereo recording weighed apart), else from the recording's merged samples.
 void RescueAll(const Recording& rec, const WavFrames* frames, TapeFileList& files,
                const WalkThreads* shape = nullptr);
 
 // The load sequence with the rescue decoder in place of the exact one: the
-// rescue decoder over the file's frames, then the reader, framing and
-// classification. Read failures are the reader's.
+// rescue decoder over the file's frames, then the reader and the exact
+// decoder, framing and classification, and the files as RescueAll lists
+// them. Read failures are the reader's.
 TapeLoad RescueTapeFiles(const std::string& path, Recording& rec, TapeFileList& files);
 
 }  // namespace bitloom

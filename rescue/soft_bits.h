@@ -32,6 +32,7 @@ struct SoftTrack {
   std::uint32_t syncStart = 0;   // HI: where its first cycle began
   std::uint32_t leaderByte = 0;  // HI: the length of the leader byte before it
   std::uint32_t cell = 0;        // L1/L2: bit cell in samples, at the end
+  std::uint32_t rate = 0;        // samples a second of the signal read
   std::vector<SoftBit> bits;     // after the sync byte
 };
 

@@ -4,18 +4,22 @@ the files each recovers exactly, per condition.
 
   corpus.py --cli bitloom-cli --tool bitloom_rescue_corpus [--quick] [--table]
 
-Clean recordings come from the corpus tool (Bitloom's clean-WAV signal, the
-sample tapes and generated programs at every speed); sox and the tool degrade
-them. A file is recovered exactly when a decoded file of its speed holds its
+Clean recordings of the sample tapes and generated programs at every speed
+come from several sources: the corpus tool (Bitloom's clean-WAV signal, and a
+deck model written apart from it), castool's Level II encoder, and the machines' own ROMs saving
+BASIC programs in an emulator (tests/rescue/rom_tapes.mjs, where node is
+installed); sox and the tool degrade them. A file is recovered exactly when a decoded file of its speed holds its
 bytes after the sync byte (high speed: its data bytes, then at most one byte
 of zero fill). Exit status 1 when rescue misses a file the rules recover, or
 (with --quick) any file of the conditions the quick run holds to."""
 
 import argparse
 import concurrent.futures
+import fcntl
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -55,6 +59,13 @@ def sox(*effects):
     return lambda src, dst, tool: run(["sox", src, "-b", "16", dst] + list(effects))
 
 
+def lowpass_pink(src, dst, tool):
+    lp = dst + ".lp.wav"
+    run(["sox", src, "-b", "16", lp, "lowpass", "1500"])
+    mix_noise(lp, dst, "pinknoise", 9)
+    os.remove(lp)
+
+
 def degrade(how, seed=1):
     return lambda src, dst, tool: run([tool, "degrade", how, src, dst, str(seed)])
 
@@ -68,7 +79,10 @@ def vorbis(src, dst, tool):
 
 # condition: (description, transform); transforms read the 44.1 kHz 16-bit base.
 CONDITIONS = {
+    "asis": ("as written (own: 22.05 kHz 8-bit; deck: 22.05, 44.1 and 48 kHz; ROM: 44.1 kHz)", None),
     "clean": ("clean, resampled to 44.1 kHz 16-bit", sox()),
+    "white3": ("white noise, 3 dB SNR", lambda s, d, t: mix_noise(s, d, "whitenoise", 3)),
+    "lp1500pink9": ("low-pass 1.5 kHz and pink noise, 9 dB SNR", lowpass_pink),
     "white9": ("white noise, 9 dB SNR", lambda s, d, t: mix_noise(s, d, "whitenoise", 9)),
     "pink9": ("pink noise, 9 dB SNR", lambda s, d, t: mix_noise(s, d, "pinknoise", 9)),
     "hum50": ("hum 50 Hz + 150 Hz", lambda s, d, t: mix_tone(s, d, ["sine", "50", "sine", "150"])),
@@ -99,9 +113,23 @@ SYNTH = {
     "gap": "1 ms gap after the high-speed sync byte",
     "ramp": "Level I leader ramping from fast to Level I spacing",
     "b2b": "two programs back to back",
+    "rate": "as written at 22.05 and 48 kHz",
+    "baud": "low-speed format at 200, 300, 700, 935, 1,000 and 1,100 baud",
 }
-QUICK_PROGRAMS = {"l2bas1", "l2sys1", "hibas1", "hisys1", "l1bas1", "l1sys1", "sample1", "sample2", "sample3"}
-QUICK_CONDITIONS = ["clean", "white9", "fast10", "wow", "invch", "dead", "inverted", "lp1000", "gap", "ramp", "b2b"]
+QUICK_PROGRAMS = {"l2bas1", "l2sys1", "hibas1", "hisys1", "l1bas1", "l1sys1", "sample1", "sample2", "sample3",
+                  "m1l1-1", "m1l2-1", "m3l-1", "m3h-1"}
+SOURCES = {
+    "own": "Bitloom's clean-WAV writer",
+    "castool": "castool (mame-tools), Level II",
+    "deck": "deck model",
+    "rom": "the machines' own ROMs (emulated CSAVE)",
+}
+# The deck's and the ROMs' signals are held only to the conditions rescue reads whole today.
+QUICK_HELD = {
+    "deck": {"asis", "clean", "wow", "invch", "dead", "inverted", "ramp", "drift", "azimuth"},
+    "rom": {"asis", "rate", "clean", "wow", "invch", "dead", "inverted", "drift", "fast10", "b2b"},
+}
+QUICK_CONDITIONS = ["asis", "rate", "clean", "white9", "fast10", "wow", "invch", "dead", "inverted", "lp1000", "gap", "ramp", "b2b"]
 
 
 def payload_of(f):
@@ -154,9 +182,46 @@ def score(cli, wav, wants):
     for rescue in (False, True):
         files = decode(cli, wav, rescue)
         hits = [any(exact(f, w) for f in files) for w in wants]
+        # Rescue's own reading, not the exact decoder's that it keeps where it reads worse.
+        own = [any(exact(f, w) and f.get("decoder") != "rules" for f in files) for w in wants]
         flags = [any(exact(f, w) or flagged(f, w) for f in files) for w in wants]
-        result["rescue" if rescue else "rules"] = (hits, flags)
+        result["rescue" if rescue else "rules"] = (hits, flags, own)
     return result
+
+
+def castool_recordings(work, manifest):
+    """Level II through castool's encoder, from .cas images of the plain programs."""
+    out = []
+    if shutil.which("castool") is None:
+        return out
+    for m in manifest:
+        f = m["files"][0]
+        if m["condition"] != "" or m["source"] != "own" or f["speed"] != "L2":
+            continue
+        cas = os.path.join(work, "castool-" + m["wav"][:-4] + ".cas")
+        with open(cas, "wb") as h:
+            h.write(bytes(256) + b"\xa5" + bytes.fromhex(f["payload"]))
+        wav = cas[:-4] + ".wav"
+        run(["castool", "convert", "trs80l2", cas, wav])
+        out.append({"wav": os.path.basename(wav), "condition": "", "source": "castool", "files": m["files"]})
+    return out
+
+
+def rom_recordings(work, quick):
+    """Tapes the ROMs write in an emulator (tests/rescue/rom_tapes.mjs); none without node."""
+    if shutil.which("node") is None or shutil.which("npm") is None:
+        print("no node: the ROM tapes are left out", file=sys.stderr)
+        return []
+    tests = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    with open(os.path.join(tests, "package-lock.json")) as lock:
+        # The emulator's packages, installed from the lock file when missing (other tests
+        # install them too, so under a lock).
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(os.path.join(tests, "node_modules", "trs80-emulator")):
+            subprocess.run(["npm", "ci", "--no-audit", "--no-fund", "--loglevel=error"], cwd=tests, check=True,
+                           stdout=subprocess.DEVNULL)
+    run(["node", os.path.join(tests, "rescue", "rom_tapes.mjs"), work] + (["--quick"] if quick else []))
+    return json.load(open(os.path.join(work, "rom-manifest.json")))
 
 
 def main():
@@ -167,12 +232,20 @@ def main():
     ap.add_argument("--table", action="store_true", help="print the README table")
     ap.add_argument("--keep", help="work in this folder and keep it")
     ap.add_argument("--only", help="comma list of conditions")
+    ap.add_argument("--sources", help="comma list of sources (own, castool, deck, rom)")
+    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--no-rom", action="store_true", help="leave out the ROM tapes (no emulator run)")
     args = ap.parse_args()
 
     work = args.keep or tempfile.mkdtemp(prefix="bitloom-corpus-")
     os.makedirs(work, exist_ok=True)
     run([args.tool, "programs", work])
     manifest = json.load(open(os.path.join(work, "manifest.json")))
+    manifest += castool_recordings(work, manifest)
+    if not args.no_rom:
+        manifest += rom_recordings(work, args.quick)
+    if args.sources:
+        manifest = [m for m in manifest if m["source"] in args.sources.split(",")]
     plain = [m for m in manifest if m["condition"] == ""]
     if args.quick:
         plain = [m for m in plain if m["files"][0]["name"] in QUICK_PROGRAMS]
@@ -186,22 +259,29 @@ def main():
         base = src[:-4] + ".base.wav"
         run(["sox", src, "-r", "44100", "-b", "16", base])
         for c in conditions:
-            if c in CONDITIONS:
-                jobs.append((c, base, src[:-4] + "." + c + ".wav", m["files"]))
+            if args.quick and c not in QUICK_HELD.get(m["source"], {c}):
+                continue
+            if c == "asis":
+                jobs.append(((m["source"], c), None, src, m["files"]))
+            elif c in CONDITIONS:
+                jobs.append(((m["source"], c), base, src[:-4] + "." + c + ".wav", m["files"]))
     for m in manifest:
         if m["condition"] in conditions and m["condition"] in SYNTH:
+            if args.quick and m["condition"] not in QUICK_HELD.get(m["source"], {m["condition"]}):
+                continue
             if args.quick and not any(f["name"] in QUICK_PROGRAMS for f in m["files"]):
                 continue
-            jobs.append((m["condition"], None, os.path.join(work, m["wav"]), m["files"]))
+            jobs.append(((m["source"], m["condition"]), None, os.path.join(work, m["wav"]), m["files"]))
 
     def work_one(job):
-        c, base, out, wants = job
+        key, base, out, wants = job
         if base is not None:
-            CONDITIONS[c][1](base, out, args.tool)
-        return c, [w["name"] for w in wants], score(args.cli, out, wants)
+            CONDITIONS[key[1]][1](base, out, args.tool)
+        return key, [w["name"] for w in wants], score(args.cli, out, wants)
 
-    rows = {c: {"n": 0, "rules": 0, "rescue": 0, "flag": 0, "missed": []} for c in conditions}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+    keys = sorted({j[0] for j in jobs}, key=lambda k: (list(SOURCES).index(k[0]), conditions.index(k[1])))
+    rows = {k: {"n": 0, "rules": 0, "rescue": 0, "own": 0, "flag": 0, "missed": []} for k in keys}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for c, names, s in pool.map(work_one, jobs):
             r = rows[c]
             for k, name in enumerate(names):
@@ -209,29 +289,38 @@ def main():
                 r["rules"] += s["rules"][0][k]
                 r["rescue"] += s["rescue"][0][k]
                 r["flag"] += s["rescue"][1][k]
+                r["own"] += s["rescue"][2][k]
                 if s["rules"][0][k] and not s["rescue"][0][k]:
                     r["missed"].append(name + " (rules got it)")
                 elif not s["rescue"][0][k]:
                     r["missed"].append(name)
 
-    total = {"n": 0, "rules": 0, "rescue": 0}
+    total = {"n": 0, "rules": 0, "rescue": 0, "own": 0}
     failed = False
-    print("| condition | files | rules exact | rescue exact | rescue exact or every wrong byte marked |")
-    print("|---|---|---|---|---|")
-    for c in conditions:
-        r = rows[c]
-        desc = CONDITIONS[c][0] if c in CONDITIONS else SYNTH[c]
-        print(f"| {desc} | {r['n']} | {r['rules']} | {r['rescue']} | {r['flag']} |")
-        for k in total:
-            total[k] += r[k]
-        if any("rules got it" in m for m in r["missed"]):
-            failed = True
-        if args.quick and r["missed"]:
-            failed = True
-    print(f"| all | {total['n']} | {total['rules']} | {total['rescue']} | |")
-    for c in conditions:
-        if rows[c]["missed"] and not args.table:
-            print(f"{c}: not recovered: {', '.join(rows[c]['missed'])}", file=sys.stderr)
+    print("| source | condition | files | rules exact | rescue exact | of them its own reading "
+          "| rescue exact or every wrong byte marked |")
+    print("|---|---|---|---|---|---|---|")
+    for source in SOURCES:
+        sub = {"n": 0, "rules": 0, "rescue": 0, "own": 0}
+        for k in keys:
+            if k[0] != source:
+                continue
+            r = rows[k]
+            desc = CONDITIONS[k[1]][0] if k[1] in CONDITIONS else SYNTH[k[1]]
+            print(f"| {SOURCES[source]} | {desc} | {r['n']} | {r['rules']} | {r['rescue']} | {r['own']} | {r['flag']} |")
+            for x in total:
+                total[x] += r[x]
+                sub[x] += r[x]
+            if any("rules got it" in m for m in r["missed"]):
+                failed = True
+            if args.quick and r["missed"]:
+                failed = True
+        if sub["n"]:
+            print(f"| {SOURCES[source]} | all | {sub['n']} | {sub['rules']} | {sub['rescue']} | {sub['own']} | |")
+    print(f"| all | all | {total['n']} | {total['rules']} | {total['rescue']} | {total['own']} | |")
+    for k in keys:
+        if rows[k]["missed"] and not args.table:
+            print(f"{k[0]} {k[1]}: not recovered: {', '.join(rows[k]['missed'])}", file=sys.stderr)
     return 1 if failed else 0
 
 

@@ -8,10 +8,12 @@
 //                                    channel cases)
 // HOW: drift, wow, dropouts, dead-channel, inverted-channel, copies2, copies3.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,6 +141,126 @@ bool WriteCleanWav(const std::string& path, TapeSpeed speed, const Bytes& raw, c
   std::ofstream f(path, std::ios::binary);
   f.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
   return static_cast<bool>(f);
+}
+
+// ---- a deck, modelled apart from the clean writer ----
+// What a machine writes (its own timing: Level I 125 us pulses in 3.84 ms
+// cells, Level II 128 us + 128 us pulses in 2.0 ms cells and 2.11 ms at byte
+// boundaries, a pause behind the sync byte; high speed as 374 and 758 us
+// cycles, the first start bit after the sync longer) goes onto tape as
+// magnetisation; the head reads its derivative through a band-limited,
+// AC-coupled chain, so each edge comes back as a rounded doublet with ringing,
+// the two edges unlike, on a slowly wandering baseline.
+struct DeckShape {
+  std::uint32_t rate;
+  double level;      // peak, of full scale
+  double bandHz;     // the head and amplifier's upper limit
+  double ringHz;     // the playback chain's resonance
+  double asymmetry;  // a falling edge's strength against a rising one's
+};
+
+std::vector<double> MachineSignal(TapeSpeed speed, const Bytes& raw, std::uint32_t rate,
+                                  std::size_t rampCells, double baud) {
+  std::vector<double> m;
+  auto hold = [&](double seconds, double v) {
+    const std::size_t n = static_cast<std::size_t>(std::lrint(seconds * rate));
+    m.insert(m.end(), n, v);
+  };
+  hold(0.05, 0);
+  std::size_t sync = 0;
+  while (sync < raw.size() && raw[sync] == (speed == HI ? bitloom::kHiLeaderByte : 0)) ++sync;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    for (int b = 7; b >= 0; --b) {
+      const bool one = (raw[i] >> b) & 1;
+      if (speed == HI) {
+        // The ROM holds the level while it readies the first byte: the first
+        // start bit after the sync byte begins late.
+        const double cycle = one ? 374e-6 : 758e-6;
+        hold(cycle / 2 + (i == sync + 1 && b == 7 ? 1.05e-3 : 0), 1);
+        hold(cycle / 2, -1);
+        continue;
+      }
+      const double pulse = speed == L1 ? 125e-6 : 128e-6;
+      // The time the ROM takes between bytes, and to work out the name after
+      // the sync byte, comes after a cell's data pulse.
+      double cell = baud > 0 ? 1.0 / baud : speed == L1 ? 3.84e-3 : 2.0e-3;
+      double after = baud > 0 || speed != L2 || b != 0 ? 0 : i == sync ? 0.11e-3 + 1.03e-3 : 0.11e-3;
+      const std::size_t bit = i * 8 + static_cast<std::size_t>(7 - b);
+      // From 1.4 ms, faster than Level II, up to the cell.
+      if (bit < rampCells)
+        cell = 1.4e-3 + (cell - 1.4e-3) * static_cast<double>(bit) / static_cast<double>(rampCells);
+      auto put = [&] {
+        hold(pulse, 1);
+        hold(pulse, -1);
+      };
+      const std::size_t at = m.size();
+      put();
+      if (one) {
+        hold(cell / 2 - 2 * pulse, 0);
+        put();
+      }
+      const double used = static_cast<double>(m.size() - at) / rate;
+      hold(cell + after - used, 0);
+    }
+  }
+  hold(0.05, 0);
+  return m;
+}
+
+struct Biquad {
+  double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+  double Step(double x) {
+    const double y = b0 * x + z1;
+    z1 = b1 * x - a1 * y + z2;
+    z2 = b2 * x - a2 * y;
+    return y;
+  }
+  static Biquad Make(const char* kind, double hz, double q, std::uint32_t rate) {
+    const double w = 2 * 3.14159265358979 * hz / rate, c = std::cos(w), al = std::sin(w) / (2 * q);
+    Biquad f;
+    double b0, b1, b2;
+    const std::string k = kind;
+    if (k == "low") b0 = (1 - c) / 2, b1 = 1 - c, b2 = (1 - c) / 2;
+    else if (k == "high") b0 = (1 + c) / 2, b1 = -(1 + c), b2 = (1 + c) / 2;
+    else b0 = al, b1 = 0, b2 = -al;  // band
+    const double a0 = 1 + al;
+    f.b0 = b0 / a0, f.b1 = b1 / a0, f.b2 = b2 / a0, f.a1 = -2 * c / a0, f.a2 = (1 - al) / a0;
+    return f;
+  }
+};
+
+Samples DeckPlay(TapeSpeed speed, const Bytes& raw, const DeckShape& d, std::uint32_t seed,
+                 std::size_t rampCells = 0, double baud = 0) {
+  const std::vector<double> m = MachineSignal(speed, raw, d.rate, rampCells, baud);
+  Biquad band = Biquad::Make("low", d.bandHz, 0.7, d.rate);
+  Biquad ring = Biquad::Make("band", d.ringHz, 2.5, d.rate);
+  Biquad ac = Biquad::Make("high", 40, 0.7, d.rate);
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> hiss(0, 1);
+  std::vector<double> y(m.size());
+  // The playback amplifier's equalisation integrates the head's derivative
+  // back, leakily: what remains of the flux is rounded and leans on its
+  // baseline.
+  const double leak = std::exp(-2 * 3.14159265358979 * 300.0 / d.rate);
+  double prev = 0, flux = 0, top = 1e-9;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    double dm = m[i] - prev;
+    prev = m[i];
+    if (dm < 0) dm *= d.asymmetry;
+    flux = leak * flux + dm;
+    const double v = band.Step(0.7 * flux + 0.3 * dm * d.rate / (2 * 3.14159265358979 * d.bandHz));
+    y[i] = ac.Step(v + 0.3 * ring.Step(v));
+    top = std::max(top, std::fabs(y[i]));
+  }
+  Samples out;
+  const double pi = 3.14159265358979;
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    const double t = static_cast<double>(i) / d.rate;
+    const double baseline = 0.08 * std::sin(2 * pi * 1.3 * t) + 0.05 * std::sin(2 * pi * 4.1 * t + 1);
+    const double v = (y[i] / top + baseline + 0.01 * hiss(rng)) * d.level * 32767;
+    out.push_back(static_cast<std::int16_t>(std::lrint(std::clamp(v, -32767.0, 32767.0))));
+  }
+  return out;
 }
 
 // ---- programs ----
@@ -270,9 +392,11 @@ std::string Hex(const Bytes& b) {
 int WritePrograms(const std::string& dir) {
   const std::vector<Program> programs = Programs();
   std::string manifest = "[\n";
-  auto entry = [&](const std::string& wav, const std::string& condition, std::vector<const Program*> ps) {
+  auto entry = [&](const std::string& wav, const std::string& condition, std::vector<const Program*> ps,
+                   const std::string& source = "own") {
     if (manifest.size() > 2) manifest += ",\n";
-    manifest += "{\"wav\": \"" + wav + "\", \"condition\": \"" + condition + "\", \"files\": [";
+    manifest += "{\"wav\": \"" + wav + "\", \"condition\": \"" + condition + "\", \"source\": \"" + source +
+                "\", \"files\": [";
     for (std::size_t k = 0; k < ps.size(); ++k) {
       manifest += (k ? ", " : "") + std::string("{\"name\": \"") + ps[k]->name + "\", \"speed\": \"" +
                   bitloom::SpeedLabel(ps[k]->speed) + "\", \"kind\": \"" + ps[k]->kind +
@@ -301,6 +425,40 @@ int WritePrograms(const std::string& dir) {
       WriteWav(dir + "/" + p.name + ".gap.wav", g.out, kCleanRate, 1, 8);
       entry(p.name + ".gap.wav", "gap", {&p});
     }
+  }
+  // The deck's recordings: every program through one of several decks.
+  const DeckShape decks[] = {{44100, 0.5, 6000, 3500, 0.75},
+                             {22050, 0.2, 4500, 2800, 0.6},
+                             {48000, 0.9, 8000, 4500, 0.85},
+                             {44100, 0.05, 5000, 3000, 0.7}};
+  for (std::size_t k = 0; k < programs.size(); ++k) {
+    const Program& p = programs[k];
+    const DeckShape& d = decks[k % std::size(decks)];
+    const std::string name = "deck-" + p.name + ".wav";
+    WriteWav(dir + "/" + name, DeckPlay(p.speed, RawOf(p), d, static_cast<std::uint32_t>(k + 1)), d.rate, 1,
+             16);
+    entry(name, "", {&p}, "deck");
+    if (p.speed == L1) {
+      // A leader that starts fast, as a deck coming up to speed plays it.
+      const std::string ramp = "deck-" + p.name + ".ramp.wav";
+      WriteWav(dir + "/" + ramp, DeckPlay(p.speed, RawOf(p), d, static_cast<std::uint32_t>(k + 1), 400),
+               d.rate, 1, 16);
+      entry(ramp, "ramp", {&p}, "deck");
+    }
+  }
+  // The low-speed format at other rates, as some writers and modified ROMs
+  // make it: the Level I and II programs in turn at each.
+  const double rates[] = {200, 300, 700, 935, 1000, 1100};
+  std::size_t nextRate = 0;
+  for (std::size_t k = 0; k < programs.size(); ++k) {
+    const Program& p = programs[k];
+    if (p.speed == HI) continue;
+    const double baud = rates[nextRate++ % std::size(rates)];
+    const std::string name = "deck-" + p.name + ".baud" + std::to_string(static_cast<int>(baud)) + ".wav";
+    const DeckShape& d = decks[k % std::size(decks)];
+    WriteWav(dir + "/" + name, DeckPlay(p.speed, RawOf(p), d, static_cast<std::uint32_t>(k + 7), 0, baud),
+             d.rate, 1, 16);
+    entry(name, "baud", {&p}, "deck");
   }
   // Back to back: each program followed at once by the next of its speed.
   for (std::size_t i = 0; i < programs.size(); ++i) {

@@ -18,6 +18,7 @@
 #include "decode/demodulator.h"
 #include "decode/framing.h"
 #include "decode/tape_format.h"
+#include "rescue/exact_floor.h"
 #include "rescue/hi_rescue.h"
 #include "rescue/merge.h"
 #include "rescue/pulse_rescue.h"
@@ -266,6 +267,162 @@ TEST(Rescue, FilesBackToBackAreSplitAtTheSecondLeader) {
 // samples exactly at and one past the hysteresis, quiet stretches that flip
 // sign below it, digital silence, full-scale extremes, and stops and
 // restarts at any sample.
+// Writers of other programs and machines: the ROMs pause after the sync byte
+// (about 1.03 ms on a Model I), and the low-speed format runs at other rates.
+// The rescued reading itself must hold the bytes (where it did not, the exact
+// decoder's reading would stand in its place, tagged as the rules').
+TEST(Rescue, LowSpeedFilesAreReadAtTheirLeadersRateAndThroughAPauseAfterTheSync) {
+  struct Case {
+    TapeSpeed format;
+    double baud;
+    double pauseSeconds;
+  };
+  for (const Case c :
+       {Case{L2, 500, 0.00103}, Case{L2, 500, 0.0025}, Case{L1, 262, 0.002}, Case{L2, 935, 0},
+        Case{L2, 1000, 0.0005}, Case{L2, 1100, 0}, Case{L1, 200, 0}, Case{L1, 700, 0}, Case{L2, 300, 0}}) {
+    SCOPED_TRACE(std::to_string(c.baud) + " baud, pause " + std::to_string(c.pauseSeconds));
+    const Bytes payload = c.format == L1 ? Level1Payload() : BasicPayload();
+    test::RecordingBuilder b(44100);
+    b.Silence(2000);
+    const auto cell = static_cast<std::uint32_t>(std::lround(44100 / c.baud));
+    Bytes head(c.format == L1 ? 128 : 255, 0x00);
+    head.push_back(kPulseSync);
+    b.PulseBytes(head, cell);
+    b.Silence(static_cast<std::uint32_t>(std::lround(c.pauseSeconds * 44100)));
+    b.PulseBytes(payload, cell);
+    b.Silence(4000);
+    TapeFileList files;
+    Rescue(b, files);
+    ASSERT_EQ(files.size(), 1u);
+    const TapeFile& f = *files.head();
+    EXPECT_EQ(f.decoder, DecoderKind::Rescue);
+    EXPECT_EQ(f.speed, c.format);
+    EXPECT_EQ(PayloadOf(f), payload);
+    EXPECT_TRUE(f.uncertain.empty());
+    EXPECT_NEAR(f.baud, 44100 / cell, 44100 / cell / 50);
+  }
+}
+
+// Rescue never lists less than the exact decoder: the exact reading of a file
+// it judges OK stands wherever no rescued reading holds the same bytes, and
+// takes over one that holds them in doubt.
+TEST(RescueFloor, EveryFileTheExactDecoderReadsOkIsListedWithItsBytes) {
+  const Bytes good = BasicPayload();
+  Bytes broken = good;
+  broken[9] ^= 0x40;  // a text byte: the line chain still holds
+  Bytes tail = good;
+  tail.push_back(0x08);  // what a deck's ringing after the end reads as
+  Bytes chainless = good;
+  chainless[4] ^= 0x01;  // the first line's pointer: the analysis calls it Bad
+  struct Record {
+    Bytes payload;
+    std::uint32_t from;  // data from here, 1,000 samples long
+    bool doubted = false;
+    std::vector<std::uint32_t> copies = {};
+  };
+  struct Case {
+    const char* what;
+    std::vector<Record> rescued, exact;
+    std::vector<std::pair<DecoderKind, std::string>> listed;  // in order, with names
+    bool firstSure = false;  // the first listed has no doubts left, and is OK
+  };
+  const std::vector<Case> cases = {
+      {"a rescued reading unlike an OK exact one, in doubt, gives way",
+       {{broken, 1000, true}},
+       {{good, 1000}},
+       {{DecoderKind::Rules, "file 1"}}},
+      {"the same bytes in doubt: the exact reading settles the doubts",
+       {{good, 1000, true}},
+       {{good, 1000}},
+       {{DecoderKind::Rescue, "file 1"}},
+       true},
+      {"the same file, the exact reading with a stray bit after its end: the rescued one",
+       {{good, 1000, true}},
+       {{tail, 1000}},
+       {{DecoderKind::Rescue, "file 1"}},
+       true},
+      {"the same file, the rescued reading with more after its end: the exact one",
+       {{tail, 1000, true}},
+       {{good, 1000}},
+       {{DecoderKind::Rules, "file 1"}}},
+      {"the same bytes read surely: the rescued reading",
+       {{good, 1000}},
+       {{good, 1000}},
+       {{DecoderKind::Rescue, "file 1"}}},
+      {"a file only the exact decoder found, in its place",
+       {{good, 1000}, {good, 9000}},
+       {{good, 5000}},
+       {{DecoderKind::Rescue, "file 1"}, {DecoderKind::Rules, "file 2"}, {DecoderKind::Rescue, "file 3"}}},
+      {"an exact reading its analysis calls Bad adds nothing",
+       {{broken, 1000, true}},
+       {{chainless, 1000}},
+       {{DecoderKind::Rescue, "file 1"}}},
+      {"a merged file names its copies by their new numbers",
+       {{broken, 1000, true}, {good, 3000, true}, {good, 3000, false, {1, 2}}},
+       {{good, 1000}},
+       {{DecoderKind::Rules, "file 1"},
+        {DecoderKind::Rescue, "file 2"},
+        {DecoderKind::Rescue, "file 3 (merged 1+2)"}}},
+  };
+  const auto make = [](TapeFileList& list, const Record& r, DecoderKind kind) {
+    TapeFile& f = *list.AppendNew();
+    Bytes raw(64, 0x00);
+    raw.push_back(kPulseSync);
+    raw.insert(raw.end(), r.payload.begin(), r.payload.end());
+    f.raw.AssignCopy(raw.data(), raw.size());
+    f.speed = L2;
+    f.decoder = kind;
+    f.headerPos = r.from - 500;
+    f.dataPos = r.from;
+    f.endPos = r.from + 1000;
+    if (r.doubted) f.uncertain.push_back({70, r.from + 100});
+    FrameAndClassify(f);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TapeFileList rescued, exact, out;
+    std::vector<std::vector<std::uint32_t>> copiesOf;
+    for (const Record& r : c.rescued) {
+      make(rescued, r, DecoderKind::Rescue);
+      copiesOf.push_back(r.copies);
+    }
+    for (const Record& r : c.exact) make(exact, r, DecoderKind::Rules);
+    KeepExactReadings(rescued, copiesOf, exact, out);
+    EXPECT_TRUE(rescued.empty() && exact.empty());
+    ASSERT_EQ(out.size(), c.listed.size());
+    for (std::size_t k = 0; k < c.listed.size(); ++k) {
+      EXPECT_EQ(out.Nth(k)->decoder, c.listed[k].first) << k;
+      EXPECT_EQ(out.Nth(k)->name, c.listed[k].second) << k;
+    }
+    if (c.firstSure) {
+      EXPECT_TRUE(out.head()->uncertain.empty());
+      EXPECT_EQ(out.head()->ok, 1);
+    }
+  }
+}
+
+// The walk restarts its pulse scanner past a leader that came to nothing and
+// goes on scanning in steps that may still lie before it: the scanner waits
+// where it was restarted, its envelope that of its own place.
+TEST(RescuePulseScanner, AScanShortOfARestartLeavesItWhereItWas) {
+  test::RecordingBuilder b(44100);
+  test::PlayCleanL2(b, test::PulseImage(256, BasicPayload()));
+  Recording rec;
+  b.ToRecording(rec, false);
+  ConditionedSignal sig;
+  ASSERT_TRUE(Condition(rec, sig));
+  PulseScanner restarted(sig), fresh(sig);
+  ASSERT_TRUE(restarted.Scan(sig.size() / 2));
+  const std::uint32_t far = sig.size() / 2 + 1000;
+  restarted.Restart(far);
+  EXPECT_FALSE(restarted.Scan(far - 500));
+  EXPECT_EQ(restarted.at(), far);
+  fresh.Restart(far);
+  // From there both find the same (none: the leader lies behind), at the same place.
+  EXPECT_EQ(restarted.Scan(sig.size()).has_value(), fresh.Scan(sig.size()).has_value());
+  EXPECT_EQ(restarted.at(), fresh.at());
+}
+
 TEST(RescueCrossings, TheZeroCrossingsAreThoseOfAWalkThatLooksAtEverySample) {
   std::vector<std::int16_t> y;
   const auto cycles = [&y](int count, int half, int level) {
