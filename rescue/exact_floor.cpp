@@ -7,8 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "analysis/content_view.h"
-#include "analysis/list_sink.h"
+#include "content/file_content.h"
 #include "decode/framing.h"
 #include "decode/tape_format.h"
 #include "rescue/structure.h"
@@ -53,17 +52,11 @@ bool ChecksHold(const TapeFile& f) {
   return true;
 }
 
-// The verdict a load shows: the framing's, and the analysis of the file's
-// first tab, which turns a file whose checks fail Bad.
+// The verdict a load shows: the framing's, and the analysis of the file,
+// which turns a file whose checks fail Bad.
 bool VerdictOk(TapeFile& f) {
   if (!f.ok) return false;
-  class NoLines : public ListSink {
-   public:
-    void AddLine(std::string_view) override {}
-    void SetHorizontalExtent(std::uint32_t) override {}
-  } lines;
-  ListContext context{lines};
-  ShowFileContent(&f, DefaultViewTab(&f), context);
+  ApplyVerdict(f);
   return f.ok != 0;
 }
 
