@@ -13,6 +13,7 @@ bytes after the sync byte (high speed: its data bytes, then at most one byte
 of zero fill). Exit status 1 when rescue misses a file the rules recover, or
 (with --quick) any file of the conditions the quick run holds to."""
 
+import atexit
 import argparse
 import concurrent.futures
 import fcntl
@@ -239,6 +240,9 @@ def main():
 
     work = args.keep or tempfile.mkdtemp(prefix="bitloom-corpus-")
     os.makedirs(work, exist_ok=True)
+    if not args.keep:
+        # The whole corpus takes about 2 GB: a run that kept it would fill the disk in a day of runs.
+        atexit.register(shutil.rmtree, work, True)
     run([args.tool, "programs", work])
     manifest = json.load(open(os.path.join(work, "manifest.json")))
     manifest += castool_recordings(work, manifest)
