@@ -12,7 +12,8 @@ packages=(build-essential cmake ninja-build pkg-config clang clang-format
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
           libwxgtk3.2-dev xvfb xdotool imagemagick x11-utils openbox valgrind python3 sox
           z80dasm pasmo libz80ex-dev g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest
-          libliquid-dev libsox-fmt-all xclip mame-tools)
+          libliquid-dev libsox-fmt-all xclip mame-tools
+          portaudio19-dev pulseaudio pulseaudio-utils libasound2-plugins)
 
 install_missing() {  # packages...
   local missing=()

@@ -20,8 +20,10 @@
 #include "base/native_path.h"
 #include "base/wildcard_args.h"
 #include "cli/cli_session.h"
+#include "cli/deck_commands.h"
 #include "cli/extract.h"
 #include "cli/parallel_runs.h"
+#include "cli/scan_lines.h"
 #include "content/file_content.h"
 #include "content/tape_summary.h"
 #include "decode/tape_file.h"
@@ -38,26 +40,6 @@
 namespace bitloom {
 namespace {
 
-std::string Hex(const LedgerBytes& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
-}
-
-BITLOOM_CLI_PRINTF void Printf(std::ostream& out, const char* format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (n > 0) out.write(line, std::min<int>(n, static_cast<int>(sizeof line) - 1));
-}
-
 // With one recording the JSON is one indented document; with several, one
 // compact object a line.
 int Scan(const std::string& path, bool json, bool jsonLines, bool rescue, Io io) {
@@ -67,56 +49,9 @@ int Scan(const std::string& path, bool json, bool jsonLines, bool rescue, Io io)
   if (status == 2) return status;
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (TapeFile* f = s.files.head(); f; f = f->next.get()) {
-    const bool classifiedOk = f->ok != 0;
-    ApplyVerdict(*f);  // as the window's first showing of the file does
-    const TapeSummary summary = SummariseTape(*f);
-    if (json) {
-      files.push_back(
-          {{"name", f->name},
-           {"speed", SpeedLabel(f->speed)},
-           {"contentType", static_cast<unsigned>(f->contentType)},
-           {"kind", ContentLabel(f->contentType)},
-           {"classifiedOk", classifiedOk},
-           {"ok", f->ok != 0},
-           {"scanStart", f->scanStart},
-           {"headerPos", f->headerPos},
-           {"dataPos", f->dataPos},
-           {"endPos", f->endPos},
-           {"headerSeconds", SampleSeconds(f->headerPos, s.rec.sampleRate)},
-           {"dataSeconds", SampleSeconds(f->dataPos, s.rec.sampleRate)},
-           {"endSeconds", SampleSeconds(f->endPos, s.rec.sampleRate)},
-           {"problemPos", f->problemPos},
-           {"polarity", f->polarity},
-           {"hiLevel", f->speed == TapeSpeed::HI ? f->hiLevel : 0},
-           {"partialLastByte", f->partialLastByte},
-           {"raw", Hex(f->raw)},
-           {"framed", f->framed ? nlohmann::ordered_json(Hex(f->framed)) : nlohmann::ordered_json(nullptr)}});
-      files.back()["tapeName"] = summary.tapeName;
-      if (summary.entry) files.back()["entry"] = *summary.entry;
-      if (rescue) {
-        nlohmann::ordered_json uncertain = nlohmann::ordered_json::array();
-        for (const UncertainByte& u : f->uncertain)
-          uncertain.push_back({{"offset", u.offset}, {"pos", u.pos}});
-        files.back()["uncertain"] = uncertain;
-        files.back()["baud"] = f->baud ? nlohmann::ordered_json(f->baud) : nlohmann::ordered_json(nullptr);
-      }
-      // Always: a file read by the rescue decoder can look Bad for reasons
-      // of its own, and the reader must be able to tell which one read it.
-      files.back()["decoder"] = DecoderLabel(f->decoder);
-    } else {
-      const std::uint32_t rate = s.rec.sampleRate;
-      Printf(io.out,
-             "%-8s %s %s %-3s header %u (%s) data %u (%s) end %u (%s) problem %u (%s) raw %u bytes "
-             "decoder %s",
-             f->name.c_str(), SpeedLabel(f->speed), ContentLabel(f->contentType), f->ok ? "OK" : "Bad",
-             f->headerPos, SampleTime(f->headerPos, rate).c_str(), f->dataPos,
-             SampleTime(f->dataPos, rate).c_str(), f->endPos, SampleTime(f->endPos, rate).c_str(),
-             f->problemPos, SampleTime(f->problemPos, rate).c_str(), f->rawLength(),
-             DecoderLabel(f->decoder));
-      // The tape's own words last: a name may hold blanks.
-      const std::string onTape = TapeSummaryText(summary);
-      io.out << (onTape.empty() ? "" : " tape " + onTape) << "\n";
-    }
+    ScanFileOutput file = ScanFile(*f, s.rec.sampleRate, rescue);
+    if (json) files.push_back(std::move(file.json));
+    else io.out << file.line << "\n";
   }
   if (json) {
     nlohmann::ordered_json out = {{"path", path},
@@ -468,11 +403,14 @@ int Run(int argc, char** argv) {
   show->add_flag("--tabs", tabsOnly, "print the tab captions and the three status texts");
   show->add_flag("--rescue", rescue, rescueHelp);
 
+  DeckCommands deck(app);
+
   std::string helpTopic;
   CLI::App* help = app.add_subcommand("help", "Print the usage of the tool or of one command");
-  help->add_option("COMMAND", helpTopic, "scan, save, extract or show");
+  help->add_option("COMMAND", helpTopic, "scan, save, extract, show, record, devices or play");
 
-  const std::vector<CLI::App*> commands = {scan, save, extract, show};
+  std::vector<CLI::App*> commands = {scan, save, extract, show};
+  for (CLI::App* c : deck.commands()) commands.push_back(c);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
@@ -537,6 +475,7 @@ int Run(int argc, char** argv) {
   }
   if (save->parsed()) status = Save(path, request, terminal);
   if (show->parsed()) status = Show(path, fileNumber, tab, cp1252, tabsOnly, rescue, terminal);
+  if (deck.parsed()) status = deck.Run(terminal);
   Ledger().CheckEmpty();
   return status;
 }
@@ -548,6 +487,8 @@ int Run(int argc, char** argv) {
 #include <fcntl.h>
 #include <io.h>
 
+#include "audio/win32/wave_backend.h"
+
 // Windows passes the arguments as UTF-16; the program's paths are UTF-8. What
 // it prints is bytes, as anywhere else: no CR is put before each LF.
 int wmain(int argc, wchar_t** wargv) {
@@ -558,8 +499,14 @@ int wmain(int argc, wchar_t** wargv) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  bitloom::audio::Install(bitloom::audio::MakeWaveSystem);
   return bitloom::Run(static_cast<int>(args.size()), argv.data());
 }
 #else
-int main(int argc, char** argv) { return bitloom::Run(argc, argv); }
+#include "audio/portaudio/portaudio_backend.h"
+
+int main(int argc, char** argv) {
+  bitloom::audio::Install(bitloom::audio::MakePortAudioSystem);
+  return bitloom::Run(argc, argv);
+}
 #endif

@@ -231,6 +231,16 @@ std::uint32_t DemodulateFrom(const Recording& rec, std::uint32_t start, TapeFile
   return Onward(f.next, start);
 }
 
+bool DemodulateSettled(const Recording& rec, std::uint32_t start, TapeFileList& files, std::uint32_t& next) {
+  WorkBuffer buf;
+  const Found f = Search(rec, start, rec.sampleCount, buf);
+  if (f.ranOut) return false;
+  if (f.record) AppendRecord(f.fields, start, buf.data(), buf.positions(), buf.size(), files);
+  buf.Close();
+  next = Onward(f.next, start);
+  return true;
+}
+
 void DemodulateInStretches(const Recording& rec, TapeFileList& files, std::size_t stretches) {
   const std::uint32_t n = rec.sampleCount;
   stretches = std::clamp<std::size_t>(stretches, 1, std::max<std::uint32_t>(n, 1));

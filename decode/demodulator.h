@@ -16,6 +16,12 @@ namespace bitloom {
 // gave up (no record); or the new record's endPos.
 std::uint32_t DemodulateFrom(const Recording& rec, std::uint32_t start, TapeFileList& files);
 
+// DemodulateFrom on a recording that is still growing. False, with no record
+// and next left alone, when the search ran on to the last sample held: more
+// samples might change what it finds. True when the outcome is the one the
+// whole recording gives (for the same level extremes).
+bool DemodulateSettled(const Recording& rec, std::uint32_t start, TapeFileList& files, std::uint32_t& next);
+
 // Searches the whole recording: from 0, then from each returned index until it
 // reaches the end. A long recording is searched in stretches on several cores
 // (DemodulateInStretches); the list is the same as one walk gives.

@@ -170,7 +170,7 @@ std::uint64_t CleanWavSize(const TapeFileList& files, std::uint32_t pauseSeconds
   return CleanWavSize(SelectedFiles(files), options);
 }
 
-bool WriteCleanWav(ExportFiles files, const SaveOptions& options, OutputSink& out) {
+bool WriteCleanWav(std::span<const TapeFile* const> files, const SaveOptions& options, OutputSink& out) {
   CleanWavWriter wav(out);
   wav.BeginWav();
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -192,7 +192,7 @@ std::uint64_t CleanWavSize(std::span<const TapeFile* const> files, const SaveOpt
   return size;
 }
 
-std::optional<UserMessage> CleanWavLimit(ExportFiles files, const SaveOptions& options) {
+std::optional<UserMessage> CleanWavLimit(std::span<const TapeFile* const> files, const SaveOptions& options) {
   // The size fields are 32-bit: refuse before anything is written.
   if (CleanWavSize(files, options) > kMaxCleanWavBytes)
     return UserMessage{kWavTooLarge, kTitleWhatBang, MessageIcon::Exclamation};

@@ -51,10 +51,10 @@ std::uint64_t CleanWavSize(const TapeFileList& files, std::uint32_t pauseSeconds
 // The WAV of a save: each file at its own speed or at options.speed (the
 // caller has checked that each can be written at it), with options.pauseSeconds
 // between each two of them; false when memory ran out.
-bool WriteCleanWav(ExportFiles files, const SaveOptions& options, OutputSink& out);
+bool WriteCleanWav(std::span<const TapeFile* const> files, const SaveOptions& options, OutputSink& out);
 // Its exact length.
 std::uint64_t CleanWavSize(std::span<const TapeFile* const> files, const SaveOptions& options);
 // kWavTooLarge when that length does not fit the size fields.
-std::optional<UserMessage> CleanWavLimit(ExportFiles files, const SaveOptions& options);
+std::optional<UserMessage> CleanWavLimit(std::span<const TapeFile* const> files, const SaveOptions& options);
 
 }  // namespace bitloom

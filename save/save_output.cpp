@@ -106,6 +106,12 @@ std::optional<UserMessage> WriteSave(TapeFileList& files, const SaveOptions& opt
   return WriteOutput(SelectedFiles(files), options, path);
 }
 
+bool WriteCleanWavTo(const TapeFileList& files, const SaveOptions& options, OutputSink& out) {
+  const std::vector<const TapeFile*> selected = SelectedFiles(files);
+  if (CleanWavLimit(selected, options)) return false;
+  return WriteCleanWav(selected, options, out) && !out.failed();
+}
+
 UserMessage SavedMessage(const TapeFileList& files, SaveKind kind, std::uintmax_t bytes,
                          const std::string& path) {
   std::size_t count = 0;

@@ -15,6 +15,7 @@
 #include "base/user_message.h"
 #include "decode/tape_file.h"
 #include "save/export_kind.h"
+#include "save/output_sink.h"
 
 namespace bitloom {
 
@@ -62,6 +63,10 @@ std::optional<UserMessage> WriteSave(TapeFileList& files, const SaveOptions& opt
                                      const std::string& path);
 std::optional<UserMessage> WriteSave(TapeFileList& files, SaveKind kind, std::uint32_t pauseSeconds,
                                      const std::string& path);
+// The clean WAV WriteSave writes for these options (whatever their kind), onto
+// a sink: for playing it rather than saving it. False when it would be too
+// large or a pattern could not be allocated.
+bool WriteCleanWavTo(const TapeFileList& files, const SaveOptions& options, OutputSink& out);
 // The sample bytes of the WAV WriteSave writes for these options.
 std::uint64_t SaveWavSamples(const TapeFileList& files, const SaveOptions& options);
 

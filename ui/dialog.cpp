@@ -80,6 +80,12 @@ bool Dialog::Create() {
   return true;
 }
 
+bool Dialog::CreateModeless() {
+  if (!Create()) return false;
+  if (peer_) peer_->ShowModeless();
+  return true;
+}
+
 int Dialog::RunModal() {
   if (!Create()) return -1;
   inModalLoop_ = true;

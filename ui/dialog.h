@@ -63,6 +63,9 @@ class DialogPeer {
   virtual void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
   // Runs until EndModal; returns its result at once when EndModal came first.
   virtual int RunModalLoop() = 0;
+  // Shows a window made without a loop of its own beside its owner, which
+  // stays usable.
+  virtual void ShowModeless() {}
   virtual void EndModal(int result) = 0;
   virtual Size ClientSize() const = 0;
 };
@@ -79,6 +82,8 @@ class Dialog {
   int RunModal();
   // Creates the window and runs OnInitDialog, without a loop of its own.
   bool Create();
+  // Create, then shows the window beside its owner; DestroyWindow closes it.
+  bool CreateModeless();
   void EndDialog(int result);
   bool IsWindow() const { return peer_ != nullptr; }
   bool InModalLoop() const { return inModalLoop_; }

@@ -2,7 +2,9 @@
 
 #include "base/alloc_ledger.h"
 #include "content/tape_summary.h"
+#include "deck/live_take.h"
 #include "decode/tape_load.h"
+#include "res/deck_resources.h"
 #include "res/resources.h"
 #include "rescue/rescue.h"
 #include "ui/services.h"
@@ -10,6 +12,7 @@
 #include "view/zoom.h"
 #include "window/about_dlg.h"
 #include "window/load_flow.h"
+#include "window/record_dlg.h"
 
 namespace bitloom {
 
@@ -39,6 +42,7 @@ bool CTapeDlg::OnInitDialog() {
     AppendSystemMenuItem(res::kRescueCommand, kRescueMenuText);
     CheckSystemMenuItem(res::kRescueCommand, rescue_);
   }
+  AddDeckCommands();
   SetIcon(*appIcon_);
   AppendContextMenuItem(res::kCopyCommand, kCopyMenuText);
 
@@ -86,11 +90,14 @@ void CTapeDlg::OnSysCommand(unsigned command, std::intptr_t param) {
     about.RunModal();
     return;
   }
+  if ((command & res::kSysCommandMask) == res::kRecordCommand) return OnRecordCommand();
+  if ((command & res::kSysCommandMask) == res::kPlayCommand) return OnPlayCommand();
   if ((command & res::kSysCommandMask) == res::kCopyCommand) {
     OnCopyLines();
     return;
   }
   if ((command & res::kSysCommandMask) == res::kRescueCommand) {
+    if (RecordingRuns()) return;
     rescue_ = !rescue_;
     CheckSystemMenuItem(res::kRescueCommand, rescue_);
     // The recording shown is read again with the other decoder.
@@ -130,6 +137,7 @@ void CTapeDlg::BindLoadAndView() {
 }
 
 void CTapeDlg::OnOpen() {
+  if (RecordingRuns()) return;
   ui::FileDialogOptions options;
   options.owner = this;
   options.title = "Open (*.WAV)";
@@ -148,6 +156,7 @@ void CTapeDlg::OnOpen() {
 }
 
 void CTapeDlg::OnDropFiles(const std::vector<std::string>& paths) {
+  if (RecordingRuns()) return;
   if (paths.size() != 1) {
     ui::ShowMessage({"Bitloom can accept\nonly one file at a time", kTitleHow, MessageIcon::Exclamation},
                     this);
@@ -223,6 +232,7 @@ void CTapeDlg::LoadSequence(const char* noFileMessage, bool setTitle) {
 }
 
 bool CTapeDlg::DestroyWindow() {
+  CloseDeck();
   fileList_.currentFile = nullptr;
   if (!fileList_.files.empty()) fileList_.files.Clear();
   rec_.recording.Release();  // samples, then their summary

@@ -4,6 +4,7 @@
 // and then checks that the allocation ledger is empty.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,10 +24,14 @@ namespace test {
 struct TapeDlgAccess;
 }  // namespace test
 
+class LiveTake;
+class CRecordDlg;
+
 class CTapeDlg : public ui::Dialog {
  public:
   // commandLine is the application's: the load flow reads and edits it.
   explicit CTapeDlg(std::string& commandLine, ui::Dialog* parent = nullptr);
+  ~CTapeDlg() override;
 
   bool OnInitDialog() override;
   void DoDataExchange() override {}
@@ -81,6 +86,18 @@ class CTapeDlg : public ui::Dialog {
   void BuildViewTabs();
   void ShowFileContent();
   int OnSelchangeViewTab();
+
+  // At the tape deck (tape_dlg_deck.cpp): the Record and Play commands, and
+  // the take the record panel feeds while it grows. Begin empties the window
+  // and shows the take under path; End loads the finished take from path.
+  void OnRecordCommand();
+  void OnPlayCommand();
+  bool BeginLiveTake(const std::string& path, std::uint32_t sampleRate);
+  bool AppendLiveTake(const std::int16_t* frames, std::size_t count);
+  void DecodeLiveTake();
+  void EndLiveTake(const std::string& path);
+  bool liveTake() const { return live_ != nullptr; }
+  CRecordDlg* recordPanel() const { return recordPanel_.get(); }
 
   // What the window holds, for those who look on.
   const Recording& recording() const { return rec_.recording; }
@@ -145,12 +162,22 @@ class CTapeDlg : public ui::Dialog {
   };
 
   void BindLoadAndView();
+  void AddDeckCommands();
+  // True when a command that would replace the recording must wait: a take
+  // is being recorded (the user is told so).
+  bool RecordingRuns();
+  // Stops a take and closes the record panel, before the window goes.
+  void CloseDeck();
 
   RecordingState rec_;
   FilesState fileList_;
   WaveViewState wave_;
   ListViewState listView_;
   SaveState save_;
+  std::unique_ptr<LiveTake> live_;           // while a take is recorded
+  std::unique_ptr<CRecordDlg> recordPanel_;  // once Record was chosen
+  std::string recordFolder_;                 // where the takes go
+  bool closingDeck_ = false;                 // the window goes: a take ends unloaded
   const ui::IconResource* appIcon_ = nullptr;
   std::string& commandLine_;
 };

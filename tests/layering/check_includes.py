@@ -6,6 +6,7 @@
 Fails, naming each offending line, when a file includes a project header of a
 folder its own folder does not stand on, when a file of a folder that does not
 name wx includes a wx header (or one that does not name win32 a Windows
+header, or one that does not name portaudio a PortAudio or ALSA
 header), when a folder holding sources is missing from
 the table, or when the table itself breaks one of its "never" rules.
 """
@@ -17,8 +18,9 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 SKIP_DIRS = {".git"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # Outside toolkits' headers, by the name that stands for them in the table.
-TOOLKITS = {"wx", "win32"}
-WINDOWS_HEADERS = {"windows.h", "commctrl.h", "commdlg.h", "shellapi.h", "shlobj.h", "winuser.h", "wingdi.h"}
+TOOLKITS = {"wx", "win32", "portaudio"}
+WINDOWS_HEADERS = {"windows.h", "commctrl.h", "commdlg.h", "shellapi.h", "shlobj.h", "winuser.h", "wingdi.h",
+                   "mmsystem.h"}
 
 
 def toolkit_of(target):
@@ -26,6 +28,8 @@ def toolkit_of(target):
         return "wx"
     if target.lower() in WINDOWS_HEADERS:
         return "win32"
+    if target == "portaudio.h" or target.startswith("alsa/"):
+        return "portaudio"
     return None
 
 

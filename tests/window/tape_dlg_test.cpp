@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "res/deck_resources.h"
 #include "tests/window/window_fixture.h"
 
 namespace bitloom::test {
@@ -84,7 +85,12 @@ TEST_F(TapeDlgTest, StartsWithTheEmptyViewAndPostsOnlyWhenAFileIsNamed) {
     EXPECT_EQ(window.currentFile(), nullptr);
 
     const auto& menu = hb->SystemMenu(window);
-    ASSERT_EQ(menu.size(), 3u);
+    // The tape deck's Record and Play come after the rescue switch.
+    ASSERT_EQ(menu.size(), 5u);
+    EXPECT_EQ(menu[3].command, res::kRecordCommand);
+    EXPECT_EQ(menu[3].text, "Record...\tF5");
+    EXPECT_EQ(menu[4].command, res::kPlayCommand);
+    EXPECT_EQ(menu[4].text, "Play...\tF6");
     EXPECT_EQ(menu[0].text, "");
     EXPECT_EQ(menu[1].command, res::kAboutCommand);
     EXPECT_EQ(menu[1].text, "&About Bitloom...");

@@ -2,7 +2,8 @@
 # The Windows leg of the test command: the mingw-w64 cross build (bitloom.exe,
 # bitloom-cli.exe, the test programs), every test program under Wine, the
 # Windows build's sample recording against the Linux build's, bitloom-cli.exe
-# against the Linux bitloom-cli on recordings made here, and bitloom.exe
+# against the Linux bitloom-cli on recordings made here, its record and play
+# through Wine's PulseAudio driver, and bitloom.exe
 # under Wine on a virtual X server.
 #   tests/windows/run.sh LINUX_BUILD_DIR
 # The cross build lands in build-windows/ (the preset's folder), with the
@@ -58,7 +59,7 @@ ctest --preset windows -j "$jobs" --repeat until-pass:2 --timeout 300
 for exe in "$build/app/bitloom.exe" "$build/cli/bitloom-cli.exe"; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
   [ -n "$dlls" ] || { echo "FAIL: no imports read from $exe"; exit 1; }
-  others=$(grep -vxE 'kernel32|user32|gdi32|comctl32|comdlg32|shell32|advapi32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+' \
+  others=$(grep -vxE 'kernel32|user32|gdi32|comctl32|comdlg32|shell32|advapi32|winmm|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+' \
     <<<"${dlls//.dll/}" || true)
   [ -z "$others" ] || { echo "FAIL: $exe needs DLLs Windows does not have: $others"; exit 1; }
   echo "$(basename "$exe") imports only from: $(echo $dlls)"
@@ -70,6 +71,9 @@ for made in sample long_listing; do
 done
 tests/windows/compare_cli.sh "$linux/cli/bitloom-cli" "$build/cli/bitloom-cli.exe" "$linux/sample/sample.wav" \
   "$build/compare_cli"
+# Record and Play of the Windows build through Wine's PulseAudio driver.
+tests/windows/deck_sound.sh "$build/cli/bitloom-cli.exe" "$linux/cli/bitloom-cli" "$linux/sample/sample.wav" \
+  "$build/deck_sound"
 tests/windows/window_smoke.sh "$build/app/bitloom.exe" "$build/tests/smoke/bitloom-smoke.exe" \
   "$build/cli/bitloom-cli.exe" "$linux/sample/sample.wav" "$linux/sample/long_listing.wav" "$build/smoke"
 echo "Windows leg passed in $(( $(date +%s) - start )) s"

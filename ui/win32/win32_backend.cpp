@@ -161,6 +161,10 @@ class Win32DialogPeer : public DialogPeer {
     result_ = result;
     PostMessageW(hwnd_, WM_NULL, 0, 0);  // wakes the loop
   }
+  void ShowModeless() override {
+    ShowWindow(hwnd_, SW_SHOW);
+    UpdateWindow(hwnd_);
+  }
   Size ClientSize() const override {
     RECT r{};
     GetClientRect(hwnd_, &r);

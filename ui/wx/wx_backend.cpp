@@ -202,6 +202,20 @@ class WxDialogPeer : public DialogPeer {
     result_ = result;
     if (window_->IsModal()) window_->EndModal(result);
   }
+  void ShowModeless() override {
+#ifdef __WXGTK__
+    // The main window runs modal: GTK sends the input of every window of its
+    // window group to it alone. A window group of its own lets this one be
+    // used beside it.
+    using NewGroup = void* (*)();
+    using AddWindow = void (*)(void*, void*);
+    auto newGroup = reinterpret_cast<NewGroup>(dlsym(RTLD_DEFAULT, "gtk_window_group_new"));
+    auto addWindow = reinterpret_cast<AddWindow>(dlsym(RTLD_DEFAULT, "gtk_window_group_add_window"));
+    if (newGroup && addWindow && window_->GetHandle()) addWindow(newGroup(), window_->GetHandle());
+#endif
+    window_->CentreOnParent();
+    window_->Show();
+  }
   Size ClientSize() const override {
     const wxSize s = window_->GetClientSize();
     return {s.x, s.y};
@@ -255,6 +269,25 @@ class WxDialogPeer : public DialogPeer {
         }
         dialog_.DispatchClick(kIdOk);
         return;
+      case WXK_F2:
+      case WXK_F3:
+      case WXK_F4:
+      case WXK_F5:
+      case WXK_F6:
+      case WXK_F7:
+      case WXK_F8:
+      case WXK_F9: {
+        // An entry whose text ends with its key after a tab ("Record...\tF5").
+        const std::string key = "\tF" + std::to_string(e.GetKeyCode() - WXK_F1 + 1);
+        for (const MenuItem& item : systemMenu_) {
+          if (item.text.size() > key.size() &&
+              item.text.compare(item.text.size() - key.size(), key.size(), key) == 0) {
+            dialog_.DispatchSysCommand(item.command, 0);
+            return;
+          }
+        }
+        break;
+      }
       case WXK_F1:  // the first system-menu entry of ours: About
         for (const MenuItem& item : systemMenu_) {
           if (!item.text.empty()) {
