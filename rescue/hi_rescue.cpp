@@ -331,17 +331,38 @@ std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock
   std::uint32_t bitEnds[kBitEnds] = {};
   std::size_t bitsHeard = 0;
 
+  // A recording that holds its level after the last bit never closes that
+  // bit's cycle (or closes it only when the deck stops): a sound first half
+  // tells the bit where it completes the last byte. The machines write whole
+  // bytes, so a lone half past a byte's end is the chain ringing on.
+  std::size_t openAt = SIZE_MAX;  // the first bit of the last dropout
+  double openHalf = 0, openPos = 0;
+  const auto heldHalf = [&](double h1, double pos) {
+    const double cut = 0.5 * (shortHalf + longHalf);
+    if (!synced || track.bits.size() % 8 != 7 || h1 >= kPauseHalves * longHalf ||
+        std::fabs(h1 - cut) < 0.3 * std::max(1e-6, longHalf - shortHalf))
+      return;
+    SoftBit bit;
+    bit.value = h1 < cut ? 1 : 0;
+    bit.pos = static_cast<std::uint32_t>(std::clamp(pos + h1, 0.0, static_cast<double>(n - 1))) + 1;
+    track.bits.push_back(bit);
+    keep = track.bits.size();
+  };
+
   for (std::uint32_t cycles = 0;; ++cycles) {
     if (stop && cycles % 1024 == 0 && stop->load(std::memory_order_relaxed)) return std::nullopt;
     auto mid = next();
     if (!mid) break;
     auto end = next();
-    if (!end) break;
     const double h1 = mid->pos - at.pos;
+    if (!end || end->pos - mid->pos > endHalf) {
+      heldHalf(h1, mid->pos);
+      break;
+    }
     const double h2 = end->pos - mid->pos;
     const Crossing start = at;
     at = *end;
-    if (h1 > endHalf || h2 > endHalf) {
+    if (h1 > endHalf) {
       at = start;
       break;
     }
@@ -370,6 +391,9 @@ std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock
         giveUpAt = static_cast<std::uint32_t>(std::clamp(end->pos, 0.0, static_cast<double>(n - 1))) + 1;
         return std::nullopt;
       }
+      openAt = track.bits.size();
+      openHalf = h1;
+      openPos = mid->pos;
       const double total = h1 + h2;
       const auto lost = std::max<long>(1, std::lround(total / (shortHalf + longHalf)));
       for (long k = 1; k <= lost; ++k) {
@@ -422,7 +446,11 @@ std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock
     giveUpAt = static_cast<std::uint32_t>(std::clamp(at.pos, 0.0, static_cast<double>(n - 1))) + 1;
     return std::nullopt;
   }
-  if (keep < track.bits.size()) track.bits.resize(std::max<std::size_t>(keep, 1));
+  if (keep < track.bits.size()) {
+    track.bits.resize(std::max<std::size_t>(keep, 1));
+    // The file ended in a level held until the deck stopped.
+    if (keep == openAt && keep > 0) heldHalf(openHalf, openPos);
+  }
   track.dataPos = track.bits.front().pos;
   track.endPos = track.bits.back().pos;
   return track;

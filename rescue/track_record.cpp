@@ -271,6 +271,36 @@ void DropLeadingBits(SoftTrack& t) {
   }
 }
 
+// After the file's last bit the reading may run on into what the deck plays
+// after it (hum, a level settling, noise), bytes it doubts. Where the
+// structure ends before them and its checks hold, they are no part of the
+// file. A high-speed file's one byte of zero fill stays as the exact decoder
+// keeps it.
+void DropRunOn(SoftTrack& t) {
+  const std::size_t group = IsHi(t) ? kGroup : 8;
+  std::vector<std::uint8_t> doubt;
+  const std::vector<std::uint8_t> payload = PayloadBytes(t, t.bits.size(), &doubt);
+  const auto length = StructuralLength(t.speed, payload);
+  if (!length || *length >= payload.size()) return;
+  if (IsHi(t) && payload.size() == *length + 1 && payload.back() == 0) return;
+  for (std::size_t k = *length; k < payload.size(); ++k) {
+    if (doubt[k] == 0) return;
+  }
+  const std::size_t cut = *length * group;
+  // Guessed bytes (a dropout reads as zeros, like an end marker) prove nothing.
+  for (std::size_t i = 0; i < std::min(t.bits.size(), cut); ++i) {
+    if (t.bits[i].doubt == 2) return;
+  }
+  const std::vector<std::uint8_t> head(payload.begin(),
+                                       payload.begin() + static_cast<std::ptrdiff_t>(*length));
+  for (const CheckedSpan& span : Checks(t.speed, head)) {
+    if (!span.holds) return;
+  }
+  if (cut == 0 || cut >= t.bits.size()) return;
+  t.endPos = t.bits[cut].pos;
+  t.bits.resize(cut);
+}
+
 void RepairAndCheck(RescuedFile& r) {
   SoftTrack& t = r.track;
   if (IsHi(t)) {
@@ -281,6 +311,7 @@ void RepairAndCheck(RescuedFile& r) {
       if (t.bits[i].doubt) t.bits[i].value = 0;
     }
   }
+  DropRunOn(t);
   ComputePayload(r);
   for (const CheckedSpan& span : Checks(t.speed, r.payload)) {
     if (span.holds) continue;

@@ -53,7 +53,8 @@ cd "$work/takes"
 app_pid=$!
 main=$(window_named Bitloom) || fail "the window did not open"
 sleep 1.5
-xdotool mousemove 500 250 click 1
+# Focus by a click on the content list: a click on the strip would choose the file under it.
+click_at "$main" 0.48 0.70
 xdotool key F5
 panel=$(window_named Record) || fail "F5 opened no record panel"
 sleep 0.5
@@ -82,7 +83,8 @@ stop_button "$panel"  # now Close
 sleep 0.5
 xdotool search --name "^Record\$" >/dev/null 2>&1 && fail "Close left the record panel open"
 
-xdotool mousemove 500 250 click 1
+# Focus by a click on the content list: a click on the strip would choose the file under it.
+click_at "$main" 0.48 0.70
 xdotool key F6
 setup=$(window_named "Setup of Save") || fail "F6 opened no save setup"
 sleep 0.3

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -303,6 +304,49 @@ TEST(Rescue, LowSpeedFilesAreReadAtTheirLeadersRateAndThroughAPauseAfterTheSync)
   }
 }
 
+// A high-speed recording that holds its level after the last bit never closes
+// that bit's cycle: its first half tells the bit, in either polarity, so rescue
+// keeps the last byte whole as the exact decoder does. A closed last cycle
+// adds no bit.
+TEST(Rescue, AHighSpeedFileKeepsTheLastBitOfACycleLeftOpen) {
+  constexpr std::uint32_t kShort = 16, kLong = 32;
+  struct Row {
+    std::uint8_t last;
+    bool inverted;
+    bool held;
+  };
+  for (const Row r : {Row{0x41, false, true}, Row{0x40, true, true}, Row{0x41, true, true},
+                      Row{0x40, false, true}, Row{0x41, false, false}}) {
+    SCOPED_TRACE(testing::Message() << int{r.last} << " " << r.inverted << " " << r.held);
+    const Bytes stream = test::Concat({test::FrameHiStream(SystemPayload()), Bytes{r.last}});
+    std::vector<bool> bits;
+    for (std::uint8_t byte : stream) {
+      for (int k = 7; k >= 0; --k) bits.push_back((byte >> k) & 1);
+    }
+    const std::unique_ptr<bool[]> all(new bool[bits.size()]);
+    std::copy(bits.begin(), bits.end(), all.get());
+    test::RecordingBuilder b(44100);
+    b.Silence(2000).HiBytes(test::Concat({test::Repeat(0x55, 256), Bytes{0x7F}}), kShort, kLong, 16000,
+                            r.inverted);
+    b.HiBits(std::span<const bool>(all.get(), bits.size()), kShort, kLong, 16000, r.inverted);
+    const std::int16_t second = r.inverted ? -16000 : 16000;  // the last cycle's second half
+    if (r.held) b.Level(second, 2000);
+    b.Silence(4000);
+    TapeFileList rules, files;
+    Recording rec;
+    b.ToRecording(rec);
+    DemodulateAll(rec, rules);
+    Rescue(b, files);
+    ASSERT_EQ(rules.size(), 1u);
+    ASSERT_EQ(files.size(), 1u);
+    const TapeFile& f = *files.head();
+    EXPECT_EQ(f.decoder, DecoderKind::Rescue);
+    EXPECT_EQ(Bytes(f.raw.begin(), f.raw.end()), Bytes(rules.head()->raw.begin(), rules.head()->raw.end()));
+    ASSERT_GE(f.rawLength(), 1u);
+    EXPECT_EQ(f.raw[f.rawLength() - 1], r.last);
+    EXPECT_TRUE(f.uncertain.empty());
+  }
+}
 // Rescue never lists less than the exact decoder: the exact reading of a file
 // it judges OK stands wherever no rescued reading holds the same bytes, and
 // takes over one that holds them in doubt.
@@ -755,6 +799,54 @@ TEST(RescueRepair, GuessedBytesAreNotRepairedAndLeaveTheFileBad) {
   EXPECT_FALSE(f.repairProven);
   FrameAndClassify(f);
   EXPECT_EQ(f.ok, 0);
+}
+
+// A reading that runs on past the file's end into what the deck plays after it
+// reads bytes it doubts: where the structure ends before them and its checks
+// hold, they go. Sure bytes after the end, a broken check, or a guessed byte
+// inside leave the reading as it is; so does a high-speed file's one byte of
+// zero fill.
+TEST(RescueRepair, DoubtedBytesPastTheStructuresEndAreNoPartOfTheFile) {
+  enum Damage { None, SureTail, BrokenCheck, Guess };
+  struct Row {
+    TapeSpeed speed;
+    Bytes tail;
+    bool doubted;
+    Damage damage;
+    bool dropped;
+  };
+  const Row rows[] = {
+      {L2, {0x00, 0x00, 0x7F}, true, None, true},
+      {HI, {0xFF, 0x75, 0xDF}, true, None, true},
+      {L1, {0x3C}, true, None, true},
+      {L2, {0x00, 0x00, 0x7F}, false, None, false},
+      {L2, {0x00, 0x00, 0x7F}, true, SureTail, false},
+      {L2, {0x00, 0x00, 0x7F}, true, BrokenCheck, false},
+      {L2, {0x00, 0x00, 0x7F}, true, Guess, false},
+      {HI, {0x00}, true, None, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << SpeedLabel(r.speed) << " " << r.tail.size() << " " << r.doubted << " "
+                                    << r.damage);
+    const Bytes file = r.speed == L1 ? Level1Payload() : SystemPayload();
+    RescuedFile f = FromPayload(r.speed, test::Concat({file, r.tail}));
+    const std::size_t group = r.speed == HI ? 9 : 8;
+    for (std::size_t i = file.size() * group; i < f.track.bits.size(); ++i) f.track.bits[i].doubt = r.doubted;
+    if (r.damage == SureTail) {
+      for (std::size_t i = (file.size() + 1) * group; i < f.track.bits.size(); ++i) f.track.bits[i].doubt = 0;
+    }
+    if (r.damage == BrokenCheck) f.track.bits[20 * group + 3].value ^= 1;
+    if (r.damage == Guess) f.track.bits[30 * group + 3].doubt = 2;
+    const Bytes before = test::Concat({file, r.tail});
+    RepairAndCheck(f);
+    if (r.dropped) {
+      EXPECT_EQ(f.payload, file);
+    } else if (r.damage != BrokenCheck) {
+      EXPECT_EQ(f.payload, before);
+    } else {
+      EXPECT_EQ(f.payload.size(), before.size());
+    }
+  }
 }
 
 TEST(RescueMerge, CopiesDamagedInDifferentPlacesMergeIntoTheWholeFile) {
