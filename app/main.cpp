@@ -1,4 +1,4 @@
-// bitloom [--rescue] [FILE.wav]: the window program. The one place that
+// bitloom [--rescue] [--speed L1|L2] [FILE]: the window program. The one place that
 // chooses the backends: Win32 and the wave API on Windows, wxWidgets and
 // PortAudio elsewhere.
 
@@ -22,7 +22,8 @@ int wmain(int argc, wchar_t** wargv) {
   bitloom::audio::Install(bitloom::audio::MakeWaveSystem);
   const int count = static_cast<int>(argv.size());
   bitloom::CTapeApp app(bitloom::CommandLineFromArguments(count, argv.data()),
-                        bitloom::RescueFlagInArguments(count, argv.data()));
+                        bitloom::RescueFlagInArguments(count, argv.data()),
+                        bitloom::SpeedInArguments(count, argv.data()));
   return bitloom::ui::win32::RunApplication([&app] { app.InitInstance(); });
 }
 #else
@@ -32,7 +33,7 @@ int wmain(int argc, wchar_t** wargv) {
 int main(int argc, char** argv) {
   bitloom::audio::Install(bitloom::audio::MakePortAudioSystem);
   bitloom::CTapeApp app(bitloom::CommandLineFromArguments(argc, argv),
-                        bitloom::RescueFlagInArguments(argc, argv));
+                        bitloom::RescueFlagInArguments(argc, argv), bitloom::SpeedInArguments(argc, argv));
   return bitloom::ui::wx::RunApplication(argc, argv, [&app] { app.InitInstance(); });
 }
 #endif

@@ -2,6 +2,7 @@
 
 #include "analysis/content_view.h"
 #include "decode/tape_load.h"
+#include "intake/tape_open.h"
 #include "rescue/rescue.h"
 
 namespace bitloom {
@@ -9,14 +10,18 @@ namespace bitloom {
 void PrintMessage(const UserMessage& m, Io io) { io.err << m.title << ": " << m.text << "\n"; }
 
 int Load(const std::string& path, Session& s, Io io) {
-  const TapeLoad load =
-      s.rescue ? RescueTapeFiles(path, s.rec, s.files) : LoadTapeFiles(path, s.rec, s.files);
-  // A recording that could not be read says why; that no header was found
-  // would only hide it.
+  const AnyTapeLoad opened = LoadAnyTape(
+      path, s.rec, s.files, s.intake, [&s](const std::string& p, Recording& rec, TapeFileList& files) {
+        return s.rescue ? RescueTapeFiles(p, rec, files) : LoadTapeFiles(p, rec, files);
+      });
+  const TapeLoad& load = opened.load;
+  // A file that could not be read says why; that no header was found would
+  // only hide it.
   if (load.readFailure) {
     PrintMessage(*load.readFailure, io);
     return 2;
   }
+  for (const UserMessage& note : opened.notes) PrintMessage(note, io);
   if (!load.found) PrintMessage(NoTapeFileMessage(kNoHeaderDetected), io);
   return load.found ? 0 : 1;
 }

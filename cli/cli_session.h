@@ -8,6 +8,7 @@
 #include "analysis/list_sink.h"
 #include "base/user_message.h"
 #include "decode/tape_file.h"
+#include "intake/tape_image.h"
 #include "wav/recording.h"
 
 namespace bitloom {
@@ -23,16 +24,27 @@ struct Io {
 
 void PrintMessage(const UserMessage& m, Io io);
 
+// How a command reads its input: the decoder for a recording, the speed for
+// a .cas or BASIC text.
+struct ReadChoice {
+  bool rescue = false;
+  IntakeOptions intake;
+};
+
 // The recording and its decoded files: reader, demodulation from sample 0,
 // framing per record, "file N" names.
 struct Session {
   Recording rec;
   TapeFileList files;
-  bool rescue = false;  // decode with the rescue decoder
+  bool rescue = false;   // decode with the rescue decoder
+  IntakeOptions intake;  // how a .cas, /CMD or BASIC file is read
+  Session() = default;
+  explicit Session(const ReadChoice& read) : rescue(read.rescue), intake(read.intake) {}
 };
 
 // 0 when at least one file was decoded, 1 when none was found, 2 when the
 // reader failed; the messages go to err in the order the window shows them.
+// A .cas, /CMD or BASIC file is opened as the window opens it.
 int Load(const std::string& path, Session& s, Io io);
 
 // What the window's list box would hold; the CLI has no font, so one pixel a

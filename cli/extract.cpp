@@ -38,9 +38,10 @@ std::string ExtractFolder(const std::string& outDir, const std::string& recordin
   return (fs::path(outDir) / name).string();
 }
 
-int ExtractRecording(const std::string& path, const std::string& outDir, bool pcText, bool rescue, Io io) {
-  Session s;
-  s.rescue = rescue;
+int ExtractRecording(const std::string& path, const std::string& outDir, bool pcText, const ReadChoice& read,
+                     Io io) {
+  Session s(read);
+  const bool rescue = read.rescue;
   const int status = Load(path, s, io);
   if (status != 0) return status;
 

@@ -17,6 +17,7 @@ std::string ExtractFolder(const std::string& outDir, const std::string& recordin
 // The written paths go to out, one a line. Returns the load status (0, 1, 2),
 // or 1 when something could not be written. With rescue, the rescue decoder
 // reads the recording.
-int ExtractRecording(const std::string& path, const std::string& outDir, bool pcText, bool rescue, Io io);
+int ExtractRecording(const std::string& path, const std::string& outDir, bool pcText, const ReadChoice& read,
+                     Io io);
 
 }  // namespace bitloom

@@ -27,6 +27,7 @@
 #include "content/file_content.h"
 #include "content/tape_summary.h"
 #include "decode/tape_file.h"
+#include "intake/tape_open.h"
 #include "rescue/rescue.h"
 #include "save/file_export.h"
 #include "save/save_output.h"
@@ -42,9 +43,9 @@ namespace {
 
 // With one recording the JSON is one indented document; with several, one
 // compact object a line.
-int Scan(const std::string& path, bool json, bool jsonLines, bool rescue, Io io) {
-  Session s;
-  s.rescue = rescue;
+int Scan(const std::string& path, bool json, bool jsonLines, const ReadChoice& read, Io io) {
+  Session s(read);
+  const bool rescue = read.rescue;
   const int status = Load(path, s, io);
   if (status == 2) return status;
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
@@ -116,7 +117,9 @@ std::optional<TapeSpeed> ParseSpeed(const std::string& text) {
 
 // The options as the save setup would hold them; a message on stderr and
 // nullopt for a combination the dialog would not allow.
-std::optional<SaveOptions> SaveOptionsFrom(const SaveRequest& r, Io io) {
+// speedReads: the input is a tape image or program, which --speed L1 or L2
+// also says how to read; for a per-file kind that is all it says.
+std::optional<SaveOptions> SaveOptionsFrom(const SaveRequest& r, bool speedReads, Io io) {
   SaveOptions o;
   o.kind = r.wav ? SaveKind::Wav : SaveKind::Cas;
   if (!r.as.empty()) {
@@ -150,9 +153,12 @@ std::optional<SaveOptions> SaveOptionsFrom(const SaveRequest& r, Io io) {
       return std::nullopt;
     }
     if (kind.perFile) {
-      io.err << "bitloom-cli save: --speed applies to " << CliNames(ConvertedKind) << ", not to " << kindText
-             << "\n";
-      return std::nullopt;
+      if (!speedReads || *o.speed == TapeSpeed::HI) {
+        io.err << "bitloom-cli save: --speed applies to " << CliNames(ConvertedKind) << ", not to "
+               << kindText << "\n";
+        return std::nullopt;
+      }
+      o.speed.reset();
     }
   }
   if (r.name != "set" && r.name != "tape") {
@@ -168,10 +174,14 @@ std::optional<SaveOptions> SaveOptionsFrom(const SaveRequest& r, Io io) {
 }
 
 int Save(const std::string& path, const SaveRequest& request, Io io) {
-  std::optional<SaveOptions> options = SaveOptionsFrom(request, io);
+  const InputKind kind = DetectFileKind(path);
+  const bool speedReads = kind != InputKind::Wav && kind != InputKind::Unknown;
+  std::optional<SaveOptions> options = SaveOptionsFrom(request, speedReads, io);
   if (!options) return kExitUsage;
   Session s;
   s.rescue = request.rescue;
+  if (speedReads && (request.speed == "L1" || request.speed == "L2"))
+    s.intake.speed = ParseSpeed(request.speed);
   const int status = Load(path, s, io);
   if (status != 0) return status;
   const std::size_t count = s.files.size();
@@ -264,9 +274,8 @@ bool SameLetters(const std::string& a, const std::string& b) {
 }
 
 int Show(const std::string& path, std::size_t fileNumber, const std::optional<std::string>& tab, bool cp1252,
-         bool tabsOnly, bool rescue, Io io) {
-  Session s;
-  s.rescue = rescue;
+         bool tabsOnly, const ReadChoice& read, Io io) {
+  Session s(read);
   const int status = Load(path, s, io);
   if (status != 0) return status;
   const std::size_t count = s.files.size();
@@ -354,6 +363,9 @@ int Run(int argc, char** argv) {
   bool rescue = false;
   const char* rescueHelp = "decode with the rescue decoder (for worn tapes; marks uncertain bytes)";
   scan->add_flag("--rescue", rescue, rescueHelp);
+  std::string readSpeed;
+  const char* readSpeedHelp = "L1 or L2: read a .cas tape's low-speed files and BASIC text at this speed";
+  scan->add_option("--speed", readSpeed, readSpeedHelp);
 
   SaveRequest request;
   CLI::App* save =
@@ -369,7 +381,9 @@ int Run(int argc, char** argv) {
   save->add_flag("--verbose", request.verbose, CliNames(DisassemblyKind) + ": comments on ROM entry points");
   save->add_flag("--timing", request.timing, CliNames(DisassemblyKind) + ": T-states in the comments");
   save->add_option("--speed", request.speed,
-                   CliNames(ConvertedKind) + ": write every file at L2 or HI (Level I stays L1)");
+                   CliNames(ConvertedKind) +
+                       ": write every file at L2 or HI (Level I stays L1); L1 or L2 also reads a .cas "
+                       "tape's low-speed files and BASIC text at it, whatever the kind");
   save->add_option("--name", request.name, "tape: the tape's own name, set: the name in Bitloom (default)");
   save->add_flag("--single-ext", request.singleExt,
                  "one extension for the kind, not the chain of extensions");
@@ -391,6 +405,7 @@ int Run(int argc, char** argv) {
   extract->add_flag("--pc-text", pcText, "text files in UTF-8 with LF line ends (the default)")
       ->excludes(trs80TextFlag);
   extract->add_flag("--rescue", rescue, rescueHelp);
+  extract->add_option("--speed", readSpeed, readSpeedHelp);
 
   std::size_t fileNumber = 1;
   std::optional<std::string> tab;
@@ -402,6 +417,7 @@ int Run(int argc, char** argv) {
   show->add_flag("--cp1252", cp1252, "write the Windows-1252 bytes unchanged");
   show->add_flag("--tabs", tabsOnly, "print the tab captions and the three status texts");
   show->add_flag("--rescue", rescue, rescueHelp);
+  show->add_option("--speed", readSpeed, readSpeedHelp);
 
   DeckCommands deck(app);
 
@@ -448,16 +464,25 @@ int Run(int argc, char** argv) {
   Ledger().SetReporter(
       [] { std::cerr << AllocLedger::kErrorTitle << ": " << AllocLedger::kErrorText << "\n"; });
   const Io terminal{std::cout, std::cerr};
+  ReadChoice read;
+  read.rescue = rescue;
+  if (!readSpeed.empty()) {
+    read.intake.speed = ParseSpeed(readSpeed);
+    if (!read.intake.speed || *read.intake.speed == TapeSpeed::HI) {
+      std::cerr << "bitloom-cli: --speed takes L1 or L2 (the speed a .cas tape or BASIC text is read at)\n";
+      return kExitUsage;
+    }
+  }
   int status = 0;
   if (scan->parsed()) {
     if (paths.size() == 1) {
-      status = Scan(paths.front(), json, false, rescue, terminal);
+      status = Scan(paths.front(), json, false, read, terminal);
     } else {
       std::function<void(const std::string&)> header;
       if (!json) header = [](const std::string& p) { std::cout << "==> " << p << " <==\n"; };
       status = ForEachRecording(
-          paths, jobs,
-          [json, rescue](const std::string& p, Io io) { return Scan(p, json, true, rescue, io); }, header);
+          paths, jobs, [json, &read](const std::string& p, Io io) { return Scan(p, json, true, read, io); },
+          header);
     }
   }
   if (extract->parsed()) {
@@ -470,11 +495,11 @@ int Run(int argc, char** argv) {
       }
     }
     status = ForEachRecording(paths, jobs, [&](const std::string& p, Io io) {
-      return ExtractRecording(p, outDir, !trs80Text, rescue, io);
+      return ExtractRecording(p, outDir, !trs80Text, read, io);
     });
   }
   if (save->parsed()) status = Save(path, request, terminal);
-  if (show->parsed()) status = Show(path, fileNumber, tab, cp1252, tabsOnly, rescue, terminal);
+  if (show->parsed()) status = Show(path, fileNumber, tab, cp1252, tabsOnly, read, terminal);
   if (deck.parsed()) status = deck.Run(terminal);
   Ledger().CheckEmpty();
   return status;

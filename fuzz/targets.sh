@@ -10,9 +10,9 @@
 #  - the rescue decoder's cost grows with every sample it conditions and
 #    walks: 3 KiB reach as many of its edges in ten minutes as 4 KiB, and
 #    within 2% of 8 KiB, in two thirds of the time.
-fuzz_targets=(wav decode save analysis disasm export rescue)
+fuzz_targets=(wav decode save analysis disasm export rescue intake)
 declare -A fuzz_max_len=([wav]=16384 [decode]=16384 [save]=4096 [analysis]=70000 [disasm]=256
-                          [export]=70000 [rescue]=3072)
+                          [export]=70000 [rescue]=3072 [intake]=4096)
 # Options of their own: the analysis and export targets run their quick inputs
 # more often than the few whole memory images, and the decoders theirs more
 # often than whole recorded tapes; the disassembler's runs reach so many
@@ -25,7 +25,8 @@ declare -A fuzz_flags=([analysis]=$quick_first [disasm]=-entropic=0 [export]=$qu
                         [decode]=$quick_first
                         [rescue]="$quick_first -entropic_feature_frequency_threshold=0")
 declare -A fuzz_dict=([wav]=wav.dict [decode]=wav.dict [save]=tape.dict [analysis]=tape.dict
-                      [disasm]=z80.dict [export]=tape.dict [rescue]=wav.dict)
+                      [disasm]=z80.dict [export]=tape.dict [rescue]=wav.dict
+                      [intake]=intake.dict)
 
 # Writes every target's generated seeds under DIR/<target>/seeds.
 #   fuzz_write_seeds BUILD_DIR DIR
@@ -42,6 +43,16 @@ fuzz_write_seeds() {
   printf "\\x06$code" >"$dir/disasm/seeds/listing"
   printf "\\x07$code" >"$dir/disasm/seeds/source"
   printf "\\x1e$code" >"$dir/disasm/seeds/entries"  # the origin and the address before it too
+  # One of each way in: a .cas of a BASIC program, a high-speed SYSTEM tape
+  # and a Level I program; a load module; a tokenised program; BASIC text.
+  local z8='\x00\x00\x00\x00\x00\x00\x00\x00' u8='\x55\x55\x55\x55\x55\x55\x55\x55'
+  printf "$z8$z8$z8$z8\xa5\xd3\xd3\xd3A\xf1\x42\x0a\x00\xb2 1\x00\x00\x00" >"$dir/intake/seeds/basic.cas"
+  printf "$u8$u8$u8$u8\x7f\x2a\xd2\x24\x22\x14\x8a\x44\x22\x11\x18\x1e\x08\x0a\x08\x20\x10\x10\x00" \
+    >"$dir/intake/seeds/system.cas"
+  printf "$z8$z8$z8$z8\xa5\x42\x00\x42\x05\x0a\x00 P.\x0d\x00" >"$dir/intake/seeds/level1.cas"
+  printf '\x05\x04GAME\x1f\x02cc\x01\x05\x00\x52\x3e\x01\xc9\x02\x02\x00\x52' >"$dir/intake/seeds/load.cmd"
+  printf '\xff\xf1\x42\x0a\x00\xb2 1\x00\x00\x00' >"$dir/intake/seeds/program.bas"
+  printf '10 print "Hi":a=1 else ? 2\r\n20 data a,"b:c":rem x\r\n30 \x27 end\r\n' >"$dir/intake/seeds/program.txt"
 }
 
 # The programs to build for these targets and their seeds.

@@ -14,8 +14,8 @@ namespace {
 constexpr std::uint8_t kSilence = 0x80;
 constexpr std::uint8_t kHigh = 0xFF;
 constexpr std::uint8_t kLow = 0x00;
-constexpr std::uint32_t kMarginSamples = 10;  // quiet before and after each file
-constexpr std::uint32_t kRiffSizeBase = 38;   // header bytes after the RIFF size field
+constexpr std::uint32_t kMarginSamples = kCleanWavMarginSamples;
+constexpr std::uint32_t kRiffSizeBase = 38;  // header bytes after the RIFF size field
 constexpr std::uint64_t kRiffSizeOffset = 4;
 constexpr std::uint64_t kDataSizeOffset = 42;
 
@@ -150,6 +150,11 @@ void CleanWavWriter::FinishWav() {
   out_.WriteAt(kRiffSizeOffset, field, 4);
   Put32(field, static_cast<std::uint32_t>(wavOutPos_));
   out_.WriteAt(kDataSizeOffset, field, 4);
+}
+
+std::uint32_t CleanWavBitSamples(TapeSpeed speed, bool one) {
+  if (speed == TapeSpeed::HI) return one ? kHiShort : kHiLong;
+  return speed == TapeSpeed::L1 ? kL1Cell : kL2Cell;
 }
 
 std::uint64_t CleanWavSamples(const std::uint8_t* bytes, std::uint32_t length, TapeSpeed speed) {

@@ -42,6 +42,11 @@ class CleanWavWriter {
   bool failed_ = false;
 };
 
+// The quiet AddTapeFile writes before and after each file, and the samples
+// of one bit's cell: where each byte of a file lies in what it writes.
+inline constexpr std::uint32_t kCleanWavMarginSamples = 10;
+std::uint32_t CleanWavBitSamples(TapeSpeed speed, bool one);
+
 // Sample bytes AddTapeFile writes for these bytes at this speed.
 std::uint64_t CleanWavSamples(const std::uint8_t* bytes, std::uint32_t length, TapeSpeed speed);
 // The exact length of the clean WAV of the selected files, with a pause of

@@ -4,6 +4,7 @@
 #include "content/tape_summary.h"
 #include "deck/live_take.h"
 #include "decode/tape_load.h"
+#include "intake/tape_open.h"
 #include "res/deck_resources.h"
 #include "res/resources.h"
 #include "rescue/rescue.h"
@@ -141,7 +142,12 @@ void CTapeDlg::OnOpen() {
   ui::FileDialogOptions options;
   options.owner = this;
   options.title = "Open (*.WAV)";
-  options.filters = {{"Audio file (*.wav)", "*.WAV"}, {"All files (*.*)", "*.*"}};
+  options.filters = {{"Recordings, tapes and programs", "*.WAV;*.CAS;*.CMD;*.BAS;*.TXT"},
+                     {"Audio file (*.wav)", "*.WAV"},
+                     {"Cassette tape (*.cas)", "*.CAS"},
+                     {"Load module (*.cmd)", "*.CMD"},
+                     {"BASIC program (*.bas, *.txt)", "*.BAS;*.TXT"},
+                     {"All files (*.*)", "*.*"}};
   options.filterIndex = 0;
   options.defaultExtension = "WAV";
   options.mustExist = false;  // the chosen name need not exist: the reader says so
@@ -193,8 +199,12 @@ void CTapeDlg::LoadSequence(const char* noFileMessage, bool setTitle) {
   // The shown file goes with its list: the first drawing below must not
   // highlight a released record.
   fileList_.currentFile = nullptr;
-  const TapeLoad load = rescue_ ? RescueTapeFiles(rec_.wavPath, rec_.recording, fileList_.files)
-                                : LoadTapeFiles(rec_.wavPath, rec_.recording, fileList_.files);
+  const AnyTapeLoad opened =
+      LoadAnyTape(rec_.wavPath, rec_.recording, fileList_.files, {readSpeed_},
+                  [this](const std::string& path, Recording& rec, TapeFileList& files) {
+                    return rescue_ ? RescueTapeFiles(path, rec, files) : LoadTapeFiles(path, rec, files);
+                  });
+  const TapeLoad& load = opened.load;
   if (load.readFailure) {
     ui::ShowMessage(*load.readFailure, this);
     rec_.wavPath.clear();
@@ -222,6 +232,7 @@ void CTapeDlg::LoadSequence(const char* noFileMessage, bool setTitle) {
   }
   selector.Select(0);
   fileList_.currentFile = fileList_.files.head();
+  for (const UserMessage& note : opened.notes) ui::ShowMessage(note, this);
 
   ui::ComboBox zoom = GetComboBox(ids::kZoom);
   zoom.Clear();

@@ -42,6 +42,9 @@ class CTapeDlg : public ui::Dialog {
   // menu; `bitloom --rescue FILE.wav` starts with it on). Set before the
   // window runs, or by the menu, which reloads the recording.
   void SetRescueDecoding(bool on) { rescue_ = on; }
+  // The speed a .cas tape's low-speed files and BASIC text are read at
+  // instead of the one their content points to (`bitloom --speed L1 FILE`).
+  void SetReadSpeed(std::optional<TapeSpeed> speed) { readSpeed_ = speed; }
   bool rescueDecoding() const { return rescue_; }
 
   // Handler of the message posted at start-up when a file was named on the
@@ -121,6 +124,7 @@ class CTapeDlg : public ui::Dialog {
   friend struct test::TapeDlgAccess;
 
   bool rescue_ = false;
+  std::optional<TapeSpeed> readSpeed_;
 
   struct RecordingState {
     Recording recording;  // samples, rate, extremes; empty when nothing is loaded

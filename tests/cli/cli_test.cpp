@@ -92,8 +92,10 @@ TEST_F(CliTest, ExitStatusTellsWhatWasFound) {
 
   Result r = RunCli({"scan", notWav.string()}, dir_);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err,
-            "Bitloom WHAT?: " + notWav.string() + "\nIs not a proper WAV file!\nDoesn't start with RIFF.\n");
+  EXPECT_EQ(r.err, "Bitloom WHAT?: " + notWav.string() +
+                       "\nIs not a proper WAV file!\nDoesn't start with RIFF.\nNor is it a .cas tape, a /CMD "
+                       "load module, a tokenised BASIC file (FFh and the program) or a BASIC text (numbered "
+                       "lines).\n");
   r = RunCli({"scan", silence.string()}, dir_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Bitloom WHAT?: No header detected\n");

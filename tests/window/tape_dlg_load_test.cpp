@@ -74,7 +74,12 @@ TEST_F(LoadTest, OpenShowsTheFileDialogAndLoadsTheChosenRecording) {
   const ui::FileDialogOptions& o = hb->fileDialogs[0];
   EXPECT_EQ(o.owner, dlg.get());
   EXPECT_EQ(o.title, "Open (*.WAV)");
-  EXPECT_EQ(Filters(o), (FilterRows{{"Audio file (*.wav)", "*.WAV"}, {"All files (*.*)", "*.*"}}));
+  EXPECT_EQ(Filters(o), (FilterRows{{"Recordings, tapes and programs", "*.WAV;*.CAS;*.CMD;*.BAS;*.TXT"},
+                                    {"Audio file (*.wav)", "*.WAV"},
+                                    {"Cassette tape (*.cas)", "*.CAS"},
+                                    {"Load module (*.cmd)", "*.CMD"},
+                                    {"BASIC program (*.bas, *.txt)", "*.BAS;*.TXT"},
+                                    {"All files (*.*)", "*.*"}}));
   EXPECT_EQ(o.filterIndex, 0);
   EXPECT_EQ(o.initialName, "");
   EXPECT_EQ(o.defaultExtension, "WAV");
@@ -120,6 +125,67 @@ TEST_F(LoadTest, ADroppedFileIsLoadedAndReplacesThePreviousRecording) {
   EXPECT_EQ(Ledger().Count(), held);  // the first recording and its files were released
 }
 
+// The sample tapes as a .cas, through each entry point: the same three files
+// as from their recording, the strip showing their clean recording.
+TEST_F(LoadTest, ACasTapeLoadsThroughEveryEntryPointAsItsRecordingDoes) {
+  std::vector<std::uint8_t> cas;
+  for (const SampleTape& tape : SampleTapes()) cas.insert(cas.end(), tape.raw.begin(), tape.raw.end());
+  const std::string path = Write("tapes.cas", cas);
+  for (const char* entry : {"open", "drop", "command line"}) {
+    SCOPED_TRACE(entry);
+    DisturbView();
+    hb->messageBoxes.clear();
+    if (entry == std::string("open")) {
+      hb->AnswerFileDialog(path);
+      hb->Click(*dlg, ids::kOpen);
+    } else if (entry == std::string("drop")) {
+      hb->DropFiles(*dlg, {path});
+    } else {
+      commandLine = path;
+      dlg->OnOpenCommandLine();
+    }
+    EXPECT_TRUE(hb->messageBoxes.empty()) << BoxTexts()[0];
+    ExpectSampleLoaded(path);
+    const TapeFile* f = dlg->files().head();
+    for (const SampleTape& tape : SampleTapes()) {
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(std::vector<std::uint8_t>(f->raw.begin(), f->raw.end()), tape.raw);
+      EXPECT_LE(f->endPos, dlg->recording().sampleCount);
+      f = f->next.get();
+    }
+  }
+}
+
+// `bitloom --speed L1` reads a .cas tape's low-speed files at Level I.
+TEST_F(LoadTest, TheReadSpeedDecidesHowALowSpeedCasFileIsRead) {
+  const std::vector<std::uint8_t> cas = SampleTapes().front().raw;  // Level II BASIC
+  const std::string path = Write("one.cas", cas);
+  hb->DropFiles(*dlg, {path});
+  EXPECT_EQ(C(ids::kStatusSpeed).text + C(ids::kStatusKind).text, "L2BAS");
+  dlg->SetReadSpeed(TapeSpeed::L1);
+  hb->DropFiles(*dlg, {path});
+  EXPECT_EQ(C(ids::kStatusSpeed).text, "L1");
+  ASSERT_EQ(dlg->files().size(), 1u);
+  EXPECT_EQ(std::vector<std::uint8_t>(dlg->files().head()->raw.begin(), dlg->files().head()->raw.end()), cas);
+  hb->messageBoxes.clear();
+}
+
+// A load module without a transfer record opens, and a box says what it lacks.
+TEST_F(LoadTest, ALoadModuleWithoutEntryOpensAndSaysSo) {
+  const std::string path = Write("noentry.cmd", {0x01, 0x03, 0x00, 0x60, 0xC9});
+  hb->DropFiles(*dlg, {path});
+  ASSERT_EQ(hb->messageBoxes.size(), 1u);
+  EXPECT_EQ(
+      hb->messageBoxes[0].text,
+      path +
+          "\nThe /CMD load module has no transfer record: the SYSTEM tape made of it has no entry address");
+  EXPECT_EQ(hb->messageBoxes[0].icon, MessageIcon::Exclamation);
+  hb->messageBoxes.clear();
+  ASSERT_EQ(dlg->files().size(), 1u);
+  EXPECT_EQ(C(ids::kStatusSpeed).text + C(ids::kStatusKind).text, "L2SYS");
+  EXPECT_TRUE(C(ids::kSave).enabled);
+}
+
 // Not a WAV, opened and dropped: the reader's box, then the entry point's.
 TEST_F(LoadTest, AFileThatIsNotAWavGivesTheReadersBoxThenTheNoFileBox) {
   const std::string text = Write("notes.txt", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'});
@@ -143,7 +209,11 @@ TEST_F(LoadTest, AFileThatIsNotAWavGivesTheReadersBoxThenTheNoFileBox) {
       dlg->OnOpenCommandLine();
     }
     ASSERT_EQ(hb->messageBoxes.size(), 2u);
-    EXPECT_EQ(hb->messageBoxes[0].text, text + "\nIs not a proper WAV file!\nDoesn't start with RIFF.");
+    EXPECT_EQ(hb->messageBoxes[0].text,
+              text +
+                  "\nIs not a proper WAV file!\nDoesn't start with RIFF.\nNor is it a "
+                  ".cas tape, a /CMD load module, a tokenised BASIC file (FFh and the "
+                  "program) or a BASIC text (numbered lines).");
     EXPECT_EQ(hb->messageBoxes[1].text, c.noFile);
     EXPECT_EQ(hb->messageBoxes[1].title, "Bitloom WHAT?");
     EXPECT_EQ(hb->messageBoxes[1].icon, MessageIcon::Exclamation);

@@ -189,6 +189,29 @@ TEST(TapeApp, ARescueFlagFirstStartsTheWindowWithTheRescueDecoder) {
   EXPECT_EQ(CommandLineFromArguments(3, rescue), "\"tape one.wav\"");
 }
 
+TEST(TapeApp, ASpeedBeforeThePathSaysHowTapesAndTextAreRead) {
+  struct Case {
+    std::vector<const char*> argv;
+    std::optional<TapeSpeed> speed;
+    bool rescue;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"bitloom", "--speed", "L1", "a.cas"}, TapeSpeed::L1, false, "a.cas"},
+      {{"bitloom", "--rescue", "--speed", "L2", "a.cas"}, TapeSpeed::L2, true, "a.cas"},
+      {{"bitloom", "--speed", "L2", "--rescue", "a.cas"}, TapeSpeed::L2, true, "a.cas"},
+      // Anything but the exact options is the path, as it was.
+      {{"bitloom", "--speed", "HI", "a.cas"}, std::nullopt, false, "--speed HI a.cas"},
+      {{"bitloom", "a.cas", "--speed", "L1"}, std::nullopt, false, "a.cas --speed L1"},
+  };
+  for (const Case& c : cases) {
+    const int argc = static_cast<int>(c.argv.size());
+    EXPECT_EQ(SpeedInArguments(argc, c.argv.data()), c.speed);
+    EXPECT_EQ(RescueFlagInArguments(argc, c.argv.data()), c.rescue);
+    EXPECT_EQ(CommandLineFromArguments(argc, c.argv.data()), c.line);
+  }
+}
+
 TEST_F(TapeDlgTest, CloseEscapeAndTheCloseBoxEndTheRunAndLeaveTheLedgerEmpty) {
   struct Case {
     const char* name;

@@ -4,7 +4,8 @@
 # scan (text and JSON), show (every file, its tabs, every tab, also as raw
 # Windows-1252), save (CAS and clean WAV) and the exit statuses. The
 # recordings are made here from the sample with sox: other depths, rates,
-# channels, speeds, polarity, level and noise, and files that are no WAV.
+# channels, speeds, polarity, level and noise, files that are no WAV, and a
+# .cas tape, a load module and BASIC text.
 #   compare_cli.sh LINUX_CLI WINDOWS_CLI.exe SAMPLE.wav OUTPUT_DIR
 set -u
 linux=$(readlink -f "$1")
@@ -38,7 +39,11 @@ cp "$sample" "$in/b$(printf '\xc3\xa4')nd.wav"  # a name beyond ASCII
   rm noise.raw.wav
   head -c 20000 sample.wav > cut.wav
   printf 'not a recording\n' > junk.wav
-  : > empty.wav ) || fail "making the recordings"
+  : > empty.wav
+  # The other ways in, under a recording's name: their kind is told by their content.
+  "$linux" save sample.wav tapes.wav --files all >/dev/null
+  "$linux" save sample.wav module.wav --files 2 --as cmd >/dev/null
+  printf '10 print "Hi"\r\n20 ? a:goto 10 else 30\r\n' > text.wav ) || fail "making the recordings"
 
 # one OUT ERR ARGS...: one run of the tool, what it prints in OUT and its
 # errors in ERR (the same file for both in one), then its status in ERR.
