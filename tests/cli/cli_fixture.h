@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -94,7 +97,8 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("bitloom-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("bitloom-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            "-" + std::to_string(::getpid()));  // two builds testing at once get folders of their own
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
