@@ -173,7 +173,7 @@ Found Search(const Recording& rec, std::uint32_t start, std::uint32_t n, WorkBuf
     const StopPoint stop = RunDecoder(decoder, samples, i + 1, n);
     ranOut = stop.event == DecodeEvent::None;
     if (stop.event == DecodeEvent::GiveUp || !decoder.synced()) return NoFile(stop.pos, ranOut);
-    decoder.Finish(stop.pos, fields);
+    decoder.Finish(samples, stop.pos, fields);
   }
   return {fields.endPos, true, fields, ranOut};
 }

@@ -76,12 +76,62 @@ DecodeEvent HiDecoder::StoreByte(std::uint32_t pos) {
   return DecodeEvent::None;
 }
 
-void HiDecoder::Finish(std::uint32_t stopPos, DecodedFields& out) {
+// The bit of the cycle left open at the end, or -1 where it has none. It has
+// one only where a second half of its own follows the turn: the signal goes
+// promptly (within two shortest cycles) to at least halfway from the local
+// middle to where the cycle before it swung, and stays there for a shortest
+// cycle's time. What follows a closed last cycle (the writer's
+// closing half, quiet that a DC offset or hum moves, ringing, noise, a deck's
+// slow slide to its baseline) stays near the middle or gets there late.
+// Where that second half ends before the data stop (the level drops back
+// without crossing) the whole cycle tells the bit, else its first half: a
+// deck's halves need not be equal.
+int HiDecoder::OpenCycleBit(const std::int16_t* samples, std::uint32_t stopPos) const {
+  // count_ has grown by one a sample since the turn.
+  const std::uint32_t turn = stopPos + firstHalf_ - count_;
+  const std::uint32_t begin = turn - firstHalf_;
+  const std::uint32_t before = begin > maxPeriod_ ? begin - maxPeriod_ : 0;
+  const std::uint32_t window = std::max<std::uint32_t>(minPeriod_, 1);
+  if (begin == before) return -1;
+  // Judged as if the first half were the high one.
+  const std::int32_t sign = falling_ ? -1 : 1;
+  std::int32_t near = -65536, far = 65536;
+  for (std::uint32_t i = begin; i < turn; ++i) near = std::max(near, sign * samples[i]);
+  for (std::uint32_t i = before; i < begin; ++i) far = std::min(far, sign * samples[i]);
+  if (near <= far) return -1;
+  // Halfway from the middle to far, (near + 3 far) / 4, over the window.
+  const std::int64_t bound = std::int64_t{window} * (std::int64_t{near} + 3 * std::int64_t{far});
+  const std::uint32_t latest = stopPos - turn > 3 * window ? turn + 3 * window : stopPos;
+  std::int64_t sum = 0;
+  bool held = false;
+  for (std::uint32_t i = turn; i < stopPos; ++i) {
+    sum += sign * samples[i];
+    if (i >= turn + window) sum -= sign * samples[i - window];
+    if (i + 1 < turn + window) continue;
+    if (4 * sum <= bound) {
+      held = true;
+    } else if (held) {
+      // The window's middle is about where the level left.
+      const std::uint32_t length = i - window / 2 - begin;
+      if (length <= maxPeriod_) return length <= shortSpan_ ? 1 : 0;
+      break;
+    } else if (i + 1 >= latest) {
+      return -1;
+    }
+  }
+  if (!held) return -1;
+  return 2u * firstHalf_ <= shortSpan_ ? 1 : 0;
+}
+
+void HiDecoder::Finish(const std::int16_t* samples, std::uint32_t stopPos, DecodedFields& out) {
   // A recording that holds its level after the last bit never closes that
-  // bit's cycle; its first half alone tells a 0 from a 1.
+  // bit's cycle, yet the bit can be told.
   if (phase_ == Phase::Data && edge_ == Edge::Armed && 2u * firstHalf_ <= maxPeriod_) {
-    reg_ = (reg_ << 1) | (2u * firstHalf_ <= shortSpan_ ? 1u : 0u);
-    if (--bitsLeft_ == 0) StoreByte(stopPos);
+    const int bit = OpenCycleBit(samples, stopPos);
+    if (bit >= 0) {
+      reg_ = (reg_ << 1) | static_cast<unsigned>(bit);
+      if (--bitsLeft_ == 0) StoreByte(stopPos);
+    }
   }
   if (phase_ == Phase::FirstBit) {
     // The samples ended before the first data bit: the record still holds

@@ -75,8 +75,9 @@ class HiDecoder {
   // True once the sync byte has been found: the file is then recorded.
   bool synced() const { return phase_ == Phase::FirstBit || phase_ == Phase::Data; }
 
-  // The data stopped at stopPos (a pause, or the end of the samples).
-  void Finish(std::uint32_t stopPos, DecodedFields& out);
+  // The data stopped at stopPos (a pause, or the end of the samples); the
+  // samples are the ones Step was given, by position.
+  void Finish(const std::int16_t* samples, std::uint32_t stopPos, DecodedFields& out);
 
  private:
   // Steps the edge state; true at a bit boundary, with count_ still holding
@@ -96,6 +97,7 @@ class HiDecoder {
     return false;
   }
   unsigned Bit() const { return count_ <= shortSpan_ ? 1u : 0u; }
+  int OpenCycleBit(const std::int16_t* samples, std::uint32_t stopPos) const;
 
   DecodeEvent SyncBit(std::uint32_t pos);
   void FirstBit(std::uint32_t pos);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -390,6 +391,94 @@ TEST(Demodulator, AHighSpeedFileKeepsTheLastBitOfACycleLeftOpen) {
       for (std::size_t j = 0; j < 8; ++j)
         v = static_cast<std::uint8_t>(v << 1 | (k + j < kept && bits[k + j]));
       want.push_back(v);
+    }
+    EXPECT_EQ(RawOf(*files.head()), want);
+  }
+}
+
+// What follows a closed last cycle is no second half: the writer's closing
+// half, then quiet that a DC offset or hum moves to the far side of the
+// crossing, ringing that swings across it, or a slow slide there, adds no bit,
+// in either polarity. A level held after the last bit keeps it, also with DC
+// or hum; an open last cycle of uneven halves that drops to quiet is timed
+// whole (10 + 22 samples: a 0, where its first half alone says 1).
+TEST(Demodulator, AHighSpeedFileGetsNoBitAfterAClosedLastCycle) {
+  enum Tail { Closed, Ringing, Slide, Held, Uneven };
+  const Bytes body = {0x69, 0xB4, 0xDA, 0x6D, 0x36, 0x9B, 0x4D, 0xA6};
+  struct Row {
+    Tail tail;
+    bool inverted;
+    int dc;   // added to every sample
+    int hum;  // 60 Hz, its peak
+    bool last;
+    std::size_t extra;  // stream bits after the 64
+  };
+  const Row rows[] = {
+      {Closed, false, 8000, 0, true, 8},  {Closed, true, -8000, 0, true, 1},
+      {Closed, false, 0, 6000, true, 8},  {Closed, true, 0, -6000, true, 8},
+      {Ringing, false, 3000, 0, true, 8}, {Ringing, true, 0, 0, false, 1},
+      {Held, false, 0, 0, true, 1},       {Held, true, 0, 0, false, 8},
+      {Held, false, 8000, 0, false, 1},   {Held, true, 0, 6000, true, 1},
+      {Slide, false, 0, 0, true, 8},      {Slide, true, 0, 0, false, 1},
+      {Uneven, false, 0, 0, false, 1},    {Uneven, true, 0, 0, false, 8},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "tail " << r.tail << " inverted " << r.inverted << " dc " << r.dc
+                                    << " hum " << r.hum << " last " << r.last << " extra " << r.extra);
+    std::vector<bool> bits;
+    for (std::uint8_t byte : body) {
+      for (int k = 7; k >= 0; --k) bits.push_back((byte >> k) & 1);
+    }
+    for (std::size_t k = 1; k < r.extra; ++k) bits.push_back(k % 2 == 1);
+    bits.push_back(r.last);
+    const std::unique_ptr<bool[]> stream(new bool[bits.size()]);
+    std::copy(bits.begin(), bits.end(), stream.get());
+    RecordingBuilder b(kRate);
+    b.Silence(100).HiBytes(Concat({Repeat(0x55, 64), Bytes{0x7F}}), kShort, kLong, 16000, r.inverted);
+    const std::size_t played = r.tail == Uneven ? bits.size() - 1 : bits.size();
+    b.HiBits(std::span<const bool>(stream.get(), played), kShort, kLong, 16000, r.inverted);
+    const std::int16_t first = r.inverted ? 16000 : -16000;  // a cycle's first half
+    const double tail = b.size();
+    if (r.tail == Held) {
+      b.Level(static_cast<std::int16_t>(-first), 2000);
+    } else if (r.tail == Uneven) {
+      b.Level(first, 10).Level(static_cast<std::int16_t>(-first), 22);
+    } else {
+      b.Level(first, kShort / 2);
+      if (r.tail == Ringing) {
+        // A decaying 4 kHz swing from the closing half's edge, kept within
+        // the crossing levels: it turns the cycle but starts none.
+        for (std::uint32_t k = 0; k < 200; ++k) {
+          const double t = static_cast<double>(k) / kRate;
+          const double v = -0.06 * first * std::exp(-t / 4e-4) * std::cos(2 * 3.14159265358979 * 4000 * t);
+          b.Level(static_cast<std::int16_t>(std::lrint(v)), 1);
+        }
+      }
+      if (r.tail == Slide) {
+        // A baseline that takes 1.4 ms to come to the far side.
+        for (int k = 1; k <= 60; ++k) b.Level(static_cast<std::int16_t>(-first * k / 60), 1);
+        b.Level(static_cast<std::int16_t>(-first), 2000);
+      }
+    }
+    b.Silence(2000);
+    std::vector<std::int16_t> v = b.values();
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      // The hum peaks where the last cycle ends.
+      const double hum =
+          r.hum * std::cos(2 * 3.14159265358979 * 60 * (static_cast<double>(k) - tail) / kRate);
+      v[k] = static_cast<std::int16_t>(std::clamp<long>(v[k] + r.dc + std::lrint(hum), -32768, 32767));
+    }
+    Recording rec;
+    RecordingBuilder(kRate).Append(v).ToRecording(rec);
+    TapeFileList files;
+    DemodulateAll(rec, files);
+    ASSERT_EQ(files.size(), 1u);
+    Bytes want = Concat({Repeat(0x55, 256), Bytes{0x7F}});
+    for (std::size_t k = 0; k < bits.size(); k += 8) {
+      std::uint8_t x = 0;
+      for (std::size_t j = 0; j < 8; ++j)
+        x = static_cast<std::uint8_t>(x << 1 | (k + j < bits.size() && bits[k + j]));
+      want.push_back(x);
     }
     EXPECT_EQ(RawOf(*files.head()), want);
   }

@@ -73,7 +73,7 @@ Found PlainDemodulateFrom(const Recording& rec, std::uint32_t start) {
   } else {
     HiDecoder d(hi, hiLock, limits, buf);
     recorded = WalkDecoder(d, rec, i + 1, stop) != DecodeEvent::GiveUp && d.synced();
-    if (recorded) d.Finish(stop, out.fields);
+    if (recorded) d.Finish(rec.samples.data(), stop, out.fields);
   }
   out.record = recorded;
   out.next = recorded ? out.fields.endPos : stop;
