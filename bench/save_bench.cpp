@@ -1,5 +1,6 @@
-// The two writers: CAS bytes and the clean WAV, into memory and through the
-// safely replaced output file.
+// The two writers: CAS bytes and the clean WAV, as a save runs them, into
+// memory and through the safely replaced output file, beside the floor of
+// putting as many bytes in place.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include "decode/tape_file.h"
 #include "save/cas_output.h"
 #include "save/clean_wav.h"
+#include "save/output_file.h"
 #include "save/output_sink.h"
 #include "save/save_output.h"
 
@@ -32,15 +34,14 @@ void MakeFiles(TapeFileList& list) {
 void BM_CleanWavToMemory(benchmark::State& state) {
   TapeFileList files;
   MakeFiles(files);
+  const std::vector<TapeFile*> selected = SelectedFiles(files);
+  SaveOptions options;
+  options.kind = SaveKind::Wav;
   std::uint64_t samples = 0;
   for (auto _ : state) {
     MemorySink sink;
-    CleanWavWriter w(sink);
-    w.BeginWav();
-    for (const TapeFile* f = files.head(); f; f = f->next.get())
-      w.AddTapeFile(f->raw.data(), f->rawLength(), f->speed);
-    w.FinishWav();
-    samples += w.wavOutPos();
+    WriteExport(selected, options, sink);
+    samples += sink.bytes().size() - kCleanWavHeaderBytes;
     benchmark::DoNotOptimize(sink.bytes().data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(samples));
@@ -52,9 +53,14 @@ void BM_SaveToFile(benchmark::State& state) {
   MakeFiles(files);
   const auto kind = static_cast<SaveKind>(state.range(0));
   const auto path = (std::filesystem::temp_directory_path() / "bitloom-bench-save.out").string();
-  const std::uint64_t size = kind == SaveKind::Cas ? CasSize(files) : CleanWavSize(files, 2);
+  SaveOptions options;
+  options.kind = kind;
+  options.pauseSeconds = 2;
+  const std::vector<TapeFile*> selected = SelectedFiles(files);
+  const std::uint64_t size =
+      kind == SaveKind::Cas ? CasSize(selected, options) : CleanWavSize(selected, options);
   for (auto _ : state) {
-    if (WriteSave(files, kind, 2, path)) {
+    if (WriteSave(files, options, path)) {
       state.SkipWithError("save failed");
       return;
     }
@@ -63,6 +69,30 @@ void BM_SaveToFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of BM_SaveToFile: as many bytes, already made, put in place
+// through the same output file.
+void BM_FloorToFile(benchmark::State& state) {
+  TapeFileList files;
+  MakeFiles(files);
+  SaveOptions options;
+  options.kind = static_cast<SaveKind>(state.range(0));
+  options.pauseSeconds = 2;
+  const std::vector<TapeFile*> selected = SelectedFiles(files);
+  const std::vector<std::uint8_t> bytes(
+      options.kind == SaveKind::Cas ? CasSize(selected, options) : CleanWavSize(selected, options), 0x80);
+  const auto path = (std::filesystem::temp_directory_path() / "bitloom-bench-floor.out").string();
+  for (auto _ : state) {
+    OutputFile out;
+    if (out.Open(path) || (out.Write(bytes.data(), bytes.size()), out.Commit())) {
+      state.SkipWithError("write failed");
+      return;
+    }
+  }
+  std::filesystem::remove(path);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_FloorToFile)->Arg(0)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace bitloom

@@ -27,6 +27,7 @@
 #include "save/cas_output.h"
 #include "save/clean_wav.h"
 #include "save/output_sink.h"
+#include "save/save_output.h"
 #include "tests/support/recording_builder.h"
 #include "tests/support/tape_bytes.h"
 #include "wav/byte_source.h"
@@ -288,29 +289,31 @@ void MakeFiles(TapeFileList& list, std::size_t size) {
   }
 }
 
+// The CAS as a save writes it, through the table of export kinds.
 void BM_WriteCas(benchmark::State& state) {
   TapeFileList files;
   MakeFiles(files, static_cast<std::size_t>(state.range(0)));
+  const std::vector<TapeFile*> selected = SelectedFiles(files);
+  SaveOptions options;
+  options.kind = SaveKind::Cas;
   for (auto _ : state) {
     MemorySink sink;
-    WriteCas(files, sink);
+    WriteExport(selected, options, sink);
     benchmark::DoNotOptimize(sink.bytes().data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * CasSize(files)));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * CasSize(selected, options)));
 }
 BENCHMARK(BM_WriteCas)->Arg(16 << 10)->Arg(64 << 10)->Unit(benchmark::kMicrosecond);
 
 void BM_CleanWav(benchmark::State& state) {
   TapeFileList files;
   MakeFiles(files, static_cast<std::size_t>(state.range(0)));
+  const std::vector<TapeFile*> selected = SelectedFiles(files);
+  SaveOptions options;
+  options.kind = SaveKind::Wav;
   for (auto _ : state) {
     CountingSink sink;
-    CleanWavWriter w(sink);
-    w.BeginWav();
-    for (const TapeFile* f = files.head(); f; f = f->next.get()) {
-      w.AddTapeFile(f->raw.data(), f->rawLength(), f->speed);
-    }
-    w.FinishWav();
+    WriteExport(selected, options, sink);
     benchmark::DoNotOptimize(sink.written);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * CleanWavSize(files, 0)));

@@ -8,9 +8,7 @@
 
 #include "base/ascii_case.h"
 #include "content/file_content.h"
-#include "decode/speed_table.h"
 #include "decode/tape_file.h"
-#include "save/cas_output.h"
 #include "save/file_export.h"
 #include "save/output_file.h"
 #include "save/save_output.h"
@@ -19,20 +17,6 @@ namespace bitloom {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The forms each kind of file is used in, besides its .cas.
-std::vector<SaveKind> NaturalKinds(const TapeFile& f) {
-  switch (f.contentType) {
-    case TapeContent::Basic:
-      if (HasLevel1Layout(f.speed)) return {SaveKind::BasAscii};
-      return {SaveKind::BasBinary, SaveKind::BasAscii};
-    case TapeContent::System:
-      if (HasLevel1Layout(f.speed)) return {SaveKind::Bin, SaveKind::Asm};
-      return {SaveKind::Cmd, SaveKind::Asm};
-    case TapeContent::Level1Dump: return {SaveKind::Bin, SaveKind::Asm};
-    default: return {SaveKind::Bin};
-  }
-}
 
 const std::string_view kWavExtension = KindExtension(SaveKind::Wav);
 const std::string_view kCasExtension = KindExtension(SaveKind::Cas);
@@ -102,22 +86,17 @@ int ExtractRecording(const std::string& path, const std::string& outDir, bool pc
       written.push_back(name);
     };
 
-    {
-      OutputFile out;
-      std::optional<UserMessage> failure = out.Open((fs::path(folder) / casNames[n]).string());
-      if (!failure) {
-        WriteCasFile(f->raw.data(), f->rawLength(), f->speed, out);
-        failure = out.Commit();
+    // The forms the file is used in first, then the texts made from them.
+    for (const bool text : {false, true}) {
+      for (const ExportKind& kind : ExportKinds()) {
+        if (kind.text() != text || !kind.extracted || !kind.extracted(*f) || KindRefusal(*f, kind.kind))
+          continue;
+        SaveOptions options;
+        options.kind = kind.kind;
+        options.trs80Text = !pcText;
+        const std::string name = base + kind.extension;
+        done(name, WriteFileExport(*f, options, (fs::path(folder) / name).string()));
       }
-      done(casNames[n], failure);
-    }
-    for (SaveKind kind : NaturalKinds(*f)) {
-      if (KindRefusal(*f, kind)) continue;
-      SaveOptions options;
-      options.kind = kind;
-      options.trs80Text = !pcText;
-      const std::string name = base + KindExtension(kind);
-      done(name, WriteFileExport(*f, options, (fs::path(folder) / name).string()));
     }
 
     index.push_back({{"number", n + 1},

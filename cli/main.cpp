@@ -100,14 +100,15 @@ struct SaveRequest {
   bool rescue = false;
 };
 
-struct KindName {
-  const char* text;
-  SaveKind kind;
-};
-constexpr KindName kKindNames[] = {{"cas", SaveKind::Cas},       {"wav", SaveKind::Wav},
-                                   {"bas", SaveKind::BasBinary}, {"bas-ascii", SaveKind::BasAscii},
-                                   {"cmd", SaveKind::Cmd},       {"asm", SaveKind::Asm},
-                                   {"bin", SaveKind::Bin},       {"analysis", SaveKind::Analysis}};
+bool AnyKind(const ExportKind&) { return true; }
+bool TextKind(const ExportKind& k) { return k.text(); }
+bool DisassemblyKind(const ExportKind& k) { return k.disassemblyOptions; }
+bool ConvertedKind(const ExportKind& k) { return !k.perFile; }
+
+// "cas, wav, ... or analysis": the --as names of the kinds `which` picks.
+std::string CliNames(bool (*which)(const ExportKind&), std::string_view conjunction = "and") {
+  return ListedKinds(&ExportKind::cliName, which, conjunction);
+}
 
 std::optional<TapeSpeed> ParseSpeed(const std::string& text) {
   for (const SpeedDescriptor& row : kSpeeds) {
@@ -123,33 +124,28 @@ std::optional<TapeSpeed> ParseSpeed(const std::string& text) {
 std::optional<SaveOptions> SaveOptionsFrom(const SaveRequest& r, bool speedReads, Io io) {
   SaveOptions o;
   o.kind = r.wav ? SaveKind::Wav : SaveKind::Cas;
-  const char* kindText = r.wav ? "wav" : "cas";
   if (!r.as.empty()) {
-    bool known = false;
-    for (const KindName& k : kKindNames) {
-      if (r.as == k.text) {
-        if (r.wav && k.kind != SaveKind::Wav) {
-          io.err << "bitloom-cli save: --wav and --as " << r.as << " ask for two kinds\n";
-          return std::nullopt;
-        }
-        o.kind = k.kind;
-        kindText = k.text;
-        known = true;
-      }
-    }
-    if (!known) {
-      io.err << "bitloom-cli save: --as takes cas, wav, bas, bas-ascii, cmd, asm, bin or analysis\n";
+    const ExportKind* asked = ExportKindNamed(r.as);
+    if (!asked) {
+      io.err << "bitloom-cli save: --as takes " << CliNames(AnyKind, "or") << "\n";
       return std::nullopt;
     }
+    if (r.wav && asked->kind != SaveKind::Wav) {
+      io.err << "bitloom-cli save: --wav and --as " << r.as << " ask for two kinds\n";
+      return std::nullopt;
+    }
+    o.kind = asked->kind;
   }
-  if (r.pcText && !IsTextKind(o.kind)) {
-    io.err << "bitloom-cli save: --pc-text applies to bas-ascii, asm and analysis, not to " << kindText
+  const ExportKind& kind = ExportKindOf(o.kind);
+  const char* kindText = kind.cliName;
+  if (r.pcText && !kind.text()) {
+    io.err << "bitloom-cli save: --pc-text applies to " << CliNames(TextKind) << ", not to " << kindText
            << "\n";
     return std::nullopt;
   }
-  if ((r.verbose || r.timing) && o.kind != SaveKind::Asm) {
-    io.err << "bitloom-cli save: " << (r.verbose ? "--verbose" : "--timing") << " applies to asm, not to "
-           << kindText << "\n";
+  if ((r.verbose || r.timing) && !kind.disassemblyOptions) {
+    io.err << "bitloom-cli save: " << (r.verbose ? "--verbose" : "--timing") << " applies to "
+           << CliNames(DisassemblyKind) << ", not to " << kindText << "\n";
     return std::nullopt;
   }
   if (!r.speed.empty()) {
@@ -158,9 +154,10 @@ std::optional<SaveOptions> SaveOptionsFrom(const SaveRequest& r, bool speedReads
       io.err << "bitloom-cli save: --speed takes L1, L2 or HI\n";
       return std::nullopt;
     }
-    if (OneOutputPerFile(o.kind)) {
+    if (kind.perFile) {
       if (!speedReads || *o.speed == TapeSpeed::HI) {
-        io.err << "bitloom-cli save: --speed applies to cas and wav, not to " << kindText << "\n";
+        io.err << "bitloom-cli save: --speed applies to " << CliNames(ConvertedKind) << ", not to "
+               << kindText << "\n";
         return std::nullopt;
       }
       o.speed.reset();
@@ -371,14 +368,15 @@ int Run(int argc, char** argv) {
       "OUT", request.out,
       "the file to write, or a folder for the proposed names (default: the proposed name, here)");
   save->add_option("--files", request.files, "which files: all, or numbers such as 1,3 (default 1)");
-  save->add_option("--as", request.as, "cas, wav, bas, bas-ascii, cmd, asm, bin or analysis (default cas)");
+  save->add_option("--as", request.as, CliNames(AnyKind, "or") + " (default cas)");
   save->add_flag("--wav", request.wav, "the same as --as wav");
   save->add_flag("--pc-text", request.pcText, "text kinds: UTF-8 with LF line ends, not TRS-80 text");
-  save->add_flag("--verbose", request.verbose, "asm: comments on ROM entry points");
-  save->add_flag("--timing", request.timing, "asm: T-states in the comments");
+  save->add_flag("--verbose", request.verbose, CliNames(DisassemblyKind) + ": comments on ROM entry points");
+  save->add_flag("--timing", request.timing, CliNames(DisassemblyKind) + ": T-states in the comments");
   save->add_option("--speed", request.speed,
-                   "cas and wav: write every file at L2 or HI (Level I stays L1); L1 or L2 also reads a .cas "
-                   "tape's low-speed files and BASIC text at it, whatever the kind");
+                   CliNames(ConvertedKind) +
+                       ": write every file at L2 or HI (Level I stays L1); L1 or L2 also reads a .cas "
+                       "tape's low-speed files and BASIC text at it, whatever the kind");
   save->add_option("--name", request.name, "tape: the tape's own name, set: the name in Bitloom (default)");
   save->add_flag("--single-ext", request.singleExt,
                  "one extension for the kind, not the chain of extensions");

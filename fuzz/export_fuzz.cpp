@@ -34,10 +34,17 @@ constexpr bitloom::TapeContent kContents[] = {
     bitloom::TapeContent::Basic, bitloom::TapeContent::System, bitloom::TapeContent::SingleD3,
     bitloom::TapeContent::Level1Dump, bitloom::TapeContent::Unknown};
 constexpr std::size_t kControlBytes = 4;
-// The kinds that write one output per file, chosen by the first byte.
-constexpr bitloom::SaveKind kPerFileKinds[] = {bitloom::SaveKind::BasBinary, bitloom::SaveKind::BasAscii,
-                                               bitloom::SaveKind::Cmd,       bitloom::SaveKind::Asm,
-                                               bitloom::SaveKind::Bin,       bitloom::SaveKind::Analysis};
+// The kinds that write one output per file, in table order, chosen by the first byte.
+const std::vector<bitloom::SaveKind>& PerFileKinds() {
+  static const std::vector<bitloom::SaveKind> kinds = [] {
+    std::vector<bitloom::SaveKind> k;
+    for (const bitloom::ExportKind& row : bitloom::ExportKinds()) {
+      if (row.perFile) k.push_back(row.kind);
+    }
+    return k;
+  }();
+  return kinds;
+}
 
 #define Require(condition) \
   ((condition) ? (void)0   \
@@ -88,7 +95,8 @@ void CheckText(const Bytes& text, std::size_t lines, bool trs80Text) {
 }
 
 void CheckNames(const bitloom::TapeFile& file, bitloom::SaveOptions options) {
-  for (bitloom::SaveKind kind : bitloom::kAllSaveKinds) {
+  for (const bitloom::ExportKind& row : bitloom::ExportKinds()) {
+    const bitloom::SaveKind kind = row.kind;
     for (bitloom::NameSource source : {bitloom::NameSource::AsSetHere, bitloom::NameSource::FromWav}) {
       options.kind = kind;
       options.name = source;
@@ -142,7 +150,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kControlBytes) return 0;
-  const bitloom::SaveKind kind = kPerFileKinds[data[0] % 6];
+  const bitloom::SaveKind kind = PerFileKinds()[data[0] % PerFileKinds().size()];
   const bitloom::TapeContent content = kContents[data[2] % 5];
   const std::size_t length = size - kControlBytes;
   if (length > MostFor(kind, content)) return 0;

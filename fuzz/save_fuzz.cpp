@@ -1,9 +1,10 @@
 // The save path from arbitrary records: a list of up to eight files with any
 // speed, selection, name and bytes goes out as CAS bytes and as a clean WAV
-// into memory. The CAS is exactly the selected raw bytes; the WAV is as long
-// as CleanWavSize says, with header fields that agree with it, and holds only
-// the three levels the writer plays. The proposed output name always fits the
-// file dialog's buffer.
+// into memory, by the writers a save runs, at the files' own speeds or
+// converted. The CAS is exactly each selected file's tape at that speed; the
+// WAV is as long as CleanWavSize says, with header fields that agree with it,
+// and holds only the three levels the writer plays. The proposed output name
+// always fits the file dialog's buffer.
 
 #include <algorithm>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "decode/tape_file.h"
 #include "save/cas_output.h"
 #include "save/clean_wav.h"
+#include "save/file_export.h"
 #include "save/output_sink.h"
 #include "save/save_output.h"
 
@@ -66,24 +69,30 @@ void BuildList(const std::uint8_t* data, std::size_t size, bitloom::TapeFileList
   }
 }
 
-void CheckCas(const bitloom::TapeFileList& files) {
+void CheckCas(bitloom::ExportFiles files, bitloom::SaveOptions options) {
+  options.kind = bitloom::SaveKind::Cas;
   bitloom::MemorySink sink;
-  bitloom::WriteCas(files, sink);
+  Require(bitloom::WriteExport(files, options, sink));
   Require(!sink.failed());
   const std::vector<std::uint8_t>& out = sink.bytes();
-  Require(out.size() == bitloom::CasSize(files));
+  Require(out.size() == bitloom::CasSize(files, options));
   std::size_t at = 0;
-  for (const bitloom::TapeFile* f = files.head(); f; f = f->next.get()) {
-    if (!f->selected) continue;
-    // Each file's raw bytes, after the zeros that bring a short leader to the ROM's.
-    const std::uint64_t part = bitloom::CasFileSize(f->raw.data(), f->rawLength(), f->speed);
-    Require(part >= f->rawLength() && part <= out.size() - at);
-    const std::size_t added = static_cast<std::size_t>(part - f->rawLength());
-    Require(added == 0 || f->speed != bitloom::TapeSpeed::HI);
+  for (const bitloom::TapeFile* f : files) {
+    const bool converted = options.speed && !bitloom::KeepsOwnSpeed(*f, *options.speed);
+    const std::vector<std::uint8_t> tape =
+        converted ? bitloom::RawAtSpeed(*f, *options.speed)
+                  : std::vector<std::uint8_t>(f->raw.data(), f->raw.data() + f->rawLength());
+    const bitloom::TapeSpeed speed = converted ? *options.speed : f->speed;
+    // The file's tape, after the zeros that bring a short leader to the ROM's.
+    const std::uint64_t part =
+        bitloom::CasFileSize(tape.data(), static_cast<std::uint32_t>(tape.size()), speed);
+    Require(part >= tape.size() && part <= out.size() - at);
+    const std::size_t added = static_cast<std::size_t>(part - tape.size());
+    Require(added == 0 || speed != bitloom::TapeSpeed::HI);
     for (std::size_t i = 0; i < added; ++i) Require(out[at + i] == 0x00);
     at += added;
-    Require(f->rawLength() == 0 || std::memcmp(out.data() + at, f->raw.data(), f->rawLength()) == 0);
-    at += f->rawLength();
+    Require(tape.empty() || std::memcmp(out.data() + at, tape.data(), tape.size()) == 0);
+    at += tape.size();
   }
   Require(at == out.size());
 }
@@ -122,26 +131,17 @@ __attribute__((no_sanitize("coverage"))) bool OnlyPlayedLevels(const std::uint8_
   return only;
 }
 
-// The same sequence WriteSave plays on its output file.
-void CheckCleanWav(const bitloom::TapeFileList& files, std::uint32_t pause) {
-  const std::uint64_t expected = bitloom::CleanWavSize(files, pause);
+void CheckCleanWav(bitloom::ExportFiles files, bitloom::SaveOptions options) {
+  options.kind = bitloom::SaveKind::Wav;
+  const std::uint64_t expected = bitloom::CleanWavSize(files, options);
   Require(expected <= bitloom::kMaxCleanWavBytes);
+  Require(!bitloom::CleanWavLimit(files, options));
   ReusedSink sink;
-  bitloom::CleanWavWriter wav(sink);
-  wav.BeginWav();
-  for (const bitloom::TapeFile* f = files.head(); f; f = f->next.get()) {
-    if (!f->selected) continue;
-    wav.AddTapeFile(f->raw.data(), f->rawLength(), f->speed);
-    bool more = false;
-    for (const bitloom::TapeFile* g = f->next.get(); g && !more; g = g->next.get()) more = g->selected;
-    if (more && pause > 0) wav.AddPause(pause);
-  }
-  wav.FinishWav();
-  Require(!wav.failed() && !sink.failed());
+  Require(bitloom::WriteExport(files, options, sink));
+  Require(!sink.failed());
 
   const std::vector<std::uint8_t>& out = sink.bytes();
   Require(out.size() == expected);
-  Require(wav.wavOutPos() == expected - bitloom::kCleanWavHeaderBytes);
   const std::uint8_t* h = out.data();
   Require(std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVEfmt ", 8) == 0);
   Require(Get32(h + 4) == out.size() - 8);
@@ -165,12 +165,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const std::size_t held = bitloom::Ledger().Count();
   {
-    // Pauses stay short so that a run costs little; their length is plain arithmetic.
-    const std::uint32_t pause = data[0] % 3;
+    // Pauses stay short so that a run costs little; their length is plain
+    // arithmetic. A speed is asked for only where the selected files can take
+    // it, as the save setup and the command line allow.
+    bitloom::SaveOptions options;
+    options.pauseSeconds = data[0] % 3;
+    constexpr std::optional<bitloom::TapeSpeed> kSpeeds[] = {std::nullopt, bitloom::TapeSpeed::L1,
+                                                             bitloom::TapeSpeed::L2, bitloom::TapeSpeed::HI};
+    const std::optional<bitloom::TapeSpeed> speed = kSpeeds[(data[0] >> 2) % 4];
     bitloom::TapeFileList files;
     BuildList(data + 1, size - 1, files);
-    CheckCas(files);
-    CheckCleanWav(files, pause);
+    const std::vector<bitloom::TapeFile*> selected = bitloom::SelectedFiles(files);
+    const std::vector<const bitloom::TapeFile*> chosen(selected.begin(), selected.end());
+    if (speed && !bitloom::ChosenSpeedRefusal(chosen, *speed)) options.speed = speed;
+    CheckCas(selected, options);
+    CheckCleanWav(selected, options);
     for (const bitloom::TapeFile* f = files.head(); f; f = f->next.get()) {
       for (bitloom::SaveKind kind : {bitloom::SaveKind::Cas, bitloom::SaveKind::Wav}) {
         const std::string proposed = bitloom::ProposeSaveName(*f, kind);
@@ -181,8 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     // Sizes for pauses the fuzzer cannot afford to write still must not wrap.
-    const std::uint64_t longPause = bitloom::CleanWavSize(files, 0xFFFFFFFFu);
-    Require(longPause >= bitloom::CleanWavSize(files, pause));
+    bitloom::SaveOptions longPause = options;
+    longPause.pauseSeconds = 0xFFFFFFFFu;
+    Require(bitloom::CleanWavSize(selected, longPause) >= bitloom::CleanWavSize(selected, options));
   }
   Require(bitloom::Ledger().Count() == held);
   return 0;

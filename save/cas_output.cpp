@@ -4,6 +4,7 @@
 
 #include "decode/speed_table.h"
 #include "decode/tape_format.h"
+#include "save/file_export.h"
 
 namespace bitloom {
 namespace {
@@ -41,16 +42,19 @@ std::uint64_t CasFileSize(const std::uint8_t* bytes, std::uint32_t length, TapeS
   return length + MissingLeader(bytes, length, speed);
 }
 
-void WriteCas(const TapeFileList& files, OutputSink& out) {
-  for (const TapeFile* f = files.head(); f; f = f->next.get()) {
-    if (f->selected) WriteCasFile(f->raw.data(), f->rawLength(), f->speed, out);
+bool WriteCas(ExportFiles files, const SaveOptions& options, OutputSink& out) {
+  for (const TapeFile* f : files) {
+    const TapeAtSpeed tape = AtSpeed(*f, options.speed);
+    WriteCasFile(tape.bytes.data(), static_cast<std::uint32_t>(tape.bytes.size()), tape.speed, out);
   }
+  return true;
 }
 
-std::uint64_t CasSize(const TapeFileList& files) {
+std::uint64_t CasSize(std::span<const TapeFile* const> files, const SaveOptions& options) {
   std::uint64_t size = 0;
-  for (const TapeFile* f = files.head(); f; f = f->next.get()) {
-    if (f->selected) size += CasFileSize(f->raw.data(), f->rawLength(), f->speed);
+  for (const TapeFile* f : files) {
+    const TapeAtSpeed tape = AtSpeed(*f, options.speed);
+    size += CasFileSize(tape.bytes.data(), static_cast<std::uint32_t>(tape.bytes.size()), tape.speed);
   }
   return size;
 }

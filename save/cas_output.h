@@ -1,12 +1,14 @@
 #pragma once
-// An emulator cassette file: the raw bytes of each chosen file, in list order,
-// with nothing before, between or after them. Each file brings its own leader
-// and sync byte, so a reader finds the next file by its leader.
+// An emulator cassette file: the tape bytes of each file, in list order, with
+// nothing before, between or after them. Each file brings its own leader and
+// sync byte, so a reader finds the next file by its leader. The one writer of
+// CAS bytes: the window's save, the command line's save and extract run it.
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
-#include "decode/tape_file.h"
+#include "save/export_kind.h"
 #include "save/output_sink.h"
 
 namespace bitloom {
@@ -17,7 +19,9 @@ namespace bitloom {
 void WriteCasFile(const std::uint8_t* bytes, std::uint32_t length, TapeSpeed speed, OutputSink& out);
 std::uint64_t CasFileSize(const std::uint8_t* bytes, std::uint32_t length, TapeSpeed speed);
 
-void WriteCas(const TapeFileList& files, OutputSink& out);  // the selected files
-std::uint64_t CasSize(const TapeFileList& files);
+// Each file's raw bytes, or with options.speed its tape at that speed (the
+// caller has checked that each can be written at it), as a .cas holds them.
+bool WriteCas(ExportFiles files, const SaveOptions& options, OutputSink& out);
+std::uint64_t CasSize(std::span<const TapeFile* const> files, const SaveOptions& options);
 
 }  // namespace bitloom

@@ -2,9 +2,12 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "base/ledger_array.h"
 #include "decode/speed_table.h"
+#include "save/file_export.h"
+#include "save/save_output.h"
 
 namespace bitloom {
 namespace {
@@ -176,15 +179,38 @@ std::uint64_t CleanWavSamples(const std::uint8_t* bytes, std::uint32_t length, T
 }
 
 std::uint64_t CleanWavSize(const TapeFileList& files, std::uint32_t pauseSeconds) {
-  std::uint64_t size = kCleanWavHeaderBytes;
-  std::uint64_t chosen = 0;
-  for (const TapeFile* f = files.head(); f; f = f->next.get()) {
-    if (!f->selected) continue;
-    size += CleanWavSamples(f->raw.data(), f->rawLength(), f->speed);
-    ++chosen;
+  SaveOptions options;
+  options.pauseSeconds = pauseSeconds;
+  return CleanWavSize(SelectedFiles(files), options);
+}
+
+bool WriteCleanWav(std::span<const TapeFile* const> files, const SaveOptions& options, OutputSink& out) {
+  CleanWavWriter wav(out);
+  wav.BeginWav();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const TapeAtSpeed tape = AtSpeed(*files[i], options.speed);
+    wav.AddTapeFile(tape.bytes.data(), static_cast<std::uint32_t>(tape.bytes.size()), tape.speed);
+    if (i + 1 < files.size() && options.pauseSeconds > 0) wav.AddPause(options.pauseSeconds);
   }
-  if (chosen > 1) size += (chosen - 1) * pauseSeconds * std::uint64_t{kCleanWavRate};
+  wav.FinishWav();
+  return !wav.failed();
+}
+
+std::uint64_t CleanWavSize(std::span<const TapeFile* const> files, const SaveOptions& options) {
+  std::uint64_t size = kCleanWavHeaderBytes;
+  for (const TapeFile* f : files) {
+    const TapeAtSpeed tape = AtSpeed(*f, options.speed);
+    size += CleanWavSamples(tape.bytes.data(), static_cast<std::uint32_t>(tape.bytes.size()), tape.speed);
+  }
+  if (files.size() > 1) size += (files.size() - 1) * options.pauseSeconds * std::uint64_t{kCleanWavRate};
   return size;
+}
+
+std::optional<UserMessage> CleanWavLimit(std::span<const TapeFile* const> files, const SaveOptions& options) {
+  // The size fields are 32-bit: refuse before anything is written.
+  if (CleanWavSize(files, options) > kMaxCleanWavBytes)
+    return UserMessage{kWavTooLarge, kTitleWhatBang, MessageIcon::Exclamation};
+  return std::nullopt;
 }
 
 }  // namespace bitloom

@@ -5,8 +5,12 @@
 // closes its last bit.
 
 #include <cstdint>
+#include <optional>
+#include <span>
 
+#include "base/user_message.h"
 #include "decode/tape_file.h"
+#include "save/export_kind.h"
 #include "save/output_sink.h"
 
 namespace bitloom {
@@ -48,5 +52,14 @@ std::uint64_t CleanWavSamples(const std::uint8_t* bytes, std::uint32_t length, T
 // The exact length of the clean WAV of the selected files, with a pause of
 // pauseSeconds between each two of them.
 std::uint64_t CleanWavSize(const TapeFileList& files, std::uint32_t pauseSeconds);
+
+// The WAV of a save: each file at its own speed or at options.speed (the
+// caller has checked that each can be written at it), with options.pauseSeconds
+// between each two of them; false when memory ran out.
+bool WriteCleanWav(std::span<const TapeFile* const> files, const SaveOptions& options, OutputSink& out);
+// Its exact length.
+std::uint64_t CleanWavSize(std::span<const TapeFile* const> files, const SaveOptions& options);
+// kWavTooLarge when that length does not fit the size fields.
+std::optional<UserMessage> CleanWavLimit(std::span<const TapeFile* const> files, const SaveOptions& options);
 
 }  // namespace bitloom

@@ -12,9 +12,7 @@
 #include "decode/speed_table.h"
 #include "decode/tape_format.h"
 #include "disasm/assembly_source.h"
-#include "save/cas_output.h"
 #include "save/cmd_output.h"
-#include "save/output_file.h"
 
 namespace bitloom {
 namespace {
@@ -41,30 +39,40 @@ void WriteSpan(std::span<const std::uint8_t> bytes, OutputSink& out) {
 }  // namespace
 
 std::optional<std::string> KindRefusal(const TapeFile& file, SaveKind kind) {
-  switch (kind) {
-    case SaveKind::Cas:
-    case SaveKind::Wav:
-    case SaveKind::Bin: return std::nullopt;
-    case SaveKind::BasBinary:
-      if (IsLevel2Basic(file)) return std::nullopt;
-      return std::string("is not a Level II BASIC program");
-    case SaveKind::BasAscii:
-      if (file.contentType == TapeContent::Basic) return std::nullopt;
-      return std::string("is not a BASIC program");
-    case SaveKind::Cmd:
-      if (!IsSystemTape(file)) return std::string("is not a SYSTEM tape");
-      if (!ReadContent(file).entry) return std::string("has no transfer address");
-      return std::nullopt;
-    case SaveKind::Asm:
-      if (!LoadsMachineCode(ContentKindOf(file)))
-        return std::string("is not a SYSTEM tape, Level I dump or Level I code file");
-      if (ReadContent(file).blocks.empty()) return std::string("loads no bytes to disassemble");
-      return std::nullopt;
-    case SaveKind::Analysis:
-      if (HasAnalysis(file)) return std::nullopt;
-      return std::string("has no analysis");
-  }
-  return std::string("cannot be saved this way");
+  const ExportKind& row = ExportKindOf(kind);
+  return row.refusal ? row.refusal(file) : std::nullopt;
+}
+
+std::optional<std::string> RefuseBasicFile(const TapeFile& file) {
+  if (IsLevel2Basic(file)) return std::nullopt;
+  return std::string("is not a Level II BASIC program");
+}
+
+std::optional<std::string> RefuseBasicListing(const TapeFile& file) {
+  if (file.contentType == TapeContent::Basic) return std::nullopt;
+  return std::string("is not a BASIC program");
+}
+
+std::optional<std::string> RefuseLoadModule(const TapeFile& file) {
+  if (!IsSystemTape(file)) return std::string("is not a SYSTEM tape");
+  if (!ReadContent(file).entry) return std::string("has no transfer address");
+  return std::nullopt;
+}
+
+std::optional<std::string> RefuseDisassembly(const TapeFile& file) {
+  if (!LoadsMachineCode(ContentKindOf(file)))
+    return std::string("is not a SYSTEM tape, Level I dump or Level I code file");
+  if (ReadContent(file).blocks.empty()) return std::string("loads no bytes to disassemble");
+  return std::nullopt;
+}
+
+std::optional<std::string> RefuseAnalysis(const TapeFile& file) {
+  if (HasAnalysis(file)) return std::nullopt;
+  return std::string("has no analysis");
+}
+
+bool ExtractsBinaryImage(const TapeFile& file) {
+  return file.contentType != TapeContent::Basic && !IsSystemTape(file);
 }
 
 std::optional<std::string> SpeedRefusal(const TapeFile& file, TapeSpeed target) {
@@ -111,15 +119,32 @@ std::vector<std::uint8_t> RawAtSpeed(const TapeFile& file, TapeSpeed target) {
   return raw;
 }
 
-std::vector<std::string> ExportLines(TapeFile& file, const SaveOptions& options) {
-  switch (options.kind) {
-    case SaveKind::BasAscii: return CollectLines(file, true);
-    case SaveKind::Asm:
-      // The program the Disassembly tab follows, as source an assembler takes.
-      return disasm::AssemblySource(LoadedProgram(ReadContent(file)), {options.verbose, options.timing});
-    case SaveKind::Analysis: return CollectLines(file, false);
-    default: return {};
+TapeAtSpeed AtSpeed(const TapeFile& file, const std::optional<TapeSpeed>& speed) {
+  TapeAtSpeed tape{{}, {file.raw.data(), file.raw.size()}, file.speed};
+  if (speed && *speed != file.speed && !KeepsOwnSpeed(file, *speed)) {
+    tape.converted = RawAtSpeed(file, *speed);
+    tape.bytes = tape.converted;
+    tape.speed = *speed;
   }
+  return tape;
+}
+
+std::vector<std::string> BasicListingLines(TapeFile& file, const SaveOptions&) {
+  return CollectLines(file, true);
+}
+
+std::vector<std::string> AssemblySourceLines(TapeFile& file, const SaveOptions& options) {
+  // The program the Disassembly tab follows, as source an assembler takes.
+  return disasm::AssemblySource(LoadedProgram(ReadContent(file)), {options.verbose, options.timing});
+}
+
+std::vector<std::string> AnalysisLines(TapeFile& file, const SaveOptions&) {
+  return CollectLines(file, false);
+}
+
+std::vector<std::string> ExportLines(TapeFile& file, const SaveOptions& options) {
+  const ExportKind& row = ExportKindOf(options.kind);
+  return row.lines ? row.lines(file, options) : std::vector<std::string>{};
 }
 
 void WriteTextLines(const std::vector<std::string>& lines, bool trs80Text, OutputSink& out) {
@@ -135,39 +160,46 @@ void WriteTextLines(const std::vector<std::string>& lines, bool trs80Text, Outpu
   }
 }
 
-void WriteExport(TapeFile& file, const SaveOptions& options, OutputSink& out) {
-  const FileContent content = ReadContent(file);
-  switch (options.kind) {
-    case SaveKind::BasBinary:
-      out.Write(&kBasicFileMarker, 1);
-      if (content.kind == ContentKind::Level2Basic) WriteSpan(content.program, out);
-      break;
-    case SaveKind::BasAscii:
-    case SaveKind::Analysis:
-    case SaveKind::Asm: WriteTextLines(ExportLines(file, options), options.trs80Text, out); break;
-    case SaveKind::Cmd:
-      if (LoadsMachineCode(content.kind)) WriteCmd(content, out);
-      break;
-    case SaveKind::Bin:
-      if (LoadsMachineCode(content.kind)) {
-        WriteSpan(MemoryImage(content), out);
-      } else if (file.contentType == TapeContent::Basic) {
-        WriteSpan(content.program, out);
-      } else {
-        WriteSpan(content.payload, out);
-      }
-      break;
-    case SaveKind::Cas: WriteCasFile(file.raw.data(), file.rawLength(), file.speed, out); break;
-    case SaveKind::Wav: break;  // whole recordings go through WriteSave
+bool WriteBasicFile(ExportFiles files, const SaveOptions&, OutputSink& out) {
+  for (TapeFile* file : files) {
+    const FileContent content = ReadContent(*file);
+    out.Write(&kBasicFileMarker, 1);
+    if (content.kind == ContentKind::Level2Basic) WriteSpan(content.program, out);
   }
+  return true;
+}
+
+bool WriteLoadModule(ExportFiles files, const SaveOptions&, OutputSink& out) {
+  for (TapeFile* file : files) {
+    const FileContent content = ReadContent(*file);
+    if (LoadsMachineCode(content.kind)) WriteCmd(content, out);
+  }
+  return true;
+}
+
+bool WriteBinaryImage(ExportFiles files, const SaveOptions&, OutputSink& out) {
+  for (TapeFile* file : files) {
+    const FileContent content = ReadContent(*file);
+    if (LoadsMachineCode(content.kind)) {
+      WriteSpan(MemoryImage(content), out);
+    } else if (file->contentType == TapeContent::Basic) {
+      WriteSpan(content.program, out);
+    } else {
+      WriteSpan(content.payload, out);
+    }
+  }
+  return true;
+}
+
+void WriteExport(TapeFile& file, const SaveOptions& options, OutputSink& out) {
+  TapeFile* const one[] = {&file};
+  WriteExport(one, options, out);
 }
 
 std::optional<UserMessage> WriteFileExport(TapeFile& file, const SaveOptions& options,
                                            const std::string& path) {
-  OutputFile out;
-  if (auto failure = out.Open(path)) return failure;
-  WriteExport(file, options, out);
-  return out.Commit();
+  TapeFile* const one[] = {&file};
+  return WriteOutput(one, options, path);
 }
 
 }  // namespace bitloom

@@ -1,16 +1,18 @@
 #pragma once
 // The kinds that write one output per tape file: BAS binary, BAS ASCII, CMD,
-// DisASM, DAT/Binary and Analysis; which files can take which kind; and the
-// speed conversion of a CAS or WAV.
+// DisASM, DAT/Binary and Analysis, as the table of export kinds names them;
+// which files can take which kind; and the speed conversion of a CAS or WAV.
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/user_message.h"
 #include "decode/speed_table.h"
 #include "decode/tape_file.h"
+#include "save/export_kind.h"
 #include "save/output_sink.h"
 #include "save/save_output.h"
 
@@ -39,6 +41,31 @@ std::string KeptAtOwnSpeedNote(const std::vector<const TapeFile*>& chosen, TapeS
 // Only L2 and HI convert into each other; at its own speed a file is its raw.
 std::vector<std::uint8_t> RawAtSpeed(const TapeFile& file, TapeSpeed target);
 
+// A file's tape as a CAS or WAV carries it: its own raw bytes, or at the
+// chosen speed those of RawAtSpeed (a Level I file keeps its own).
+struct TapeAtSpeed {
+  std::vector<std::uint8_t> converted;  // empty: the file's own raw
+  std::span<const std::uint8_t> bytes;
+  TapeSpeed speed;
+};
+TapeAtSpeed AtSpeed(const TapeFile& file, const std::optional<TapeSpeed>& speed);
+
+// The rows of the per-file kinds: which files each refuses, and what it writes.
+std::optional<std::string> RefuseBasicFile(const TapeFile& file);
+std::optional<std::string> RefuseBasicListing(const TapeFile& file);
+std::optional<std::string> RefuseLoadModule(const TapeFile& file);
+std::optional<std::string> RefuseDisassembly(const TapeFile& file);
+std::optional<std::string> RefuseAnalysis(const TapeFile& file);
+bool WriteBasicFile(ExportFiles files, const SaveOptions& options, OutputSink& out);
+bool WriteLoadModule(ExportFiles files, const SaveOptions& options, OutputSink& out);
+bool WriteBinaryImage(ExportFiles files, const SaveOptions& options, OutputSink& out);
+std::vector<std::string> BasicListingLines(TapeFile& file, const SaveOptions& options);
+std::vector<std::string> AssemblySourceLines(TapeFile& file, const SaveOptions& options);
+std::vector<std::string> AnalysisLines(TapeFile& file, const SaveOptions& options);
+// Extract writes the binary image only of a file that is neither a BASIC
+// program nor a SYSTEM tape: those have forms of their own.
+bool ExtractsBinaryImage(const TapeFile& file);
+
 // The list lines of a text kind, as Windows-1252 bytes: the Basic tab's
 // listing for BAS ASCII, assembler source of what the Disassembly tab follows
 // for DisASM, the Analysis tab's lines for Analysis. The analysers may clear
@@ -48,7 +75,7 @@ std::vector<std::string> ExportLines(TapeFile& file, const SaveOptions& options)
 // the list shows its characters, and LF.
 void WriteTextLines(const std::vector<std::string>& lines, bool trs80Text, OutputSink& out);
 
-// The bytes of one file as a per-file kind (the caller has checked KindRefusal).
+// The bytes of one file as the options' kind (the caller has checked KindRefusal).
 void WriteExport(TapeFile& file, const SaveOptions& options, OutputSink& out);
 // The same, put in place safely at path; nullopt on success.
 std::optional<UserMessage> WriteFileExport(TapeFile& file, const SaveOptions& options,

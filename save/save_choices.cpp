@@ -7,21 +7,25 @@ namespace bitloom {
 
 SaveChoices ChoicesFor(const std::vector<const TapeFile*>& chosen, SaveKind kind) {
   SaveChoices c;
-  for (SaveKind k : kAllSaveKinds) {
-    bool all = OneOutputPerFile(k) ? !chosen.empty() : true;
-    for (const TapeFile* f : chosen) all = all && !KindRefusal(*f, k);
-    c.kinds[static_cast<std::size_t>(k)] = all;
+  for (const ExportKind& row : ExportKinds()) {
+    bool all = row.perFile ? !chosen.empty() : true;
+    for (const TapeFile* f : chosen) all = all && !(row.refusal && row.refusal(*f));
+    c.kinds.at(static_cast<std::size_t>(row.kind)) = all;
   }
-  c.trs80Text = IsTextKind(kind);
-  c.verboseAndTiming = kind == SaveKind::Asm;
-  c.pause = kind == SaveKind::Wav;
+  const ExportKind& chosenKind = ExportKindOf(kind);
+  c.trs80Text = chosenKind.text();
+  c.verboseAndTiming = chosenKind.disassemblyOptions;
+  c.pause = chosenKind.pause;
   for (const SpeedDescriptor& row : kSpeeds) {
     const TapeSpeed speed = row.speed;
     std::string& why = c.speedReasons[static_cast<std::size_t>(speed)];
     if (chosen.empty()) {
       why = "no file is chosen";
-    } else if (OneOutputPerFile(kind)) {
-      why = "only CAS and WAV are converted";
+    } else if (chosenKind.perFile) {
+      why = "only " +
+            ListedKinds(
+                &ExportKind::dialogName, [](const ExportKind& k) { return !k.perFile; }, "and") +
+            " are converted";
     } else {
       why = ChosenSpeedRefusal(chosen, speed).value_or("");
     }

@@ -17,8 +17,8 @@
 namespace bitloom {
 
 struct SaveChoices {
-  std::array<bool, 8> kinds{};  // by SaveKind
-  bool trs80Text = false;       // the kind is a text kind
+  std::array<bool, kExportKindCount> kinds{};  // by SaveKind
+  bool trs80Text = false;                      // the kind is a text kind
   bool verboseAndTiming = false;
   bool pause = false;
   std::array<bool, kSpeeds.size()> speeds{};  // by TapeSpeed

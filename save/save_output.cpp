@@ -6,7 +6,6 @@
 #include "base/ascii_case.h"
 #include "content/file_content.h"
 #include "decode/speed_table.h"
-#include "save/cas_output.h"
 #include "save/clean_wav.h"
 #include "save/file_export.h"
 #include "save/output_file.h"
@@ -26,46 +25,6 @@ const char* ContentExtension(TapeContent content) {
 }
 
 const char* SpeedExtension(TapeSpeed speed) { return Describe(speed).extension; }
-
-// One file of a CAS or WAV: the bytes a tape at that speed carries.
-struct OutgoingFile {
-  std::vector<std::uint8_t> converted;  // empty: the file's own raw
-  const std::uint8_t* bytes;
-  std::uint32_t length;
-  TapeSpeed speed;
-};
-
-std::vector<OutgoingFile> Outgoing(const TapeFileList& files, const std::optional<TapeSpeed>& speed) {
-  std::vector<OutgoingFile> out;
-  for (const TapeFile* f = files.head(); f; f = f->next.get()) {
-    if (!f->selected) continue;
-    OutgoingFile o{{}, f->raw.data(), f->rawLength(), f->speed};
-    if (speed && *speed != f->speed && !KeepsOwnSpeed(*f, *speed)) {
-      o.converted = RawAtSpeed(*f, *speed);
-      o.bytes = o.converted.data();
-      o.length = static_cast<std::uint32_t>(o.converted.size());
-      o.speed = *speed;
-    }
-    out.push_back(std::move(o));
-  }
-  return out;
-}
-
-std::uint64_t WavSize(const std::vector<OutgoingFile>& files, std::uint32_t pauseSeconds) {
-  std::uint64_t size = kCleanWavHeaderBytes;
-  for (const OutgoingFile& f : files) size += CleanWavSamples(f.bytes, f.length, f.speed);
-  if (files.size() > 1) size += (files.size() - 1) * pauseSeconds * std::uint64_t{kCleanWavRate};
-  return size;
-}
-
-void WriteCleanWav(const std::vector<OutgoingFile>& files, std::uint32_t pauseSeconds, CleanWavWriter& wav) {
-  wav.BeginWav();
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    wav.AddTapeFile(files[i].bytes, files[i].length, files[i].speed);
-    if (i + 1 < files.size() && pauseSeconds > 0) wav.AddPause(pauseSeconds);
-  }
-  wav.FinishWav();
-}
 
 struct NameParts {
   std::string base;
@@ -92,19 +51,13 @@ std::string Joined(const NameParts& parts) {
   return parts.base.substr(0, kMaxPathLength - std::min(parts.tail.size(), kMaxPathLength)) + parts.tail;
 }
 
-// What a kind makes of a file, for the message after a save.
-const char* KindPhrase(SaveKind kind) {
-  switch (kind) {
-    case SaveKind::Cas: return "a CAS file";
-    case SaveKind::BasBinary: return "a BASIC file";
-    case SaveKind::BasAscii: return "a BASIC listing";
-    case SaveKind::Cmd: return "a load module";
-    case SaveKind::Asm: return "disassembly source";
-    case SaveKind::Bin: return "bare bytes";
-    case SaveKind::Analysis: return "an analysis";
-    case SaveKind::Wav: return "a clean WAV";
+template <typename File, typename List>
+std::vector<File> Selected(List& files) {
+  std::vector<File> selected;
+  for (File f = files.head(); f; f = f->next.get()) {
+    if (f->selected) selected.push_back(f);
   }
-  return "a file";
+  return selected;
 }
 
 }  // namespace
@@ -116,36 +69,35 @@ bool SpeedsMixed(std::span<const TapeSpeed> speeds) {
   return false;
 }
 
-std::optional<UserMessage> WriteSave(const TapeFileList& files, const SaveOptions& options,
-                                     const std::string& path) {
-  const std::vector<OutgoingFile> outgoing = Outgoing(files, options.speed);
-  // The size fields are 32-bit: refuse before anything is written.
-  if (options.kind == SaveKind::Wav && WavSize(outgoing, options.pauseSeconds) > kMaxCleanWavBytes) {
-    return UserMessage{kWavTooLarge, kTitleWhatBang, MessageIcon::Exclamation};
+std::vector<TapeFile*> SelectedFiles(TapeFileList& files) { return Selected<TapeFile*>(files); }
+std::vector<const TapeFile*> SelectedFiles(const TapeFileList& files) {
+  return Selected<const TapeFile*>(files);
+}
+
+std::optional<UserMessage> WriteOutput(ExportFiles files, const SaveOptions& options,
+                                       const std::string& path) {
+  const ExportKind& row = ExportKindOf(options.kind);
+  if (row.limit) {
+    if (auto refused = row.limit(files, options)) return refused;
   }
   OutputFile out;
   if (auto failure = out.Open(path)) return failure;
-  bool ok = true;
-  if (options.kind == SaveKind::Wav) {
-    CleanWavWriter wav(out);
-    WriteCleanWav(outgoing, options.pauseSeconds, wav);
-    ok = !wav.failed();
-  } else {
-    for (const OutgoingFile& f : outgoing) WriteCasFile(f.bytes, f.length, f.speed, out);
-  }
-  if (!ok) {
+  if (!WriteExport(files, options, out)) {
     out.Abandon();
     return UserMessage{kErrorWritingFile, kTitleWhatBang, MessageIcon::Exclamation};
   }
   return out.Commit();
 }
 
+std::optional<UserMessage> WriteSave(TapeFileList& files, const SaveOptions& options,
+                                     const std::string& path) {
+  return WriteOutput(SelectedFiles(files), options, path);
+}
+
 bool WriteCleanWavTo(const TapeFileList& files, const SaveOptions& options, OutputSink& out) {
-  const std::vector<OutgoingFile> outgoing = Outgoing(files, options.speed);
-  if (WavSize(outgoing, options.pauseSeconds) > kMaxCleanWavBytes) return false;
-  CleanWavWriter wav(out);
-  WriteCleanWav(outgoing, options.pauseSeconds, wav);
-  return !wav.failed() && !out.failed();
+  const std::vector<const TapeFile*> selected = SelectedFiles(files);
+  if (CleanWavLimit(selected, options)) return false;
+  return WriteCleanWav(selected, options, out) && !out.failed();
 }
 
 UserMessage SavedMessage(const TapeFileList& files, SaveKind kind, std::uintmax_t bytes,
@@ -159,7 +111,7 @@ UserMessage SavedMessage(const TapeFileList& files, SaveKind kind, std::uintmax_
   }
   std::string text = "Saved ";
   text += count == 1 ? only->name : std::to_string(count) + " files";
-  text += std::string(" as ") + KindPhrase(kind) + " of ";
+  text += std::string(" as ") + ExportKindOf(kind).phrase + " of ";
   text += std::to_string(bytes) + (bytes == 1 ? " byte to\n" : " bytes to\n") + path;
   return {text, kTitlePlain, MessageIcon::Information};
 }
@@ -171,7 +123,7 @@ UserMessage FolderSavedMessage(SaveKind kind, std::size_t written, std::size_t k
   std::string text = "Saved ";
   text += std::to_string(written);
   text += written == 1 ? " file as " : " files, each as ";
-  text += KindPhrase(kind);
+  text += ExportKindOf(kind).phrase;
   text += ", into\n";
   text += folder;
   if (kept > 0) {
@@ -182,7 +134,7 @@ UserMessage FolderSavedMessage(SaveKind kind, std::size_t written, std::size_t k
   return {text, kTitlePlain, MessageIcon::Information};
 }
 
-std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, std::uint32_t pauseSeconds,
+std::optional<UserMessage> WriteSave(TapeFileList& files, SaveKind kind, std::uint32_t pauseSeconds,
                                      const std::string& path) {
   SaveOptions options;
   options.kind = kind;
@@ -191,7 +143,7 @@ std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, s
 }
 
 std::uint64_t SaveWavSamples(const TapeFileList& files, const SaveOptions& options) {
-  return WavSize(Outgoing(files, options.speed), options.pauseSeconds) - kCleanWavHeaderBytes;
+  return CleanWavSize(SelectedFiles(files), options) - kCleanWavHeaderBytes;
 }
 
 std::string ProposeSaveName(const TapeFile& file, const SaveOptions& options) {
@@ -202,20 +154,6 @@ std::string ProposeSaveName(const TapeFile& file, SaveKind kind) {
   SaveOptions options;
   options.kind = kind;
   return ProposeSaveName(file, options);
-}
-
-const char* KindExtension(SaveKind kind) {
-  switch (kind) {
-    case SaveKind::Cas: return ".cas";
-    case SaveKind::BasBinary: return ".bas";
-    case SaveKind::BasAscii: return ".txt";
-    case SaveKind::Cmd: return ".cmd";
-    case SaveKind::Asm: return ".asm";
-    case SaveKind::Bin: return ".bin";
-    case SaveKind::Analysis: return ".txt";
-    case SaveKind::Wav: return ".wav";
-  }
-  return "";
 }
 
 std::string SafeFileName(std::string_view name) {

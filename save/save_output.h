@@ -14,32 +14,10 @@
 #include "base/path_name.h"
 #include "base/user_message.h"
 #include "decode/tape_file.h"
+#include "save/export_kind.h"
 #include "save/output_sink.h"
 
 namespace bitloom {
-
-// The places, counted from 0, of the eight kind buttons of the save setup.
-enum class SaveKind : std::uint32_t {
-  Cas = 0,
-  BasBinary = 1,
-  BasAscii = 2,
-  Cmd = 3,
-  Asm = 4,
-  Bin = 5,
-  Analysis = 6,
-  Wav = 7,
-};
-inline constexpr SaveKind kAllSaveKinds[] = {SaveKind::Cas,      SaveKind::BasBinary, SaveKind::BasAscii,
-                                             SaveKind::Cmd,      SaveKind::Asm,       SaveKind::Bin,
-                                             SaveKind::Analysis, SaveKind::Wav};
-
-// CAS and WAV put every chosen file into one output; the others write one
-// output per chosen file.
-inline bool OneOutputPerFile(SaveKind kind) { return kind != SaveKind::Cas && kind != SaveKind::Wav; }
-// Text kinds come as TRS-80 text or as PC text.
-inline bool IsTextKind(SaveKind kind) {
-  return kind == SaveKind::BasAscii || kind == SaveKind::Asm || kind == SaveKind::Analysis;
-}
 
 enum class NameSource { AsSetHere, FromWav };
 
@@ -65,14 +43,25 @@ inline std::uint32_t ProposedPause(bool mixedSpeeds) { return mixedSpeeds ? kMix
 inline constexpr const char* kWavTooLarge =
     "The WAV file would be larger than 4 GiB\nchoose fewer files or a shorter pause";
 
+// The files whose `selected` is set, in list order.
+std::vector<TapeFile*> SelectedFiles(TapeFileList& files);
+std::vector<const TapeFile*> SelectedFiles(const TapeFileList& files);
+
+// One output of the options' kind from these files, put in place safely at
+// path: nullopt on success; on failure the message to show, and an existing
+// file at path is left as it was. The kinds that put files together take every
+// file; a per-file kind takes one.
+std::optional<UserMessage> WriteOutput(ExportFiles files, const SaveOptions& options,
+                                       const std::string& path);
+
 // Writes the files whose `selected` is set, in list order, as CAS or WAV; a WAV
 // has a pause of pauseSeconds between each two of them (none when 0). With a
 // speed, each file goes out at that speed (the caller has checked that each
 // can). nullopt on success; on failure the message to show, and an existing
 // file at path is left as it was.
-std::optional<UserMessage> WriteSave(const TapeFileList& files, const SaveOptions& options,
+std::optional<UserMessage> WriteSave(TapeFileList& files, const SaveOptions& options,
                                      const std::string& path);
-std::optional<UserMessage> WriteSave(const TapeFileList& files, SaveKind kind, std::uint32_t pauseSeconds,
+std::optional<UserMessage> WriteSave(TapeFileList& files, SaveKind kind, std::uint32_t pauseSeconds,
                                      const std::string& path);
 // The clean WAV WriteSave writes for these options (whatever their kind), onto
 // a sink: for playing it rather than saving it. False when it would be too
@@ -97,10 +86,6 @@ UserMessage SavedMessage(const TapeFileList& files, SaveKind kind, std::uintmax_
 // written, and how many that were there already the user kept.
 UserMessage FolderSavedMessage(SaveKind kind, std::size_t written, std::size_t kept,
                                const std::string& folder);
-
-// The one extension of a kind: ".cas", ".bas", ".txt", ".cmd", ".asm", ".bin",
-// ".txt", ".wav".
-const char* KindExtension(SaveKind kind);
 
 // Path separators, control characters and the characters Windows refuses in
 // a file name become '_'; a Windows device name (CON, NUL, COM1, ...) gets a

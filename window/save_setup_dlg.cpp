@@ -1,5 +1,7 @@
 #include "window/save_setup_dlg.h"
 
+#include <string_view>
+
 #include "decode/speed_table.h"
 #include "res/resources.h"
 #include "save/save_choices.h"
@@ -10,9 +12,6 @@ namespace {
 
 namespace ids = res::save_setup;
 
-// The eight kind buttons, in the order of SaveKind.
-constexpr int kKindButtons[] = {ids::kKindCas,    ids::kKindBasBinary, ids::kKindBasAscii, ids::kKindCmd,
-                                ids::kKindDisasm, ids::kKindDat,       ids::kKindAnalysis, ids::kKindWav};
 // The speed buttons, in the order of the table of speeds.
 constexpr int kSpeedButtons[] = {ids::kConvertL1, ids::kConvertL2, ids::kConvertHi};
 static_assert(std::size(kSpeedButtons) == kSpeeds.size());
@@ -22,6 +21,14 @@ const char* TemplateToolTip(int control) {
     if (tip.control == control) return tip.text;
   }
   return "";
+}
+
+// A kind's button is the template's radio button that bears the kind's name.
+int KindButton(const ExportKind& kind) {
+  for (const ui::ControlTemplate& c : res::SaveSetupDialogTemplate().controls) {
+    if (c.kind == ui::ControlKind::RadioButton && std::string_view(c.caption) == kind.dialogName) return c.id;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -65,8 +72,8 @@ bool CSaveSetupDlg::OnInitDialog() {
   ShowChoices();
 
   BindSelChange(ids::kFileList, [this] { OnSelectionChange(); });
-  for (SaveKind kind : kAllSaveKinds)
-    BindClick(kKindButtons[static_cast<std::size_t>(kind)], [this, kind] { OnKind(kind); });
+  for (const ExportKind& kind : ExportKinds())
+    BindClick(KindButton(kind), [this, k = kind.kind] { OnKind(k); });
   for (const SpeedDescriptor& row : kSpeeds)
     BindClick(kSpeedButtons[static_cast<std::size_t>(row.speed)],
               [this, speed = row.speed] { OnSpeed(speed); });
@@ -149,11 +156,12 @@ void CSaveSetupDlg::ShowChoices() {
   setup_.options = Settled(setup_.options, chosen);
   const SaveChoices c = ChoicesFor(chosen, setup_.options.kind);
 
-  if (setup_.options.kind != before.kind) {
-    for (int id : kKindButtons) GetRadioButton(id).SetCheck(id == ids::kKindCas);
+  for (const ExportKind& kind : ExportKinds()) {
+    const int id = KindButton(kind);
+    // A kind no longer offered has fallen back to CAS.
+    if (setup_.options.kind != before.kind) GetRadioButton(id).SetCheck(kind.kind == setup_.options.kind);
+    GetControl(id).Enable(c.Kind(kind.kind));
   }
-  for (SaveKind kind : kAllSaveKinds)
-    GetControl(kKindButtons[static_cast<std::size_t>(kind)]).Enable(c.Kind(kind));
   GetControl(ids::kTrs80Text).Enable(c.trs80Text);
   GetControl(ids::kVerbose).Enable(c.verboseAndTiming);
   GetControl(ids::kTiming).Enable(c.verboseAndTiming);

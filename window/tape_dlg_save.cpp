@@ -25,18 +25,24 @@ namespace ids = res::tape;
 constexpr const char* kSaveDialogTitle = "Open (file to save to)";
 constexpr const char* kFolderDialogTitle = "Folder to save the files in";
 
-// CAS and WAV offer their own two types; the other kinds lead with theirs.
-std::vector<ui::FileFilter> SaveFilters(SaveKind kind) {
-  if (!OneOutputPerFile(kind)) {
-    return {
-        {"emulator cassette file (*.cas)", "*.CAS"},
-        {"audio file (*.wav)", "*.WAV"},
-        {"any file (*.*)", "*.*"},
-    };
+ui::FileFilter KindFilter(const ExportKind& kind) {
+  const std::string pattern = AsciiUpper(std::string("*") + kind.extension);
+  return {std::string(kind.fileType) + " (*" + kind.extension + ")", pattern};
+}
+
+// The kinds that put files together offer each other's types too, the chosen
+// kind's in effect; a per-file kind offers its own.
+std::vector<ui::FileFilter> SaveFilters(SaveKind kind, int& chosen) {
+  std::vector<ui::FileFilter> filters;
+  const ExportKind& own = ExportKindOf(kind);
+  chosen = 0;
+  for (const ExportKind& row : ExportKinds()) {
+    if (row.kind != kind && (own.perFile || row.perFile)) continue;
+    if (row.kind == kind) chosen = static_cast<int>(filters.size());
+    filters.push_back(KindFilter(row));
   }
-  const std::string ext = KindExtension(kind);
-  const std::string pattern = AsciiUpper("*" + ext);
-  return {{"file (*" + ext + ")", pattern}, {"any file (*.*)", "*.*"}};
+  filters.push_back({"any file (*.*)", "*.*"});
+  return filters;
 }
 
 // The folder part of a path, absolute where the path is; empty for none.
@@ -75,8 +81,7 @@ void CTapeDlg::OnSave() {
   ui::FileDialogOptions ask;
   ask.owner = this;
   ask.title = kSaveDialogTitle;
-  ask.filters = SaveFilters(options.kind);
-  ask.filterIndex = options.kind == SaveKind::Wav ? 1 : 0;
+  ask.filters = SaveFilters(options.kind, ask.filterIndex);
   ask.initialName = ProposeSaveName(*chosen.front(), options);
   // Where the last save of this run went, else beside the recording.
   ask.initialDirectory = save_.lastFolder.empty() ? FolderOf(rec_.wavPath) : save_.lastFolder;

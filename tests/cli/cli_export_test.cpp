@@ -10,7 +10,10 @@
 #include <sstream>
 
 #include "decode/tape_file.h"
+#include "decode/tape_load.h"
 #include "samples/sample_tapes.h"
+#include "save/file_export.h"
+#include "save/output_sink.h"
 #include "save/save_output.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/disasm/external_tool.h"
@@ -206,6 +209,55 @@ TEST_F(CliExportTest, ExtractWritesTheNaturalFormsOfEachFileAndAnIndex) {
             std::string::npos)
       << twice.err;
   EXPECT_FALSE(fs::exists(dir_ / "y"));
+}
+
+// Every row of the table through the command line: --as names it; a file that
+// can take the kind gets what the row's writer makes of it, one that cannot is
+// refused with the row's reason; extract writes each file's forms, then the
+// texts made from them, as the rows say.
+TEST_F(CliExportTest, EveryExportKindIsNamedByAsAndExtractWritesWhatTheTableGivesEachFile) {
+  Recording rec;
+  TapeFileList files;
+  ASSERT_TRUE(LoadTapeFiles(BITLOOM_SAMPLE, rec, files).found);
+  const Result extracted = RunCli({"extract", BITLOOM_SAMPLE, "--out", "x"}, dir_);
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  const auto index = nlohmann::json::parse(ReadFile(dir_ / "x" / "sample" / "index.json"))["files"];
+  ASSERT_EQ(index.size(), files.size());
+
+  std::size_t n = 0;
+  for (TapeFile* f = files.head(); f; f = f->next.get(), ++n) {
+    std::vector<std::string> forms;
+    for (const bool text : {false, true}) {
+      for (const ExportKind& kind : ExportKinds()) {
+        if (kind.text() == text && kind.extracted && kind.extracted(*f) && !KindRefusal(*f, kind.kind))
+          forms.push_back(kind.extension);
+      }
+    }
+    std::vector<std::string> written;
+    for (const auto& name : index[n]["written"]) {
+      const std::string s = name.get<std::string>();
+      written.push_back(s.substr(s.rfind('.')));
+    }
+    EXPECT_EQ(written, forms) << f->name;
+
+    for (const ExportKind& kind : ExportKinds()) {
+      SCOPED_TRACE(f->name + " --as " + kind.cliName);
+      const Result r = RunCli(
+          {"save", BITLOOM_SAMPLE, "out", "--files", std::to_string(n + 1), "--as", kind.cliName}, dir_);
+      if (const std::optional<std::string> why = KindRefusal(*f, kind.kind)) {
+        EXPECT_EQ(r.status, 64);
+        EXPECT_NE(r.err.find(f->name + " " + *why), std::string::npos) << r.err;
+        continue;
+      }
+      ASSERT_EQ(r.status, 0) << r.err;
+      SaveOptions options;
+      options.kind = kind.kind;
+      MemorySink sink;
+      const std::vector<TapeFile*> one = {f};
+      ASSERT_TRUE(WriteExport(one, options, sink));
+      EXPECT_EQ(ReadFile(dir_ / "out"), std::string(sink.bytes().begin(), sink.bytes().end()));
+    }
+  }
 }
 
 // extract is a batch for the PC: its assembler source assembles there as it

@@ -284,7 +284,8 @@ TEST(FileExport, KindsAreRefusedWithAReasonForFilesThatCannotTakeThem) {
     else if (row.content == Level1Dump)
       test::FillTapeFile(f, L1, Level1Dump, test::Level1Tape(0x4200, 0x4200, code));
     else FillTape(f, row.speed, row.content, row.content == System ? system : Bytes{0x01});
-    for (SaveKind kind : kAllSaveKinds) {
+    for (const ExportKind& exported : ExportKinds()) {
+      const SaveKind kind = exported.kind;
       const bool always = kind == SaveKind::Cas || kind == SaveKind::Wav || kind == SaveKind::Bin;
       const std::optional<std::string> why = KindRefusal(f, kind);
       EXPECT_EQ(!why, always || row.allowed.count(kind) != 0)

@@ -54,7 +54,8 @@ TEST(SaveChoices, KindsAndSpeedsAreOfferedOnlyWhenEveryChosenFileCanTakeThem) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(i);
     const SaveChoices c = ChoicesFor(rows[i].chosen, K::Cas);
-    for (K k : kAllSaveKinds) {
+    for (const ExportKind& row : ExportKinds()) {
+      const K k = row.kind;
       const bool offered = std::find(rows[i].kinds.begin(), rows[i].kinds.end(), k) != rows[i].kinds.end();
       EXPECT_EQ(c.Kind(k), offered) << static_cast<int>(k);
     }

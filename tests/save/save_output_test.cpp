@@ -11,6 +11,7 @@
 #include "base/alloc_ledger.h"
 #include "save/cas_output.h"
 #include "save/clean_wav.h"
+#include "save/file_export.h"
 #include "save/output_sink.h"
 
 namespace bitloom {
@@ -71,7 +72,31 @@ TEST_F(SaveTest, CasIsTheSelectedRawBytesBackToBack) {
   expected.insert(expected.end(), kL2Basic.begin(), kL2Basic.end());
   expected.insert(expected.end(), kHiSystem.begin(), kHiSystem.end());
   EXPECT_EQ(Get(path), expected);
-  EXPECT_EQ(CasSize(files), expected.size());
+  EXPECT_EQ(CasSize(SelectedFiles(files), {}), expected.size());
+}
+
+// The one CAS writer: a save of several files, and each file saved on its own
+// as extract saves it, give the same bytes, at every speed they can take.
+TEST_F(SaveTest, ACasOfSeveralFilesIsEachFilesCasBackToBack) {
+  TapeFileList files;
+  Fill(files, {{L2, kL2Basic, true}, {L2, {0x00, 0x00, 0xA5, 0x42}, true}, {HI, kHiSystem, true}});
+  files.Nth(2)->framed.AssignCopy(kHiSystem.data() + 257, 2);
+  for (const std::optional<TapeSpeed> speed :
+       {std::optional<TapeSpeed>(), std::optional(L2), std::optional(HI)}) {
+    SCOPED_TRACE(speed ? SpeedLabel(*speed) : "own");
+    SaveOptions options;
+    options.speed = speed;
+    ASSERT_FALSE(WriteSave(files, options, PathOf("all.cas")));
+    Bytes each;
+    for (TapeFile* f = files.head(); f; f = f->next.get()) {
+      ASSERT_FALSE(WriteFileExport(*f, options, PathOf("one.cas")));
+      const Bytes one = Get(PathOf("one.cas"));
+      EXPECT_FALSE(one.empty());
+      each.insert(each.end(), one.begin(), one.end());
+    }
+    EXPECT_EQ(Get(PathOf("all.cas")), each);
+    EXPECT_EQ(CasSize(SelectedFiles(files), options), each.size());
+  }
 }
 
 // A leader shorter than the ROM's goes out at the ROM's length; one at it or

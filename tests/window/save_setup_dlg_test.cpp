@@ -2,6 +2,7 @@
 // it shows at open, the choices it gives back, the mixed-speed pause proposal
 // and its withdrawal, and the pause box under CAS and WAV.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,36 @@ TEST_F(SaveSetupDlgTest, AKindOrSpeedIsUsableOnlyWhenEveryChosenFileCanTakeIt) {
     }
     // Kinds keep the template's tooltips whatever is chosen.
     EXPECT_EQ(hb->Control(d, setup::kKindCmd).tooltip, "convert to CMD (load format)");
+  });
+}
+
+// The buttons are the table's: each row has the radio button that bears its
+// name, pressing it chooses the row's kind, and no kind button is without a row.
+TEST_F(SaveSetupDlgTest, EveryExportKindHasItsButtonAndEveryKindButtonItsKind) {
+  std::map<std::string, int> radios;  // the template's radio buttons, by caption
+  for (const ui::ControlTemplate& c : res::SaveSetupDialogTemplate().controls) {
+    if (c.kind == ui::ControlKind::RadioButton) radios[c.caption] = c.id;
+  }
+  for (int speed : {setup::kConvertL1, setup::kConvertL2, setup::kConvertHi}) {
+    std::erase_if(radios, [speed](const auto& r) { return r.second == speed; });
+  }
+  EXPECT_EQ(radios.size(), ExportKinds().size());
+  Open(KindsOfFiles());
+  InDialog([&](ui::Dialog& d) {
+    for (const ExportKind& kind : ExportKinds()) {
+      SCOPED_TRACE(kind.dialogName);
+      ASSERT_EQ(radios.count(kind.dialogName), 1u);
+      const int id = radios[kind.dialogName];
+      // The BASIC program or the SYSTEM tape takes every kind.
+      hb->SetListSelection(d, setup::kFileList, {0});
+      if (!hb->Control(d, id).enabled) hb->SetListSelection(d, setup::kFileList, {2});
+      ASSERT_TRUE(hb->Control(d, id).enabled);
+      if (!hb->Control(d, id).checked) {
+        ASSERT_TRUE(hb->Click(d, id));
+      }
+      EXPECT_EQ(Options(d).kind, kind.kind);
+      EXPECT_TRUE(hb->Control(d, id).checked);
+    }
   });
 }
 
