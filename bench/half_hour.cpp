@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstdint>
 
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,15 @@ std::size_t ReadWholeFile(const std::string& path) {
   }
   ::close(fd);
   return total;
+}
+
+Gaps GapsOf(const benchmark::State& state) { return state.range(0) ? Gaps::Silence : Gaps::None; }
+
+void BM_ReadFile(benchmark::State& state) {
+  const std::string& path = HalfHourPath(GapsOf(state));
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = ReadWholeFile(path);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
 }  // namespace bitloom::bench

@@ -5,6 +5,9 @@
 // of silence between programs or back to back. Written once to the temporary
 // directory and reused.
 
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
 #include <string>
 
 namespace bitloom::bench {
@@ -17,5 +20,12 @@ const std::string& HalfHourPath(Gaps gaps);
 // Reads the file front to back through a small buffer, as `cat FILE >
 // /dev/null` does: the floor any load of it stands on. Returns the bytes read.
 std::size_t ReadWholeFile(const std::string& path);
+
+// A benchmark's first argument: 1 for the recording with gaps, 0 without.
+Gaps GapsOf(const benchmark::State& state);
+
+// The floor, to register beside the loads it stands under: the recording the
+// first argument names, read as `cat` reads it.
+void BM_ReadFile(benchmark::State& state);
 
 }  // namespace bitloom::bench

@@ -26,16 +26,9 @@ extern char** environ;
 namespace bitloom {
 namespace {
 
+using bench::BM_ReadFile;
 using bench::Gaps;
-
-Gaps GapsOf(const benchmark::State& state) { return state.range(0) ? Gaps::Silence : Gaps::None; }
-
-void BM_ReadFile(benchmark::State& state) {
-  const std::string& path = bench::HalfHourPath(GapsOf(state));
-  std::size_t bytes = 0;
-  for (auto _ : state) bytes = bench::ReadWholeFile(path);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-}
+using bench::GapsOf;
 
 // The program a user runs, its listing sent to /dev/null.
 void BM_CliScan(benchmark::State& state) {

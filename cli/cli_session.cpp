@@ -1,5 +1,7 @@
 #include "cli/cli_session.h"
 
+#include <sstream>
+
 #include "analysis/content_view.h"
 #include "decode/tape_load.h"
 #include "intake/tape_open.h"
@@ -29,6 +31,23 @@ int Load(const std::string& path, Session& s, Io io) {
 void SelectAndFill(TapeFile& file, CapturedList& list) {
   list.sink.Clear();
   ShowFileContent(&file, DefaultViewTab(&file), list.context);
+}
+
+std::optional<std::set<std::size_t>> ParseFileList(const std::string& text, std::size_t count) {
+  std::set<std::size_t> chosen;
+  if (text == "all") {
+    for (std::size_t i = 1; i <= count; ++i) chosen.insert(i);
+    return chosen;
+  }
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos || item.size() > 9)
+      return std::nullopt;
+    chosen.insert(std::stoul(item));
+  }
+  if (chosen.empty()) return std::nullopt;
+  return chosen;
 }
 
 }  // namespace bitloom

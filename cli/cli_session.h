@@ -2,7 +2,10 @@
 // What every subcommand shares: where its output goes, and a recording loaded
 // exactly as the window's load sequence loads it.
 
+#include <cstddef>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "analysis/list_sink.h"
@@ -23,6 +26,9 @@ struct Io {
 };
 
 void PrintMessage(const UserMessage& m, Io io);
+
+// "all" or a comma list of 1-based numbers; nullopt when the text is malformed.
+std::optional<std::set<std::size_t>> ParseFileList(const std::string& text, std::size_t count);
 
 // How a command reads its input: the decoder for a recording, the speed for
 // a .cas or BASIC text.

@@ -77,23 +77,6 @@ audio::System* SoundOrSay(Io io) {
   return system;
 }
 
-std::optional<std::set<std::size_t>> ParseFiles(const std::string& text, std::size_t count) {
-  std::set<std::size_t> chosen;
-  if (text == "all") {
-    for (std::size_t i = 1; i <= count; ++i) chosen.insert(i);
-    return chosen;
-  }
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) {
-    if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos || item.size() > 9)
-      return std::nullopt;
-    chosen.insert(std::stoul(item));
-  }
-  if (chosen.empty()) return std::nullopt;
-  return chosen;
-}
-
 }  // namespace
 
 DeckCommands::DeckCommands(CLI::App& app) {
@@ -260,7 +243,7 @@ int Play(const std::string& in, const std::string& filesText, const std::string&
   const int loaded = Load(in, s, io);
   if (loaded != 0) return loaded;
   const std::size_t count = s.files.size();
-  const auto chosen = ParseFiles(filesText, count);
+  const auto chosen = ParseFileList(filesText, count);
   if (!chosen) {
     io.err << "bitloom-cli play: --files takes \"all\" or numbers such as 1,3\n";
     return kExitUsage;

@@ -67,24 +67,6 @@ int Scan(const std::string& path, bool json, bool jsonLines, const ReadChoice& r
   return status;
 }
 
-// "all" or a comma list of 1-based numbers; nullopt when the text is malformed.
-std::optional<std::set<std::size_t>> ParseFileList(const std::string& text, std::size_t count) {
-  std::set<std::size_t> chosen;
-  if (text == "all") {
-    for (std::size_t i = 1; i <= count; ++i) chosen.insert(i);
-    return chosen;
-  }
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) {
-    if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos || item.size() > 9)
-      return std::nullopt;
-    chosen.insert(std::stoul(item));
-  }
-  if (chosen.empty()) return std::nullopt;
-  return chosen;
-}
-
 struct SaveRequest {
   std::string out;
   std::string files = "1";

@@ -66,13 +66,13 @@ launch "$shipped" '^Bitloom$'
 echo "window up after $(( $(now_ms) - start )) ms"
 sleep 1
 import -window root "$out/win32_window.png" || fail "screenshot"
-# The system menu (Alt+Space); its About entry is the last but one, above
-# "Rescue decoding" (Wine adds an about box of its own higher up, with the
-# same mnemonic).
+# The system menu (Alt+Space); its About entry is the fourth from the foot,
+# above "Rescue decoding", "Record" and "Play" (Wine adds an about box of its
+# own higher up, with the same mnemonic).
 xdotool windowfocus --sync "$win" key alt+space
 sleep 0.5
 import -window root "$out/win32_system_menu.png" || fail "screenshot of the system menu"
-xdotool key Up Up Return
+xdotool key Up Up Up Up Return
 about=$(wait_window '^About Bitloom$' 10) || fail "the system menu opened no about box"
 sleep 0.5
 import -window root "$out/win32_about.png" || fail "screenshot of the about box"
