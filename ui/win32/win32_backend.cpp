@@ -278,12 +278,24 @@ class Win32DialogPeer : public DialogPeer {
   }
 
   // Keys the dialog manager would swallow: F1 (the first entry of ours: About),
+  // F2 to F9 (an entry whose text ends with its key after a tab, "Record...\tF5"),
   // and Ctrl+A and Ctrl+C in a list box.
   bool OwnKey(const MSG& msg) {
     if (msg.message != WM_KEYDOWN) return false;
     if (msg.wParam == VK_F1) {
       for (const MenuItem& item : menuItems_) {
         if (!item.text.empty()) {
+          dialog_.DispatchSysCommand(item.command, 0);
+          return true;
+        }
+      }
+      return false;
+    }
+    if (msg.wParam >= VK_F2 && msg.wParam <= VK_F9) {
+      const std::string key = "\tF" + std::to_string(msg.wParam - VK_F1 + 1);
+      for (const MenuItem& item : menuItems_) {
+        if (item.text.size() > key.size() &&
+            item.text.compare(item.text.size() - key.size(), key.size(), key) == 0) {
           dialog_.DispatchSysCommand(item.command, 0);
           return true;
         }
