@@ -350,22 +350,27 @@ xdotool windowfocus --sync "$win" key F1
 about=$(wait_window '^About Bitloom$' 10) || fail "F1 opened no about box"
 xdotool windowfocus --sync "$about" key Return
 wait_gone '^About Bitloom$' 5 || fail "OK did not close the about box opened by F1"
+close_panel() {  # window: a click on its Close button
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove --window "$1" $(( WIDTH * 855 / 1000 )) $(( HEIGHT * 89 / 100 )) click 1
+}
 # F5 opens the record panel and F6 the play panel (through the save setup);
-# each closes with its Close button, which has the focus's Escape too.
+# each closes with its Close button, at the foot on the right of its template.
 xdotool windowfocus --sync "$win" key F5
 panel=$(wait_window '^Record$' 10) || fail "F5 opened no record panel"
 sleep 0.5
 shot win32_record_panel
-xdotool windowfocus --sync "$panel" key Escape
-wait_gone '^Record$' 5 || fail "Escape did not close the record panel"
+close_panel "$panel"
+wait_gone '^Record$' 5 || fail "Close did not close the record panel"
 xdotool windowfocus --sync "$win" key F6
 setup=$(wait_window '^Setup of Save$' 10) || fail "F6 opened no save setup"
 xdotool windowfocus --sync "$setup" key Return
 panel=$(wait_window '^Play$' 10) || fail "the save setup led to no play panel"
 sleep 0.5
 shot win32_play_panel
-xdotool windowfocus --sync "$panel" key Escape
-wait_gone '^Play$' 5 || fail "Escape did not close the play panel"
+close_panel "$panel"
+wait_gone '^Play$' 5 || fail "Close did not close the play panel"
 close_window "^Bitloom - $name\$" " on the sample"
 
 # The Windows shell leaves wildcards to the program: bitloom-cli.exe expands them.
