@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "rescue/pulse_template.h"
 #include "rescue/structure.h"
 
 namespace bitloom {
@@ -41,6 +42,8 @@ constexpr double kPeriodGain = 0.06;
 // The longest pause after the sync byte looked through, in cells from the
 // start of the sync byte's last cell (the ROMs leave about half a cell).
 constexpr double kMaxSyncPauseCells = 3.0;
+// Leader cells behind the lock the pulse's shape is first learnt from.
+constexpr std::uint32_t kShapeCells = 48;
 
 struct Peak {
   double pos = 0;  // centre, sample index
@@ -204,7 +207,8 @@ LeaderFit FitLeader(const Envelope& env, const PulseLock& lock) {
 // The first pulse in [a, b] above `level`, looked for a window of `step` at
 // a time: where the next pulse's time is not known, the largest one in the
 // stretch may be a later one.
-std::optional<Peak> FirstPulse(const Envelope& env, double a, double b, double step, float level) {
+template <class Judge>
+std::optional<Peak> FirstPulse(const Judge& env, double a, double b, double step, float level) {
   for (double x = a; x < b; x += step) {
     const Peak p = env.Max(x, std::min(b, x + step));
     if (p.level <= level) continue;
@@ -212,6 +216,92 @@ std::optional<Peak> FirstPulse(const Envelope& env, double a, double b, double s
     return env.Max(p.pos - 0.5 * step, p.pos + 0.5 * step);
   }
   return std::nullopt;
+}
+
+// Judges cells by an envelope's height against the leader's empty windows.
+struct LevelJudge {
+  const Envelope& env;
+  float threshold = 0.5f;
+  float doubtBand = 0.1f;
+  Peak Max(double a, double b) const { return env.Max(a, b); }
+  float StrongLevel() const { return 0.35f; }
+  int SureRun() const { return 1; }
+  double DataReach() const { return 0.15; }
+  float Threshold() const { return threshold; }
+  float DoubtBand() const { return doubtBand; }
+  void OnSync() {}
+  void OnLeaderCell(float, float, bool) {}
+  void OnClock(double, float, bool) {}
+};
+
+// Judges cells by their match with the tape's own clock pulse, learnt on the
+// leader and followed along the file.
+class ShapeJudge {
+ public:
+  explicit ShapeJudge(PulseTemplate shape) : shape_(std::move(shape)) {}
+  Peak Max(double a, double b) const {
+    const PulseTemplate::Match m = shape_.Max(a, b);
+    return {m.pos, m.level};
+  }
+  // A clock pulse is there where its score is that of a pulse present rather
+  // than of an empty window; the signal goes on where three in a row are,
+  // which noise alone hardly ever gives.
+  float StrongLevel() const { return std::clamp(stats_.Threshold(), 0.35f, 0.6f); }
+  int SureRun() const { return 3; }
+  // The data pulse lies where the cell's middle is: a matched score needs
+  // little search, and a narrow one lets noise reach less.
+  double DataReach() const { return 0.1; }
+  float Threshold() const { return stats_.Threshold(); }
+  float DoubtBand() const { return stats_.DoubtBand(); }
+  CellStats& stats() { return stats_; }
+  const PulseTemplate& shape() const { return shape_; }
+  // The last leader cells before the sync byte is seen held back, as the
+  // sync byte's own ones pass through them.
+  void OnSync() { held_ = 0; }
+  void OnLeaderCell(float present, float absent, bool strong) {
+    if (!strong) return;
+    if (held_ == kHeld) {
+      stats_.Add(hold_[next_].present, hold_[next_].absent);
+    } else {
+      ++held_;
+    }
+    hold_[next_] = {present, absent};
+    next_ = (next_ + 1) % kHeld;
+  }
+  void OnClock(double pos, float ratio, bool synced) {
+    // The shape is the leader's average, then follows the pulses read surely.
+    if (synced && ratio < Threshold() + 2 * DoubtBand()) return;
+    followed_ = std::min(followed_ + 1, kFollowMemory);
+    shape_.Follow(std::llround(pos), 1.0f / static_cast<float>(synced ? kFollowMemory : followed_));
+  }
+
+ private:
+  static constexpr int kHeld = 16;
+  static constexpr std::uint32_t kFollowMemory = 128;
+  struct Cell {
+    float present = 0, absent = 0;
+  };
+  PulseTemplate shape_;
+  CellStats stats_;
+  Cell hold_[kHeld];
+  int held_ = 0, next_ = 0;
+  std::uint32_t followed_ = 8;
+};
+
+// The leader's clock pulses as an envelope finds them, walking back from
+// the lock, earliest first.
+std::vector<double> LeaderClocks(const Envelope& env, const PulseLock& lock, std::uint32_t most) {
+  std::vector<double> clocks;
+  double t = lock.lastClock;
+  const double period = lock.period;
+  const std::uint32_t cells = std::min(most, lock.cells);
+  for (std::uint32_t k = 0; k < cells && t - period > 0; ++k) {
+    const Peak clock = env.Max(t - 0.15 * period, t + 0.15 * period);
+    clocks.push_back(clock.pos);
+    t = env.Max(t - 1.15 * period, t - 0.85 * period).pos;
+  }
+  std::reverse(clocks.begin(), clocks.end());
+  return clocks;
 }
 
 }  // namespace
@@ -360,21 +450,13 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, std::uint32
   return std::nullopt;
 }
 
-std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const PulseLock& lock,
-                                          std::uint32_t& giveUpAt) {
+namespace {
+
+template <class Judge>
+std::optional<SoftTrack> FollowCells(const ConditionedSignal& sig, const PulseLock& lock, Judge& env,
+                                     float startLevel, std::uint32_t& giveUpAt) {
   const std::int16_t* y = sig.values.data();
   const std::uint32_t n = sig.size();
-  // The envelope under which the leader's empty data windows look emptiest;
-  // the threshold halfway between them and a full data pulse.
-  const Envelope level(y, n, sig.rate, Envelope::Mode::Level);
-  const Envelope slope(y, n, sig.rate, Envelope::Mode::Slope);
-  const LeaderFit levelFit = FitLeader(level, lock);
-  const LeaderFit slopeFit = FitLeader(slope, lock);
-  const bool useSlope = slopeFit.zeroRatio + 0.05f < levelFit.zeroRatio;
-  const Envelope& env = useSlope ? slope : level;
-  const LeaderFit& fit = useSlope ? slopeFit : levelFit;
-  const float threshold = std::clamp(0.5f * (1.0f + fit.zeroRatio), 0.5f, 0.7f);
-  const float doubtBand = 0.2f * (1.0f - std::min(fit.zeroRatio, 0.6f));
   const double minPeriod = kMinPeriodSeconds * sig.rate;
   const double maxPeriod = kMaxPeriodSeconds * sig.rate;
   const double endGap = kEndSeconds * sig.rate;
@@ -383,7 +465,7 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   track.headerPos = lock.firstPos + 1;
   double t = lock.lastClock;
   double period = lock.period;
-  float clockLevel = fit.clockLevel > 0 ? fit.clockLevel : lock.clockLevel;
+  float clockLevel = startLevel > 0 ? startLevel : lock.clockLevel;
   float lastClockLevel = clockLevel;
   bool lastStrong = true;
   std::uint32_t leaderCells = lock.cells;  // zero cells so far, each lock pulse one
@@ -398,6 +480,9 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   int polarityVotes = 0;
   int votes = 0;
   bool paused = false;  // the clock just found ends a pause after the sync byte
+  // Strong clock pulses in a row; the signal is only taken to go on where
+  // the judge's run of them says so (noise may pass for a lone pulse).
+  int run = env.SureRun();
 
   while (true) {
     const double tc = t + period;
@@ -406,15 +491,17 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
     Peak clock = env.Max(tc - w, tc + w);
     // A largest value on the window's early edge is the tail of the pulse
     // before (a clock late after a pause, ringing behind a data pulse).
-    bool strong = clock.level > 0.35f * clockLevel && clock.pos > tc - w + 1;
+    bool strong = clock.level > env.StrongLevel() * clockLevel && clock.pos > tc - w + 1;
     double next = strong ? clock.pos : tc;
     const double span = next - t;
-    const Peak data = env.Max(t + 0.35 * span, t + 0.65 * span);
+    const double reach = env.DataReach();
+    const Peak data = env.Max(t + (0.5 - reach) * span, t + (0.5 + reach) * span);
     const float ref = strong && lastStrong ? 0.5f * (lastClockLevel + clock.level) : clockLevel;
     const float r = ref > 0 ? data.level / ref : 0.0f;
+    const float threshold = env.Threshold();
     SoftBit bit;
     bit.value = r > threshold ? 1 : 0;
-    bit.doubt = !lastStrong ? 2 : (std::fabs(r - threshold) < doubtBand ? 1 : 0);
+    bit.doubt = !lastStrong ? 2 : (std::fabs(r - threshold) < env.DoubtBand() ? 1 : 0);
     bit.pos = static_cast<std::uint32_t>(std::max(0.0, t)) + 1;
 
     if (!synced) {
@@ -422,6 +509,7 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
       recentOnes = (recentOnes << 1) | bit.value;
       if (reg == 0x00A5) {
         synced = true;
+        env.OnSync();
         // Writers may pause after the sync byte (the ROM works out the file
         // name there): the sync byte ends on a data pulse, so the first data
         // cell opens with the first pulse after it, whenever that comes.
@@ -438,6 +526,7 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
         track.dataPos = static_cast<std::uint32_t>(std::max(0.0, next)) + 1;
       } else {
         ++leaderCells;
+        env.OnLeaderCell(strong ? clock.level / clockLevel : 0.0f, r, strong);
         // Ones where the leader should be all zeros: no file here.
         if (std::popcount(recentOnes) > 8) {
           giveUpAt = static_cast<std::uint32_t>(std::min<double>(n - 1, std::max(0.0, next))) + 1;
@@ -449,6 +538,7 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
     }
 
     if (strong) {
+      env.OnClock(clock.pos, clock.level / clockLevel, synced);
       if (votes < 16) {
         // Which way the pulse's first, larger edge goes in the signal.
         const auto c = static_cast<std::int64_t>(clock.pos);
@@ -472,6 +562,9 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
       }
       clockLevel = 0.85f * clockLevel + 0.15f * clock.level;
       lastClockLevel = clock.level;
+    }
+    run = strong ? run + 1 : 0;
+    if (run >= env.SureRun()) {
       if (missingSince >= 0 && synced && lastOpen < track.bits.size()) {
         // The cell before a dropout may have lost its data pulse to it.
         track.bits[lastOpen].doubt = 2;
@@ -481,7 +574,7 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
       lastStrongClock = t;
       lastStrongPeriod = period;
       keepBits = track.bits.size() + (synced ? 1 : 0);  // the cell this clock opens is present
-    } else {
+    } else if (!strong) {
       t = tc;
       if (missingSince < 0) missingSince = tc;
       if (tc - missingSince > endGap) break;
@@ -517,6 +610,53 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   const double end = lastStrongClock + lastStrongPeriod;
   track.endPos = static_cast<std::uint32_t>(std::clamp(end, 0.0, static_cast<double>(n - 1))) + 1;
   return track;
+}
+
+}  // namespace
+
+std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const PulseLock& lock,
+                                          std::uint32_t& giveUpAt, PulseJudge judge) {
+  const std::int16_t* y = sig.values.data();
+  const std::uint32_t n = sig.size();
+  // The envelope under which the leader's empty data windows look emptiest;
+  // the threshold halfway between them and a full data pulse.
+  const Envelope level(y, n, sig.rate, Envelope::Mode::Level);
+  const Envelope slope(y, n, sig.rate, Envelope::Mode::Slope);
+  const LeaderFit levelFit = FitLeader(level, lock);
+  const LeaderFit slopeFit = FitLeader(slope, lock);
+  const bool useSlope = slopeFit.zeroRatio + 0.05f < levelFit.zeroRatio;
+  const Envelope& env = useSlope ? slope : level;
+  const LeaderFit& fit = useSlope ? slopeFit : levelFit;
+  if (judge == PulseJudge::Level) {
+    LevelJudge j{env, std::clamp(0.5f * (1.0f + fit.zeroRatio), 0.5f, 0.7f),
+                 0.2f * (1.0f - std::min(fit.zeroRatio, 0.6f))};
+    return FollowCells(sig, lock, j, fit.clockLevel, giveUpAt);
+  }
+  giveUpAt = lock.lockPos + 1;
+  std::vector<double> clocks = LeaderClocks(env, lock, kShapeCells);
+  std::optional<PulseTemplate> shape = PulseTemplate::Learn(y, n, sig.rate, lock.period, clocks);
+  if (!shape) return std::nullopt;
+  ShapeJudge j(std::move(*shape));
+  // The lock's own cells give the first scores of a pulse present and absent.
+  const double search = 0.1 * lock.period;
+  std::vector<float> present;
+  for (double& c : clocks) {
+    const Peak p = j.Max(c - search, c + search);
+    c = p.pos;
+    present.push_back(p.level);
+  }
+  float clockLevel = 0;
+  for (float p : present) clockLevel += p / static_cast<float>(present.size());
+  if (clockLevel <= 0) return std::nullopt;
+  for (std::size_t i = 1; i < clocks.size(); ++i) {
+    const double mid = 0.5 * (clocks[i - 1] + clocks[i]), span = clocks[i] - clocks[i - 1];
+    const float ref = 0.5f * (present[i - 1] + present[i]);
+    if (ref <= 0 || span <= 0) continue;
+    const Peak data = j.Max(mid - j.DataReach() * span, mid + j.DataReach() * span);
+    j.stats().Add(present[i] / clockLevel, data.level / ref);
+  }
+  if (j.stats().count() == 0) return std::nullopt;
+  return FollowCells(sig, lock, j, clockLevel, giveUpAt);
 }
 
 WindowPeak LargestWindow(const std::int16_t* y, std::uint32_t width, bool slope, std::int64_t lo,

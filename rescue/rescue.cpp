@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "base/cores.h"
@@ -49,6 +50,21 @@ std::size_t Faults(const SoftTrack& t) {
   std::size_t doubtful = 0;
   for (const SoftBit& b : r.track.bits) doubtful += b.doubt ? 1 : 0;
   return failing * 100000 + doubtful;
+}
+
+// How a Level I/II reading stands by its own bytes, to choose between two
+// ways of judging its cells (lower is better): a kind of file over none, then
+// fewer failing checks, then a length its structure gives. Their doubts are
+// not weighed: each judge doubts on a scale of its own.
+std::tuple<int, std::size_t, int> Standing(const SoftTrack& t) {
+  RescuedFile r;
+  r.track = t;
+  RepairAndCheck(r);
+  std::size_t failing = 0;
+  for (const CheckedSpan& span : Checks(t.speed, r.payload)) failing += span.holds ? 0 : 1;
+  const bool kind = KindOf(t.speed, r.payload) != PayloadKind::Other;
+  const std::optional<std::size_t> length = kind ? StructuralLength(t.speed, r.payload) : std::nullopt;
+  return {kind ? 0 : 1, failing, length == r.payload.size() ? 0 : 1};
 }
 
 // The cores the walk's threads are at work on: a high-speed file's second
@@ -176,6 +192,15 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
     } else if (pl) {
       std::uint32_t giveUp = 0;
       std::optional<SoftTrack> t = DecodePulseTrack(sig, *pl, giveUp);
+      // Where the envelope's reading fails a check or doubts a bit (or finds
+      // no sync byte), the cells are read again by the tape's own pulse
+      // shape, and that reading is kept where its bytes stand better.
+      const std::size_t faults = t ? Faults(*t) : 0;
+      if (!t || faults != 0) {
+        std::uint32_t shapeGiveUp = 0;
+        std::optional<SoftTrack> shaped = DecodePulseTrack(sig, *pl, shapeGiveUp, PulseJudge::Shape);
+        if (shaped && (!t || Standing(*shaped) < Standing(*t))) t = std::move(shaped);
+      }
       if (t) {
         const std::uint32_t next = std::max(t->endPos, from + 1);
         return {std::move(t), next};
