@@ -226,6 +226,7 @@ struct LevelJudge {
   Peak Max(double a, double b) const { return env.Max(a, b); }
   float StrongLevel() const { return 0.35f; }
   int SureRun() const { return 1; }
+  float SureLevel() const { return 0; }
   double DataReach() const { return 0.15; }
   float Threshold() const { return threshold; }
   float DoubtBand() const { return doubtBand; }
@@ -244,10 +245,12 @@ class ShapeJudge {
     return {m.pos, m.level};
   }
   // A clock pulse is there where its score is that of a pulse present rather
-  // than of an empty window; the signal goes on where three in a row are,
-  // which noise alone hardly ever gives.
+  // than of an empty window; the signal goes on where three in a row are
+  // nearer a pulse's score than the threshold, which noise alone hardly
+  // ever gives.
   float StrongLevel() const { return std::clamp(stats_.Threshold(), 0.35f, 0.6f); }
   int SureRun() const { return 3; }
+  float SureLevel() const { return 0.5f * (stats_.Threshold() + stats_.PresentLevel()); }
   // The data pulse lies where the cell's middle is: a matched score needs
   // little search, and a narrow one lets noise reach less.
   double DataReach() const { return 0.1; }
@@ -482,7 +485,9 @@ std::optional<SoftTrack> FollowCells(const ConditionedSignal& sig, const PulseLo
   bool paused = false;  // the clock just found ends a pause after the sync byte
   // Strong clock pulses in a row; the signal is only taken to go on where
   // the judge's run of them says so (noise may pass for a lone pulse).
+  constexpr int kRunMemory = 4;
   int run = env.SureRun();
+  float runLevels[kRunMemory] = {1, 1, 1, 1};
 
   while (true) {
     const double tc = t + period;
@@ -537,6 +542,7 @@ std::optional<SoftTrack> FollowCells(const ConditionedSignal& sig, const PulseLo
       track.bits.push_back(bit);
     }
 
+    const float ruleLevel = clockLevel;
     if (strong) {
       env.OnClock(clock.pos, clock.level / clockLevel, synced);
       if (votes < 16) {
@@ -563,8 +569,16 @@ std::optional<SoftTrack> FollowCells(const ConditionedSignal& sig, const PulseLo
       clockLevel = 0.85f * clockLevel + 0.15f * clock.level;
       lastClockLevel = clock.level;
     }
-    run = strong ? run + 1 : 0;
-    if (run >= env.SureRun()) {
+    // The last clock pulses' levels, as ratios to the clock level before.
+    if (strong) {
+      runLevels[run % kRunMemory] = clock.level / ruleLevel;
+      ++run;
+    } else {
+      run = 0;
+    }
+    float runLevel = 0;
+    for (int k = 0; k < std::min(run, env.SureRun()); ++k) runLevel += runLevels[(run - 1 - k) % kRunMemory];
+    if (run >= env.SureRun() && runLevel >= env.SureLevel() * static_cast<float>(env.SureRun())) {
       if (missingSince >= 0 && synced && lastOpen < track.bits.size()) {
         // The cell before a dropout may have lost its data pulse to it.
         track.bits[lastOpen].doubt = 2;

@@ -106,7 +106,7 @@ float CellStats::Threshold() const {
   const double gap = presentMean_ - absentMean_;
   if (gap <= 0) return static_cast<float>(0.5 * (presentMean_ + absentMean_));
   const double sp = Spread(presentMean_, presentSq_), sa = Spread(absentMean_, absentSq_);
-  const double share = std::clamp(sa / (sa + sp), 0.25, 0.75);
+  const double share = std::clamp(sa / (sa + sp), 0.3, 0.5);
   return static_cast<float>(absentMean_ + share * gap);
 }
 

@@ -59,6 +59,7 @@ class CellStats {
   std::size_t count() const { return count_; }
   // Between the two distributions, as far from each as its spread allows.
   float Threshold() const;
+  float PresentLevel() const { return static_cast<float>(presentMean_); }
   // How near the threshold a reading is doubted.
   float DoubtBand() const;
 
