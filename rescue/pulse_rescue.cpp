@@ -42,8 +42,9 @@ constexpr double kPeriodGain = 0.06;
 // The longest pause after the sync byte looked through, in cells from the
 // start of the sync byte's last cell (the ROMs leave about half a cell).
 constexpr double kMaxSyncPauseCells = 3.0;
-// Leader cells behind the lock the pulse's shape is first learnt from.
-constexpr std::uint32_t kShapeCells = 48;
+// Leader cells after the lock the pulse's shape is first learnt from, with
+// those before it.
+constexpr std::uint32_t kShapeCells = 72;
 
 struct Peak {
   double pos = 0;  // centre, sample index
@@ -224,6 +225,7 @@ struct LevelJudge {
   float threshold = 0.5f;
   float doubtBand = 0.1f;
   Peak Max(double a, double b) const { return env.Max(a, b); }
+  Peak DataMax(double, double a, double b) const { return env.Max(a, b); }
   float StrongLevel() const { return 0.35f; }
   int SureRun() const { return 1; }
   float SureLevel() const { return 0; }
@@ -231,7 +233,7 @@ struct LevelJudge {
   float Threshold() const { return threshold; }
   float DoubtBand() const { return doubtBand; }
   void OnSync() {}
-  void OnLeaderCell(float, float, bool) {}
+  void OnLeaderCell(double, float, float, bool) {}
   void OnClock(double, float, bool) {}
 };
 
@@ -242,6 +244,12 @@ class ShapeJudge {
   explicit ShapeJudge(PulseTemplate shape) : shape_(std::move(shape)) {}
   Peak Max(double a, double b) const {
     const PulseTemplate::Match m = shape_.Max(a, b);
+    return {m.pos, m.level};
+  }
+  // A data pulse is scored on what the cell holds beside what every clock
+  // pulse leaves there.
+  Peak DataMax(double clock, double a, double b) const {
+    const PulseTemplate::Match m = shape_.MaxInCell(clock, a, b);
     return {m.pos, m.level};
   }
   // A clock pulse is there where its score is that of a pulse present rather
@@ -261,14 +269,17 @@ class ShapeJudge {
   // The last leader cells before the sync byte is seen held back, as the
   // sync byte's own ones pass through them.
   void OnSync() { held_ = 0; }
-  void OnLeaderCell(float present, float absent, bool strong) {
+  void OnLeaderCell(double opened, float present, float absent, bool strong) {
     if (!strong) return;
     if (held_ == kHeld) {
-      stats_.Add(hold_[next_].present, hold_[next_].absent);
+      const Cell& old = hold_[next_];
+      stats_.Add(old.present, old.absent);
+      emptied_ = std::min(emptied_ + 1, kFollowMemory);
+      shape_.FollowEmpty(old.opened, 1.0f / static_cast<float>(emptied_));
     } else {
       ++held_;
     }
-    hold_[next_] = {present, absent};
+    hold_[next_] = {opened, present, absent};
     next_ = (next_ + 1) % kHeld;
   }
   void OnClock(double pos, float ratio, bool synced) {
@@ -282,28 +293,35 @@ class ShapeJudge {
   static constexpr int kHeld = 16;
   static constexpr std::uint32_t kFollowMemory = 128;
   struct Cell {
+    double opened = 0;
     float present = 0, absent = 0;
   };
   PulseTemplate shape_;
   CellStats stats_;
   Cell hold_[kHeld];
   int held_ = 0, next_ = 0;
-  std::uint32_t followed_ = 8;
+  std::uint32_t followed_ = 8, emptied_ = 8;
 };
 
-// The leader's clock pulses as an envelope finds them, walking back from
-// the lock, earliest first.
-std::vector<double> LeaderClocks(const Envelope& env, const PulseLock& lock, std::uint32_t most) {
+// The leader's clock pulses as an envelope finds them, from the lock's
+// first back to where it was made and on for `ahead` cells after it,
+// earliest first.
+std::vector<double> LeaderClocks(const Envelope& env, const PulseLock& lock, std::uint32_t ahead) {
   std::vector<double> clocks;
-  double t = lock.lastClock;
   const double period = lock.period;
-  const std::uint32_t cells = std::min(most, lock.cells);
-  for (std::uint32_t k = 0; k < cells && t - period > 0; ++k) {
-    const Peak clock = env.Max(t - 0.15 * period, t + 0.15 * period);
-    clocks.push_back(clock.pos);
+  double t = lock.lastClock;
+  for (std::uint32_t k = 0; k < lock.cells && t - period > 0; ++k) {
+    clocks.push_back(env.Max(t - 0.15 * period, t + 0.15 * period).pos);
     t = env.Max(t - 1.15 * period, t - 0.85 * period).pos;
   }
   std::reverse(clocks.begin(), clocks.end());
+  t = lock.lastClock;
+  for (std::uint32_t k = 0; k < ahead; ++k) {
+    const Peak next = env.Max(t + 0.85 * period, t + 1.15 * period);
+    if (next.level <= 0) break;
+    clocks.push_back(next.pos);
+    t = next.pos;
+  }
   return clocks;
 }
 
@@ -500,7 +518,7 @@ std::optional<SoftTrack> FollowCells(const ConditionedSignal& sig, const PulseLo
     double next = strong ? clock.pos : tc;
     const double span = next - t;
     const double reach = env.DataReach();
-    const Peak data = env.Max(t + (0.5 - reach) * span, t + (0.5 + reach) * span);
+    const Peak data = env.DataMax(t, t + (0.5 - reach) * span, t + (0.5 + reach) * span);
     const float ref = strong && lastStrong ? 0.5f * (lastClockLevel + clock.level) : clockLevel;
     const float r = ref > 0 ? data.level / ref : 0.0f;
     const float threshold = env.Threshold();
@@ -531,7 +549,7 @@ std::optional<SoftTrack> FollowCells(const ConditionedSignal& sig, const PulseLo
         track.dataPos = static_cast<std::uint32_t>(std::max(0.0, next)) + 1;
       } else {
         ++leaderCells;
-        env.OnLeaderCell(strong ? clock.level / clockLevel : 0.0f, r, strong);
+        env.OnLeaderCell(t, strong ? clock.level / clockLevel : 0.0f, r, strong);
         // Ones where the leader should be all zeros: no file here.
         if (std::popcount(recentOnes) > 8) {
           giveUpAt = static_cast<std::uint32_t>(std::min<double>(n - 1, std::max(0.0, next))) + 1;
@@ -626,6 +644,30 @@ std::optional<SoftTrack> FollowCells(const ConditionedSignal& sig, const PulseLo
   return track;
 }
 
+// A band limit and the conditioning's high-pass leave a lobe of the other
+// sign half a cell after each pulse, which an envelope's chain of peaks may
+// take for a pulse of its own, at half the cell. The peaks of such a chain
+// alternate in shape: the cells are then twice as long, and the pulses are
+// the peaks with the more energy.
+bool HalveChain(const std::int16_t* y, std::uint32_t n, std::uint32_t rate, PulseLock& lock,
+                std::vector<double>& clocks) {
+  constexpr float kAlike = 0.5f, kUnlike = 2.0f;
+  if (2 * lock.period > kMaxPeriodSeconds * rate) return false;
+  std::vector<double> sets[2];
+  for (std::size_t i = 0; i < clocks.size(); ++i) sets[i % 2].push_back(clocks[i]);
+  const std::optional<PulseTemplate> a = PulseTemplate::Learn(y, n, rate, lock.period, sets[0]);
+  const std::optional<PulseTemplate> b = PulseTemplate::Learn(y, n, rate, lock.period, sets[1]);
+  if (!a || !b) return false;
+  const int reach = static_cast<int>(0.1 * lock.period);
+  const float ea = a->Energy(), eb = b->Energy();
+  if (a->Likeness(*b, reach) >= kAlike && std::max(ea, eb) <= kUnlike * std::min(ea, eb)) return false;
+  clocks = std::move(sets[a->Energy() >= b->Energy() ? 0 : 1]);
+  lock.period *= 2;
+  lock.lastClock = clocks.back();
+  lock.cells = static_cast<std::uint32_t>(clocks.size());
+  return true;
+}
+
 }  // namespace
 
 std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const PulseLock& lock,
@@ -648,11 +690,17 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   }
   giveUpAt = lock.lockPos + 1;
   std::vector<double> clocks = LeaderClocks(env, lock, kShapeCells);
-  std::optional<PulseTemplate> shape = PulseTemplate::Learn(y, n, sig.rate, lock.period, clocks);
+  PulseLock own = lock;
+  // A lobe half a cell after each pulse may have been taken for a pulse,
+  // and one between those for another.
+  for (int k = 0; k < 2 && HalveChain(y, n, sig.rate, own, clocks); ++k) {
+  }
+  std::optional<PulseTemplate> shape = PulseTemplate::Learn(y, n, sig.rate, own.period, clocks);
   if (!shape) return std::nullopt;
+  shape->LearnEmpty(clocks, own.period);
   ShapeJudge j(std::move(*shape));
   // The lock's own cells give the first scores of a pulse present and absent.
-  const double search = 0.1 * lock.period;
+  const double search = 0.1 * own.period;
   std::vector<float> present;
   for (double& c : clocks) {
     const Peak p = j.Max(c - search, c + search);
@@ -666,11 +714,11 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
     const double mid = 0.5 * (clocks[i - 1] + clocks[i]), span = clocks[i] - clocks[i - 1];
     const float ref = 0.5f * (present[i - 1] + present[i]);
     if (ref <= 0 || span <= 0) continue;
-    const Peak data = j.Max(mid - j.DataReach() * span, mid + j.DataReach() * span);
+    const Peak data = j.DataMax(clocks[i - 1], mid - j.DataReach() * span, mid + j.DataReach() * span);
     j.stats().Add(present[i] / clockLevel, data.level / ref);
   }
   if (j.stats().count() == 0) return std::nullopt;
-  return FollowCells(sig, lock, j, clockLevel, giveUpAt);
+  return FollowCells(sig, own, j, clockLevel, giveUpAt);
 }
 
 WindowPeak LargestWindow(const std::int16_t* y, std::uint32_t width, bool slope, std::int64_t lo,

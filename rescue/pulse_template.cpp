@@ -15,6 +15,9 @@ constexpr double kHalfCells = 0.2;
 constexpr double kAlignCells = 0.1;
 constexpr int kAlignRounds = 2;
 constexpr std::size_t kMinPulses = 6;
+// The stretch of an empty cell kept, in cells from its clock pulse: the
+// data window and more.
+constexpr double kEmptyFrom = 0.3, kEmptyTo = 0.7;
 // Forgetting of the score distributions: the last hundred or so cells.
 constexpr double kStatsMemory = 128;
 
@@ -54,6 +57,7 @@ void PulseTemplate::Normalise() {
   mean /= static_cast<double>(sum_.size());
   double energy = 0;
   for (float v : sum_) energy += (v - mean) * (v - mean);
+  energy_ = static_cast<float>(energy);
   const double scale = energy > 0 ? 1.0 / std::sqrt(energy) : 0.0;
   for (std::size_t j = 0; j < sum_.size(); ++j) taps_[j] = static_cast<float>((sum_[j] - mean) * scale);
 }
@@ -82,11 +86,63 @@ PulseTemplate::Match PulseTemplate::Max(double a, double b) const {
   return best;
 }
 
+float PulseTemplate::Likeness(const PulseTemplate& other, int reach) const {
+  const int len = static_cast<int>(taps_.size());
+  if (other.taps_.size() != taps_.size()) return 0.0f;
+  float best = -1.0f;
+  for (int lag = -reach; lag <= reach; ++lag) {
+    float sum = 0;
+    for (int j = std::max(0, -lag); j < std::min(len, len - lag); ++j) sum += taps_[j] * other.taps_[j + lag];
+    best = std::max(best, sum);
+  }
+  return best;
+}
+
 void PulseTemplate::Follow(std::int64_t centre, float weight) {
   if (centre < half_ || centre + half_ >= static_cast<std::int64_t>(n_)) return;
   const std::int16_t* s = y_ + centre - half_;
   for (int j = 0; j <= 2 * half_; ++j) sum_[j] += weight * (static_cast<float>(s[j]) - sum_[j]);
   Normalise();
+}
+
+void PulseTemplate::LearnEmpty(const std::vector<double>& clocks, double period) {
+  emptyFirst_ = static_cast<std::int64_t>(std::floor(kEmptyFrom * period)) - half_;
+  const std::int64_t last = static_cast<std::int64_t>(std::ceil(kEmptyTo * period)) + half_;
+  empty_.assign(static_cast<std::size_t>(last - emptyFirst_ + 1), 0.0f);
+  std::uint32_t cells = 0;
+  for (std::size_t i = 1; i < clocks.size(); ++i) {
+    if (std::fabs(clocks[i] - clocks[i - 1] - period) > kAlignCells * period) continue;
+    FollowEmpty(clocks[i - 1], 1.0f / static_cast<float>(++cells));
+  }
+}
+
+void PulseTemplate::FollowEmpty(double clock, float weight) {
+  const std::int64_t first = std::llround(clock) + emptyFirst_;
+  if (empty_.empty() || first < 0 || first + static_cast<std::int64_t>(empty_.size()) > n_) return;
+  for (std::size_t k = 0; k < empty_.size(); ++k) {
+    empty_[k] += weight * (static_cast<float>(y_[first + static_cast<std::int64_t>(k)]) - empty_[k]);
+  }
+}
+
+PulseTemplate::Match PulseTemplate::MaxInCell(double clock, double a, double b) const {
+  std::int64_t lo = static_cast<std::int64_t>(std::ceil(a));
+  std::int64_t hi = static_cast<std::int64_t>(std::floor(b));
+  lo = std::max<std::int64_t>(lo, half_);
+  hi = std::min<std::int64_t>(hi, static_cast<std::int64_t>(n_) - 1 - half_);
+  Match best;
+  if (hi < lo) return best;
+  const std::int64_t base = std::llround(clock) + emptyFirst_;
+  const auto size = static_cast<std::int64_t>(empty_.size());
+  for (std::int64_t c = lo; c <= hi; ++c) {
+    float sum = 0;
+    for (int j = 0; j <= 2 * half_; ++j) {
+      const std::int64_t at = c - half_ + j, k = at - base;
+      const float less = k >= 0 && k < size ? empty_[static_cast<std::size_t>(k)] : 0.0f;
+      sum += taps_[j] * (static_cast<float>(y_[at]) - less);
+    }
+    if (c == lo || sum > best.level) best = {static_cast<double>(c), sum};
+  }
+  return best;
 }
 
 void CellStats::Add(float present, float absent) {

@@ -37,7 +37,22 @@ class PulseTemplate {
   // Takes the pulse at `centre` into the shape by `weight` (0..1), so the
   // shape follows slow changes along the file.
   void Follow(std::int64_t centre, float weight);
+
+  // What an empty cell holds around its middle, from the clock pulse that
+  // opens it on: what every clock pulse leaves there (a band limit's lobe of
+  // the other sign, an echo). The same average as the shape, of the cells
+  // between the leader pulses at `clocks` (`period` apart).
+  void LearnEmpty(const std::vector<double>& clocks, double period);
+  // Takes the empty cell opened at `clock` into it by `weight`.
+  void FollowEmpty(double clock, float weight);
+  // As Max, of the signal less what an empty cell opened at `clock` holds.
+  Match MaxInCell(double clock, double a, double b) const;
   int half() const { return half_; }
+  // The average pulse's energy about its mean.
+  float Energy() const { return energy_; }
+  // How alike two shapes of one length are: their correlation at the best
+  // of the lags up to `reach` samples, 1 for the same shape.
+  float Likeness(const PulseTemplate& other, int reach) const;
 
  private:
   PulseTemplate(const std::int16_t* y, std::uint32_t n, int half)
@@ -49,6 +64,10 @@ class PulseTemplate {
   int half_;
   std::vector<float> sum_;   // the aligned pulses' running average
   std::vector<float> taps_;  // the same without its mean, at unit energy
+  float energy_ = 0;
+  // The empty cell from clock + emptyFirst_ on.
+  std::int64_t emptyFirst_ = 0;
+  std::vector<float> empty_;
 };
 
 // Scores of a pulse present and absent, as ratios to the clock pulses'
