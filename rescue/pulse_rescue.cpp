@@ -226,6 +226,7 @@ struct LevelJudge {
   float doubtBand = 0.1f;
   Peak Max(double a, double b) const { return env.Max(a, b); }
   Peak DataMax(double, double a, double b) const { return env.Max(a, b); }
+  Peak ClockMax(double, double, float, double a, double b) const { return env.Max(a, b); }
   float StrongLevel() const { return 0.35f; }
   int SureRun() const { return 1; }
   float SureLevel() const { return 0; }
@@ -245,6 +246,19 @@ class ShapeJudge {
   Peak Max(double a, double b) const {
     const PulseTemplate::Match m = shape_.Max(a, b);
     return {m.pos, m.level};
+  }
+  // A clock pulse after a data pulse is also scored on the signal less what
+  // that one leaves half a cell on, as a clock pulse leaves it in an empty
+  // cell (a band limit's lobe of the other sign).
+  Peak ClockMax(double opened, double period, float level, double a, double b) const {
+    const Peak data =
+        DataMax(opened, opened + (0.5 - DataReach()) * period, opened + (0.5 + DataReach()) * period);
+    const Peak plain = Max(a, b);
+    if (level <= 0 || data.level < Threshold() * level) return plain;
+    // What lands there from further back (an echo) is not a lobe's: the
+    // better of the two readings.
+    const PulseTemplate::Match m = shape_.MaxInCell(data.pos, a, b);
+    return m.level > plain.level ? Peak{m.pos, m.level} : plain;
   }
   // A data pulse is scored on what the cell holds beside what every clock
   // pulse leaves there.
@@ -511,7 +525,7 @@ std::optional<SoftTrack> FollowCells(const ConditionedSignal& sig, const PulseLo
     const double tc = t + period;
     const double w = (missingSince >= 0 ? 0.33 : 0.22) * period;
     if (t + 0.75 * period >= n) break;
-    Peak clock = env.Max(tc - w, tc + w);
+    Peak clock = env.ClockMax(t, period, clockLevel, tc - w, tc + w);
     // A largest value on the window's early edge is the tail of the pulse
     // before (a clock late after a pause, ringing behind a data pulse).
     bool strong = clock.level > env.StrongLevel() * clockLevel && clock.pos > tc - w + 1;
