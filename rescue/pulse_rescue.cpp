@@ -227,6 +227,8 @@ struct LevelJudge {
   Peak Max(double a, double b) const { return env.Max(a, b); }
   Peak DataMax(double, double a, double b) const { return env.Max(a, b); }
   Peak ClockMax(double, double, float, double a, double b) const { return env.Max(a, b); }
+  float Likeness(double) const { return 1; }
+  float SureLikeness() const { return 0; }
   float StrongLevel() const { return 0.35f; }
   int SureRun() const { return 1; }
   float SureLevel() const { return 0; }
@@ -234,7 +236,7 @@ struct LevelJudge {
   float Threshold() const { return threshold; }
   float DoubtBand() const { return doubtBand; }
   void OnSync() {}
-  void OnLeaderCell(double, float, float, bool) {}
+  void OnLeaderCell(double, float, float, bool, double, double) {}
   void OnClock(double, float, bool) {}
 };
 
@@ -271,6 +273,12 @@ class ShapeJudge {
   // nearer a pulse's score than the threshold, which noise alone hardly
   // ever gives.
   float StrongLevel() const { return std::clamp(stats_.Threshold(), 0.35f, 0.6f); }
+  // How much like the pulse the signal at a clock pulse is; the signal goes
+  // on where the run's pulses are more like it than the leader's empty
+  // cells are, by half the way to the leader's pulses: a level follower
+  // brings noise after a file up to the pulses' height, not to their shape.
+  float Likeness(double pos) const { return shape_.Likeness(std::llround(pos)); }
+  float SureLikeness() const { return stats_.SureLikeness(); }
   int SureRun() const { return 3; }
   float SureLevel() const { return 0.5f * (stats_.Threshold() + stats_.PresentLevel()); }
   // The data pulse lies where the cell's middle is: a matched score needs
@@ -283,17 +291,18 @@ class ShapeJudge {
   // The last leader cells before the sync byte is seen held back, as the
   // sync byte's own ones pass through them.
   void OnSync() { held_ = 0; }
-  void OnLeaderCell(double opened, float present, float absent, bool strong) {
+  void OnLeaderCell(double opened, float present, float absent, bool strong, double clock, double data) {
     if (!strong) return;
     if (held_ == kHeld) {
       const Cell& old = hold_[next_];
       stats_.Add(old.present, old.absent);
+      stats_.AddLikeness(shape_.Likeness(std::llround(old.clock)), shape_.Likeness(std::llround(old.data)));
       emptied_ = std::min(emptied_ + 1, kFollowMemory);
       shape_.FollowEmpty(old.opened, 1.0f / static_cast<float>(emptied_));
     } else {
       ++held_;
     }
-    hold_[next_] = {opened, present, absent};
+    hold_[next_] = {opened, clock, data, present, absent};
     next_ = (next_ + 1) % kHeld;
   }
   void OnClock(double pos, float ratio, bool synced) {
@@ -307,7 +316,7 @@ class ShapeJudge {
   static constexpr int kHeld = 16;
   static constexpr std::uint32_t kFollowMemory = 128;
   struct Cell {
-    double opened = 0;
+    double opened = 0, clock = 0, data = 0;
     float present = 0, absent = 0;
   };
   PulseTemplate shape_;
@@ -520,6 +529,7 @@ std::optional<SoftTrack> FollowCells(const ConditionedSignal& sig, const PulseLo
   constexpr int kRunMemory = 4;
   int run = env.SureRun();
   float runLevels[kRunMemory] = {1, 1, 1, 1};
+  float runLikeness[kRunMemory] = {1, 1, 1, 1};
 
   while (true) {
     const double tc = t + period;
@@ -563,7 +573,7 @@ std::optional<SoftTrack> FollowCells(const ConditionedSignal& sig, const PulseLo
         track.dataPos = static_cast<std::uint32_t>(std::max(0.0, next)) + 1;
       } else {
         ++leaderCells;
-        env.OnLeaderCell(t, strong ? clock.level / clockLevel : 0.0f, r, strong);
+        env.OnLeaderCell(t, strong ? clock.level / clockLevel : 0.0f, r, strong, clock.pos, data.pos);
         // Ones where the leader should be all zeros: no file here.
         if (std::popcount(recentOnes) > 8) {
           giveUpAt = static_cast<std::uint32_t>(std::min<double>(n - 1, std::max(0.0, next))) + 1;
@@ -604,13 +614,19 @@ std::optional<SoftTrack> FollowCells(const ConditionedSignal& sig, const PulseLo
     // The last clock pulses' levels, as ratios to the clock level before.
     if (strong) {
       runLevels[run % kRunMemory] = clock.level / ruleLevel;
+      runLikeness[run % kRunMemory] = env.Likeness(clock.pos);
       ++run;
     } else {
       run = 0;
     }
-    float runLevel = 0;
-    for (int k = 0; k < std::min(run, env.SureRun()); ++k) runLevel += runLevels[(run - 1 - k) % kRunMemory];
-    if (run >= env.SureRun() && runLevel >= env.SureLevel() * static_cast<float>(env.SureRun())) {
+    float runLevel = 0, runLike = 0;
+    for (int k = 0; k < std::min(run, env.SureRun()); ++k) {
+      runLevel += runLevels[(run - 1 - k) % kRunMemory];
+      runLike += runLikeness[(run - 1 - k) % kRunMemory];
+    }
+    const auto sureRun = static_cast<float>(env.SureRun());
+    if (run >= env.SureRun() && runLevel >= env.SureLevel() * sureRun &&
+        runLike >= env.SureLikeness() * sureRun) {
       if (missingSince >= 0 && synced && lastOpen < track.bits.size()) {
         // The cell before a dropout may have lost its data pulse to it.
         track.bits[lastOpen].doubt = 2;

@@ -70,6 +70,16 @@ float PulseTemplate::Score(std::int64_t centre) const {
   return sum;
 }
 
+float PulseTemplate::Likeness(std::int64_t centre) const {
+  if (centre < half_ || centre + half_ >= static_cast<std::int64_t>(n_)) return 0.0f;
+  const std::int16_t* s = y_ + centre - half_;
+  double sum = 0, sq = 0;
+  for (int j = 0; j <= 2 * half_; ++j) sum += s[j];
+  const double mean = sum / (2 * half_ + 1);
+  for (int j = 0; j <= 2 * half_; ++j) sq += (s[j] - mean) * (s[j] - mean);
+  return sq > 0 ? static_cast<float>(Score(centre) / std::sqrt(sq)) : 0.0f;
+}
+
 PulseTemplate::Match PulseTemplate::Max(double a, double b) const {
   std::int64_t lo = static_cast<std::int64_t>(std::ceil(a));
   std::int64_t hi = static_cast<std::int64_t>(std::floor(b));
@@ -152,6 +162,13 @@ void CellStats::Add(float present, float absent) {
   presentSq_ += w * (double{present} * present - presentSq_);
   absentMean_ += w * (absent - absentMean_);
   absentSq_ += w * (double{absent} * absent - absentSq_);
+}
+
+void CellStats::AddLikeness(float present, float absent) {
+  ++likeCount_;
+  const double w = 1.0 / std::min<double>(static_cast<double>(likeCount_), kStatsMemory);
+  presentLike_ += w * (present - presentLike_);
+  absentLike_ += w * (absent - absentLike_);
 }
 
 namespace {

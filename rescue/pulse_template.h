@@ -32,6 +32,9 @@ class PulseTemplate {
   // The signal's correlation with the pulse centred at `centre` (0 where the
   // pulse would reach past either end).
   float Score(std::int64_t centre) const;
+  // The score as a correlation coefficient: 1 where the signal there is the
+  // pulse's shape alone, near 0 where it is noise.
+  float Likeness(std::int64_t centre) const;
   // The largest score over centres in [a, b], and the first place it is met.
   Match Max(double a, double b) const;
   // Takes the pulse at `centre` into the shape by `weight` (0..1), so the
@@ -75,6 +78,9 @@ class PulseTemplate {
 class CellStats {
  public:
   void Add(float present, float absent);
+  // The same for the correlation coefficient of the signal with the pulse.
+  void AddLikeness(float present, float absent);
+  float SureLikeness() const { return static_cast<float>(0.5 * (presentLike_ + absentLike_)); }
   std::size_t count() const { return count_; }
   // Between the two distributions, as far from each as its spread allows.
   float Threshold() const;
@@ -86,6 +92,8 @@ class CellStats {
   std::size_t count_ = 0;
   double presentMean_ = 0, presentSq_ = 0;
   double absentMean_ = 0, absentSq_ = 0;
+  std::size_t likeCount_ = 0;
+  double presentLike_ = 0, absentLike_ = 0;
 };
 
 }  // namespace bitloom
