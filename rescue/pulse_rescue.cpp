@@ -730,13 +730,8 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   shape->LearnEmpty(clocks, own.period);
   ShapeJudge j(std::move(*shape));
   // The lock's own cells give the first scores of a pulse present and absent.
-  const double search = 0.1 * own.period;
   std::vector<float> present;
-  for (double& c : clocks) {
-    const Peak p = j.Max(c - search, c + search);
-    c = p.pos;
-    present.push_back(p.level);
-  }
+  for (double c : clocks) present.push_back(j.Max(c, c).level);
   float clockLevel = 0;
   for (float p : present) clockLevel += p / static_cast<float>(present.size());
   if (clockLevel <= 0) return std::nullopt;

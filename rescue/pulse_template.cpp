@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace bitloom {
 
@@ -24,7 +25,7 @@ constexpr double kStatsMemory = 128;
 }  // namespace
 
 std::optional<PulseTemplate> PulseTemplate::Learn(const std::int16_t* y, std::uint32_t n, std::uint32_t rate,
-                                                  double period, const std::vector<double>& clocks) {
+                                                  double period, std::vector<double>& clocks) {
   const int half =
       std::max(2, static_cast<int>(std::lround(std::min(kHalfSeconds * rate, kHalfCells * period))));
   const double search = kAlignCells * period;
@@ -44,10 +45,11 @@ std::optional<PulseTemplate> PulseTemplate::Learn(const std::int16_t* y, std::ui
     const float scale = 1.0f / static_cast<float>(at.size());
     for (float& v : t.sum_) v *= scale;
     t.Normalise();
-    if (round == kAlignRounds) break;
     // Each pulse where it matches the average best, for a sharper average.
     for (double& c : at) c = t.Max(c - search, c + search).pos;
+    if (round == kAlignRounds) break;
   }
+  clocks = std::move(at);
   return t;
 }
 

@@ -23,11 +23,12 @@ class PulseTemplate {
   };
 
   // From the clock pulses near `clocks` (sample positions, each within a
-  // fifth of a cell of its pulse), `period` samples apart: their waveform,
-  // each aligned to the average before it is taken again. nullopt where
-  // fewer than a handful lie inside the signal.
+  // tenth of a cell of its pulse), `period` samples apart: their waveform,
+  // each aligned to the average before it is taken again; `clocks` then hold
+  // where each pulse matches it (those too near the signal's ends dropped).
+  // nullopt where fewer than a handful lie inside the signal.
   static std::optional<PulseTemplate> Learn(const std::int16_t* y, std::uint32_t n, std::uint32_t rate,
-                                            double period, const std::vector<double>& clocks);
+                                            double period, std::vector<double>& clocks);
 
   // The signal's correlation with the pulse centred at `centre` (0 where the
   // pulse would reach past either end).
