@@ -192,11 +192,14 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
     } else if (pl) {
       std::uint32_t giveUp = 0;
       std::optional<SoftTrack> t = DecodePulseTrack(sig, *pl, giveUp);
-      // Where the envelope's reading fails a check or doubts a bit (or finds
-      // no sync byte), the cells are read again by the tape's own pulse
-      // shape, and that reading is kept where its bytes stand better.
+      // Where the envelope's reading fails a check with bits in doubt (or
+      // finds no sync byte), the cells are read again by the tape's own
+      // pulse shape, and that reading is kept where its bytes stand better.
+      // A sure reading whose structure fails is what the tape holds.
       const std::size_t faults = t ? Faults(*t) : 0;
-      if (!t || faults != 0) {
+      const bool doubted =
+          !t || std::any_of(t->bits.begin(), t->bits.end(), [](const SoftBit& b) { return b.doubt != 0; });
+      if (!t || (faults != 0 && doubted)) {
         std::uint32_t shapeGiveUp = 0;
         std::optional<SoftTrack> shaped = DecodePulseTrack(sig, *pl, shapeGiveUp, PulseJudge::Shape);
         if (shaped && (!t || Standing(*shaped) < Standing(*t))) t = std::move(shaped);
