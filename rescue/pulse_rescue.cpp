@@ -274,9 +274,10 @@ class ShapeJudge {
   // ever gives.
   float StrongLevel() const { return std::clamp(stats_.Threshold(), 0.35f, 0.6f); }
   // How much like the pulse the signal at a clock pulse is; the signal goes
-  // on where the run's pulses are more like it than the leader's empty
-  // cells are, by half the way to the leader's pulses: a level follower
-  // brings noise after a file up to the pulses' height, not to their shape.
+  // on where each of the run's pulses is more like it than the leader's
+  // empty cells are, by half the way to the leader's pulses: a level
+  // follower brings noise after a file up to the pulses' height, not to
+  // their shape.
   float Likeness(double pos) const { return shape_.Likeness(std::llround(pos)); }
   float SureLikeness() const { return stats_.SureLikeness(); }
   int SureRun() const { return 3; }
@@ -619,14 +620,13 @@ std::optional<SoftTrack> FollowCells(const ConditionedSignal& sig, const PulseLo
     } else {
       run = 0;
     }
-    float runLevel = 0, runLike = 0;
+    float runLevel = 0, runLike = 1;
     for (int k = 0; k < std::min(run, env.SureRun()); ++k) {
       runLevel += runLevels[(run - 1 - k) % kRunMemory];
-      runLike += runLikeness[(run - 1 - k) % kRunMemory];
+      runLike = std::min(runLike, runLikeness[(run - 1 - k) % kRunMemory]);
     }
-    const auto sureRun = static_cast<float>(env.SureRun());
-    if (run >= env.SureRun() && runLevel >= env.SureLevel() * sureRun &&
-        runLike >= env.SureLikeness() * sureRun) {
+    if (run >= env.SureRun() && runLevel >= env.SureLevel() * static_cast<float>(env.SureRun()) &&
+        runLike >= env.SureLikeness()) {
       if (missingSince >= 0 && synced && lastOpen < track.bits.size()) {
         // The cell before a dropout may have lost its data pulse to it.
         track.bits[lastOpen].doubt = 2;
