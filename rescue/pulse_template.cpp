@@ -188,7 +188,9 @@ float CellStats::Threshold() const {
 float CellStats::DoubtBand() const {
   const double gap = std::max(0.0, presentMean_ - absentMean_);
   const double sp = Spread(presentMean_, presentSq_), sa = Spread(absentMean_, absentSq_);
-  return static_cast<float>(std::min(0.5 * (sa + sp), 0.3 * gap));
+  // The leader's cells are steadier than the data's (where the pulses around
+  // a cell change), so the band is never narrower than a tenth of the gap.
+  return static_cast<float>(std::max(0.1 * gap, std::min(0.5 * (sa + sp), 0.3 * gap)));
 }
 
 }  // namespace bitloom
