@@ -29,6 +29,10 @@ namespace {
 // Both detectors walk the recording side by side in steps of this length.
 constexpr std::uint32_t kScanStepDivisor = 20;  // of the sample rate: 50 ms
 
+// Leader cells the envelope must have followed before a lock that came to
+// nothing is read again by the pulse's shape.
+constexpr double kShapeLeaderCells = 64;
+
 // Below this many samples left after a high-speed leader, starting a thread
 // for the second reading costs more than it can save.
 constexpr std::uint32_t kThreadSamples = 1u << 16;
@@ -199,7 +203,10 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
       const std::size_t faults = t ? Faults(*t) : 0;
       const bool doubted =
           !t || std::any_of(t->bits.begin(), t->bits.end(), [](const SoftBit& b) { return b.doubt != 0; });
-      if (!t || (faults != 0 && doubted)) {
+      // A lock the envelope could not follow for a leader's worth of cells
+      // is no leader to learn a pulse from.
+      const bool followed = t || giveUp >= pl->lockPos + kShapeLeaderCells * pl->period;
+      if (followed && (!t || (faults != 0 && doubted))) {
         std::uint32_t shapeGiveUp = 0;
         std::optional<SoftTrack> shaped = DecodePulseTrack(sig, *pl, shapeGiveUp, PulseJudge::Shape);
         if (shaped && (!t || Standing(*shaped) < Standing(*t))) t = std::move(shaped);
