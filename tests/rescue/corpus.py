@@ -119,7 +119,7 @@ SYNTH = {
     "baud": "low-speed format at 200, 300, 700, 935, 1,000 and 1,100 baud",
 }
 QUICK_PROGRAMS = {"l2bas1", "l2sys1", "hibas1", "hisys1", "l1bas1", "l1sys1", "sample1", "sample2", "sample3",
-                  "m1l1-1", "m1l2-1", "m3l-1", "m3h-1", "m1l2-s1", "m3h-s1"}
+                  "m1l1-1", "m1l2-1", "m3l-1", "m3h-1", "m1l2-s1", "m3l-s1", "m3h-s1"}
 SOURCES = {
     "own": "Bitloom's clean-WAV writer",
     "castool": "castool (mame-tools), Level II",
