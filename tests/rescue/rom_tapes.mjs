@@ -33,8 +33,8 @@ const PROGRAMS = [
     ["10 input \"your name\";n$", "20 print \"hi \";n$", "30 end"],
 ];
 
-// Machine-code programs: one block; several, one of them a whole 256 bytes (count 0); two
-// regions, one holding every byte value (the markers and sync bytes among them).
+// Machine-code programs: one block; three, two of them a whole 256 bytes (count 0); two regions,
+// one holding every byte value (the markers and sync bytes among them).
 const HELLO_TEXT = [..."HELLO FROM A SYSTEM TAPE"].map((c) => c.charCodeAt(0));
 const SYSTEM_PROGRAMS = [
     {
@@ -54,7 +54,10 @@ const SYSTEM_PROGRAMS = [
         regions: [
             {
                 start: 0x5800,
+                // jr $; a sine table; squares
                 bytes: [
+                    0x18,
+                    0xfe,
                     ...Array.from({ length: 256 }, (_, i) => Math.round(127.5 + 127.5 * Math.sin((Math.PI * i) / 128))),
                     ...Array.from({ length: 444 }, (_, i) => (i * i) & 0xff),
                 ],
