@@ -397,7 +397,8 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   std::size_t lastOpen = 0;  // the bit of the cell the last strong clock opened
   int polarityVotes = 0;
   int votes = 0;
-  bool paused = false;  // the clock just found ends a pause after the sync byte
+  bool paused = false;    // the clock just found ends a pause after the sync byte
+  bool resuming = false;  // a clock after a gap waits for the next one
 
   while (true) {
     const double tc = t + period;
@@ -407,6 +408,15 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
     // A largest value on the window's early edge is the tail of the pulse
     // before (a clock late after a pause, ringing behind a data pulse).
     bool strong = clock.level > 0.35f * clockLevel && clock.pos > tc - w + 1;
+    if (strong && missingSince >= 0 && synced) {
+      // After a gap the clock must stand out from the cell's empty quarters:
+      // noise or a deck's thump past the file's end lifts them as much.
+      const double half = 0.08 * period;
+      const float quiet =
+          std::max(env.Max(t + 0.25 * period - half, t + 0.25 * period + half).level,
+                   env.Max(clock.pos - 0.25 * period - half, clock.pos - 0.25 * period + half).level);
+      strong = clock.level > 2.0f * quiet;
+    }
     double next = strong ? clock.pos : tc;
     const double span = next - t;
     const Peak data = env.Max(t + 0.35 * span, t + 0.65 * span);
@@ -465,6 +475,13 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
         // A pause says nothing of the bit clock's speed.
         t = clock.pos;
         paused = false;
+      } else if (missingSince >= 0 && synced && !resuming) {
+        // The first clock after a gap counts once the next one follows it;
+        // till then it moves the phase alone.
+        t = tc + kPhaseGain * (clock.pos - tc);
+        resuming = true;
+        lastStrong = true;
+        continue;
       } else {
         const double err = clock.pos - tc;
         t = tc + kPhaseGain * err;
@@ -477,12 +494,14 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
         track.bits[lastOpen].doubt = 2;
       }
       missingSince = -1;
+      resuming = false;
       lastOpen = track.bits.size();
       lastStrongClock = t;
       lastStrongPeriod = period;
       keepBits = track.bits.size() + (synced ? 1 : 0);  // the cell this clock opens is present
     } else {
       t = tc;
+      resuming = false;
       if (missingSince < 0) missingSince = tc;
       if (tc - missingSince > endGap) break;
     }
