@@ -34,6 +34,8 @@ constexpr std::uint32_t kLockCells = 24;
 // The file ends when no clock pulse has come for this long; shorter gaps are
 // dropouts the loop coasts through.
 constexpr double kEndSeconds = 0.065;
+// A clock pulse this far under the clock level is weak.
+constexpr float kWeakTailClock = 0.6f;
 // Loop gains: how much of a clock pulse's timing error moves the phase, and
 // the period.
 constexpr double kPhaseGain = 0.5;
@@ -41,6 +43,8 @@ constexpr double kPeriodGain = 0.06;
 // The longest pause after the sync byte looked through, in cells from the
 // start of the sync byte's last cell (the ROMs leave about half a cell).
 constexpr double kMaxSyncPauseCells = 3.0;
+// Cells after the sync byte that tell which pulse opens the data.
+constexpr int kSyncCheckCells = 16;
 
 struct Peak {
   double pos = 0;  // centre, sample index
@@ -212,6 +216,23 @@ std::optional<Peak> FirstPulse(const Envelope& env, double a, double b, double s
     return env.Max(p.pos - 0.5 * step, p.pos + 0.5 * step);
   }
   return std::nullopt;
+}
+
+// Of the `cells` cells after a clock pulse at `t0`, how many open with a
+// clock pulse above `level`, each looked for a period after the last found.
+int ClockRun(const Envelope& env, double t0, double period, int cells, float level) {
+  int found = 0;
+  double t = t0;
+  for (int k = 0; k < cells; ++k) {
+    const Peak p = env.Max(t + 0.8 * period, t + 1.2 * period);
+    if (p.level > level) {
+      ++found;
+      t = p.pos;
+    } else {
+      t += period;
+    }
+  }
+  return found;
 }
 
 }  // namespace
@@ -397,8 +418,9 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   std::size_t lastOpen = 0;  // the bit of the cell the last strong clock opened
   int polarityVotes = 0;
   int votes = 0;
-  bool paused = false;    // the clock just found ends a pause after the sync byte
-  bool resuming = false;  // a clock after a gap waits for the next one
+  bool paused = false;           // the clock just found ends a pause after the sync byte
+  bool resuming = false;         // a clock after a gap waits for the next one
+  std::uint32_t openedWeak = 0;  // of the last strong clocks, the weak ones (latest lowest)
 
   while (true) {
     const double tc = t + period;
@@ -435,10 +457,24 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
         // Writers may pause after the sync byte (the ROM works out the file
         // name there): the sync byte ends on a data pulse, so the first data
         // cell opens with the first pulse after it, whenever that comes.
-        if (const std::optional<Peak> first =
-                FirstPulse(env, data.pos + 0.25 * span, t + kMaxSyncPauseCells * period, 0.25 * period,
-                           threshold * ref)) {
-          clock = *first;
+        // An echo or a lobe in the pause can come before the first clock
+        // pulse, and an echo can weaken that one: of the pulses there, the
+        // data opens with the first that the cells after it keep on opening
+        // with a clock pulse, as no other does.
+        const float clockFloor = 0.5f * clockLevel;
+        const double from = data.pos + 0.25 * span, to = t + kMaxSyncPauseCells * period;
+        int bestRun = 0;
+        std::optional<Peak> open;
+        for (double x = from; x < to;) {
+          const std::optional<Peak> p = FirstPulse(env, x, to, 0.25 * period, clockFloor);
+          if (!p) break;
+          const int run = ClockRun(env, p->pos, period, kSyncCheckCells, clockFloor);
+          if (run > bestRun) bestRun = run, open = *p;
+          if (run == kSyncCheckCells) break;
+          x = std::max(x + 0.25 * period, p->pos + 0.25 * period);
+        }
+        if (open) {
+          clock = *open;
           strong = true;
           next = clock.pos;
           paused = true;
@@ -499,6 +535,7 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
       lastStrongClock = t;
       lastStrongPeriod = period;
       keepBits = track.bits.size() + (synced ? 1 : 0);  // the cell this clock opens is present
+      openedWeak = (openedWeak << 1) | (clock.level < kWeakTailClock * clockLevel ? 1u : 0u);
     } else {
       t = tc;
       resuming = false;
@@ -513,6 +550,13 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   }
   // The last cell opened by a strong clock pulse ends the file.
   if (keepBits < track.bits.size()) track.bits.resize(keepBits);
+  // Bytes are whole and the clock stops after the last one: a cell or two
+  // past a byte's end, opened by clocks far weaker than the file's, are noise.
+  const std::size_t group = Describe(L2).bitsPerByte;
+  for (std::size_t extra = track.bits.size() % group, k = 0; extra > 0 && extra <= 2; --extra, ++k) {
+    if (!(openedWeak >> k & 1u)) break;
+    track.bits.pop_back();
+  }
   // Between the two speeds' cells, on a log scale.
   const double level1Cell = sig.rate / static_cast<double>(Describe(L1).cellDivisor);
   const double level2Cell = sig.rate / static_cast<double>(Describe(L2).cellDivisor);
