@@ -218,6 +218,20 @@ std::optional<Peak> FirstPulse(const Envelope& env, double a, double b, double s
   return std::nullopt;
 }
 
+// A lobe a filter hangs on a pulse is at most this strong against it.
+constexpr float kLobeLevel = 1.2f;
+// Somewhere between a leader's pulses the envelope falls this low against
+// them; high-speed cycles leave no such gap.
+constexpr float kQuietBetween = 0.3f;
+constexpr std::uint32_t kRejected = 1000;
+
+// Two pulses of one sign each (the mean of the signal over the envelope's
+// window against the mean of its size) and of opposite signs: not alike.
+bool Opposite(float a, float b) {
+  constexpr float kOneSigned = 0.5f;
+  return a * b < 0 && std::fabs(a) > kOneSigned && std::fabs(b) > kOneSigned;
+}
+
 // Of the `cells` cells after a clock pulse at `t0`, how many open with a
 // clock pulse above `level`, each looked for a period after the last found.
 int ClockRun(const Envelope& env, double t0, double period, int cells, float level) {
@@ -289,7 +303,8 @@ std::optional<PulseLock> PulseScanner::Scan(std::uint32_t to) {
     if (sum_ < low || i - peakStart_ >= maxPeakLength_) {
       inPeak_ = false;
       const double centre = static_cast<double>(peakAt_) - static_cast<double>(half);
-      if (auto lock = OnPeak(centre, static_cast<float>(peakLevel_) / static_cast<float>(width_), i)) {
+      const Shape shape = ShapeAt(peakAt_);
+      if (auto lock = OnPeak(centre, static_cast<float>(peakLevel_) / static_cast<float>(width_), shape, i)) {
         at_ = i + 1;
         return lock;
       }
@@ -299,17 +314,67 @@ std::optional<PulseLock> PulseScanner::Scan(std::uint32_t to) {
   return std::nullopt;
 }
 
-std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, std::uint32_t at) {
+float PulseScanner::QuietBetween(double last, double period) const {
+  constexpr int kCells = 12;
+  float total = 0;
+  int cells = 0;
+  for (double t = last; cells < kCells && t - period >= width_; t -= period, ++cells) {
+    // The least envelope between two pulses, their own edges left out.
+    const auto lo = static_cast<std::uint32_t>(t - 0.9 * period);
+    const auto hi = static_cast<std::uint32_t>(t - 0.1 * period);
+    std::int64_t sum = 0;
+    for (std::uint32_t k = lo - width_; k < lo; ++k) sum += std::abs(y_[k]);
+    std::int64_t least = sum;
+    for (std::uint32_t k = lo; k < hi && k < n_; ++k) {
+      sum += std::abs(y_[k]) - std::abs(y_[k - width_]);
+      least = std::min(least, sum);
+    }
+    total += static_cast<float>(least) / static_cast<float>(width_);
+  }
+  return cells > 0 ? total / static_cast<float>(cells) : 0.0f;
+}
+
+PulseScanner::Shape PulseScanner::ShapeAt(std::uint32_t end) const {
+  // Over the envelope's window ending at the peak: the signal's mean against
+  // the mean of its size, and the mean size of its steps against that.
+  std::int64_t sum = 0, size = 0, steps = 0;
+  for (std::uint32_t k = end + 1 - std::min(end + 1, width_); k <= end; ++k) {
+    sum += y_[k];
+    size += std::abs(y_[k]);
+    if (k > 0) steps += std::abs(y_[k] - y_[k - 1]);
+  }
+  Shape s;
+  if (size == 0) return s;
+  s.sign = static_cast<float>(sum) / static_cast<float>(size);
+  s.sharpness = static_cast<float>(steps) / static_cast<float>(size);
+  return s;
+}
+
+std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, Shape shape, std::uint32_t at) {
+  const float sign = shape.sign;
   // Extend the chains this pulse continues; drop the ones it proves wrong.
   bool extended[kChains] = {};
   for (int c = 0; c < chainCount_; ++c) {
     Chain& ch = chains_[c];
     const double d = p - ch.last;
+    // A writer's pulses all have one shape; a lobe the chain's filters hang
+    // on each (the other way, broader and weaker) is none of them. Halfway
+    // between, one of the other sign as strong is the other half of a
+    // high-speed cycle, and a stronger one says the chain is of such lobes.
+    if (Opposite(sign, ch.sign)) {
+      if (std::fabs(d - 0.5 * ch.period) <= 0.25 * ch.period) {
+        if (level > kLobeLevel * ch.level) ch.ones += 2;
+        ++ch.lobes;
+      }
+      continue;
+    }
     if (std::fabs(d - ch.period) <= 0.22 * ch.period) {
       ch.period = std::clamp(0.75 * ch.period + 0.25 * d, minPeriod_, maxPeriod_);
       ch.last = p;
       ++ch.count;
       ch.level = 0.8f * ch.level + 0.2f * level;
+      ch.sign = 0.8f * ch.sign + 0.2f * sign;
+      ch.sharpness = 0.8f * ch.sharpness + 0.2f * shape.sharpness;
       extended[c] = true;
     } else if (std::fabs(d - 2 * ch.period) <= 0.22 * ch.period && ch.misses < 3) {
       ch.last = p;
@@ -332,6 +397,12 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, std::uint32
   for (int c = 0; c < chainCount_; ++c) {
     const Chain& ch = chains_[c];
     if (ch.count >= kLockCells) {
+      // Lobes of the other sign halfway are a filter's on pulses with quiet
+      // between (a leader's), not the other halves of high-speed cycles.
+      if (ch.lobes >= 2 && QuietBetween(ch.last, ch.period) > kQuietBetween * ch.level) {
+        chains_[c].ones = kRejected;
+        continue;
+      }
       PulseLock lock;
       lock.firstPos = static_cast<std::uint32_t>(std::max(0.0, ch.first));
       lock.lastClock = ch.last;
@@ -347,7 +418,7 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, std::uint32
   // New chains from earlier pulses at a leader's spacing.
   for (int h = 0; h < historyCount_; ++h) {
     const double d = p - history_[h];
-    if (d < minPeriod_ || d > maxPeriod_) continue;
+    if (d < minPeriod_ || d > maxPeriod_ || Opposite(sign, historySign_[h])) continue;
     bool known = false;
     for (int c = 0; c < chainCount_; ++c) {
       if (keptExtended[c] && std::fabs(chains_[c].period - d) < 0.25 * d) known = true;
@@ -359,6 +430,8 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, std::uint32
     ch.period = d;
     ch.count = 2;
     ch.level = 0.5f * (level + historyLevel_[h]);
+    ch.sign = 0.5f * (sign + historySign_[h]);
+    ch.sharpness = 0.5f * (shape.sharpness + historySharpness_[h]);
     if (chainCount_ < kChains) {
       chains_[chainCount_++] = ch;
     } else {
@@ -373,10 +446,14 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, std::uint32
   if (historyCount_ == kHistory) {
     std::move(history_ + 1, history_ + kHistory, history_);
     std::move(historyLevel_ + 1, historyLevel_ + kHistory, historyLevel_);
+    std::move(historySign_ + 1, historySign_ + kHistory, historySign_);
+    std::move(historySharpness_ + 1, historySharpness_ + kHistory, historySharpness_);
     --historyCount_;
   }
   history_[historyCount_] = p;
   historyLevel_[historyCount_] = level;
+  historySign_[historyCount_] = sign;
+  historySharpness_[historyCount_] = shape.sharpness;
   ++historyCount_;
   return std::nullopt;
 }
