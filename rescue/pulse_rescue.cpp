@@ -218,6 +218,9 @@ std::optional<Peak> FirstPulse(const Envelope& env, double a, double b, double s
   return std::nullopt;
 }
 
+// A data pulse is written as the clock pulses are; halfway pulses much
+// weaker (echoes of the clock pulses a cell and a half back) are none.
+constexpr float kDataPulseLevel = 0.6f;
 // A lobe a filter hangs on a pulse is at most this strong against it.
 constexpr float kLobeLevel = 1.2f;
 // Somewhere between a leader's pulses the envelope falls this low against
@@ -381,7 +384,7 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, Shape shape
       ch.count += 2;
       ++ch.misses;
       extended[c] = true;
-    } else if (std::fabs(d - 0.5 * ch.period) <= 0.18 * ch.period && level > 0.45f * ch.level) {
+    } else if (std::fabs(d - 0.5 * ch.period) <= 0.18 * ch.period && level > kDataPulseLevel * ch.level) {
       ++ch.ones;  // a data pulse: not a leader of zeros
     }
   }
