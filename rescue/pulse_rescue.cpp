@@ -511,13 +511,14 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
     // before (a clock late after a pause, ringing behind a data pulse).
     bool strong = clock.level > 0.35f * clockLevel && clock.pos > tc - w + 1;
     if (strong && missingSince >= 0 && synced) {
-      // After a gap the clock must stand out from the cell's empty quarters:
-      // noise or a deck's thump past the file's end lifts them as much.
+      // After a gap the clock must be as strong as the file's and stand out
+      // from the cell's empty quarters: noise or a deck's thump past the
+      // file's end lifts them as much.
       const double half = 0.08 * period;
       const float quiet =
           std::max(env.Max(t + 0.25 * period - half, t + 0.25 * period + half).level,
                    env.Max(clock.pos - 0.25 * period - half, clock.pos - 0.25 * period + half).level);
-      strong = clock.level > 2.0f * quiet;
+      strong = clock.level > 2.0f * quiet && clock.level >= kWeakTailClock * clockLevel;
     }
     double next = strong ? clock.pos : tc;
     const double span = next - t;
