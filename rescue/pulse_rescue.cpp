@@ -221,6 +221,8 @@ std::optional<Peak> FirstPulse(const Envelope& env, double a, double b, double s
 // A data pulse is written as the clock pulses are; halfway pulses much
 // weaker (echoes of the clock pulses a cell and a half back) are none.
 constexpr float kDataPulseLevel = 0.6f;
+// A pulse this far under a chain's is none of its pulses.
+constexpr float kChainPulseLevel = 0.5f;
 // A lobe a filter hangs on a pulse is at most this strong against it.
 constexpr float kLobeLevel = 1.2f;
 // Somewhere between a leader's pulses the envelope falls this low against
@@ -371,7 +373,10 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, Shape shape
       }
       continue;
     }
-    if (std::fabs(d - ch.period) <= 0.22 * ch.period) {
+    // A leader's pulses are alike: one far weaker in the window is a
+    // filter's ringing ahead of the next.
+    const bool alike = level > kChainPulseLevel * ch.level;
+    if (alike && std::fabs(d - ch.period) <= 0.22 * ch.period) {
       ch.period = std::clamp(0.75 * ch.period + 0.25 * d, minPeriod_, maxPeriod_);
       ch.last = p;
       ++ch.count;
@@ -379,7 +384,7 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, Shape shape
       ch.sign = 0.8f * ch.sign + 0.2f * sign;
       ch.sharpness = 0.8f * ch.sharpness + 0.2f * shape.sharpness;
       extended[c] = true;
-    } else if (std::fabs(d - 2 * ch.period) <= 0.22 * ch.period && ch.misses < 3) {
+    } else if (alike && std::fabs(d - 2 * ch.period) <= 0.22 * ch.period && ch.misses < 3) {
       ch.last = p;
       ch.count += 2;
       ++ch.misses;
