@@ -223,11 +223,13 @@ std::optional<Peak> FirstPulse(const Envelope& env, double a, double b, double s
 constexpr float kDataPulseLevel = 0.6f;
 // A pulse this far under a chain's is none of its pulses.
 constexpr float kChainPulseLevel = 0.5f;
-// A lobe a filter hangs on a pulse is at most this strong against it.
+// Pulses of the other sign halfway, this much stronger than a chain's, say
+// the chain is of the lobes a filter hangs on them.
 constexpr float kLobeLevel = 1.2f;
 // Somewhere between a leader's pulses the envelope falls this low against
 // them; high-speed cycles leave no such gap.
 constexpr float kQuietBetween = 0.3f;
+// A chain's count of data pulses that drops it at once.
 constexpr std::uint32_t kRejected = 1000;
 
 // Two pulses of one sign each (the mean of the signal over the envelope's
@@ -308,8 +310,8 @@ std::optional<PulseLock> PulseScanner::Scan(std::uint32_t to) {
     if (sum_ < low || i - peakStart_ >= maxPeakLength_) {
       inPeak_ = false;
       const double centre = static_cast<double>(peakAt_) - static_cast<double>(half);
-      const Shape shape = ShapeAt(peakAt_);
-      if (auto lock = OnPeak(centre, static_cast<float>(peakLevel_) / static_cast<float>(width_), shape, i)) {
+      const float sign = SignAt(peakAt_);
+      if (auto lock = OnPeak(centre, static_cast<float>(peakLevel_) / static_cast<float>(width_), sign, i)) {
         at_ = i + 1;
         return lock;
       }
@@ -339,33 +341,27 @@ float PulseScanner::QuietBetween(double last, double period) const {
   return cells > 0 ? total / static_cast<float>(cells) : 0.0f;
 }
 
-PulseScanner::Shape PulseScanner::ShapeAt(std::uint32_t end) const {
-  // Over the envelope's window ending at the peak: the signal's mean against
-  // the mean of its size, and the mean size of its steps against that.
-  std::int64_t sum = 0, size = 0, steps = 0;
+float PulseScanner::SignAt(std::uint32_t end) const {
+  // Over the envelope's window ending at the peak, the signal's mean against
+  // the mean of its size.
+  std::int64_t sum = 0, size = 0;
   for (std::uint32_t k = end + 1 - std::min(end + 1, width_); k <= end; ++k) {
     sum += y_[k];
     size += std::abs(y_[k]);
-    if (k > 0) steps += std::abs(y_[k] - y_[k - 1]);
   }
-  Shape s;
-  if (size == 0) return s;
-  s.sign = static_cast<float>(sum) / static_cast<float>(size);
-  s.sharpness = static_cast<float>(steps) / static_cast<float>(size);
-  return s;
+  return size > 0 ? static_cast<float>(sum) / static_cast<float>(size) : 0.0f;
 }
 
-std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, Shape shape, std::uint32_t at) {
-  const float sign = shape.sign;
+std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, float sign, std::uint32_t at) {
   // Extend the chains this pulse continues; drop the ones it proves wrong.
   bool extended[kChains] = {};
   for (int c = 0; c < chainCount_; ++c) {
     Chain& ch = chains_[c];
     const double d = p - ch.last;
-    // A writer's pulses all have one shape; a lobe the chain's filters hang
-    // on each (the other way, broader and weaker) is none of them. Halfway
-    // between, one of the other sign as strong is the other half of a
-    // high-speed cycle, and a stronger one says the chain is of such lobes.
+    // A writer's pulses all have one shape; a lobe a filter hangs on each
+    // (the other way, broader and weaker) is none of them, and much stronger
+    // ones of the other sign halfway say the chain is of such lobes. (The
+    // other halves of high-speed cycles, as strong, are told by the lock.)
     if (Opposite(sign, ch.sign)) {
       if (std::fabs(d - 0.5 * ch.period) <= 0.25 * ch.period) {
         if (level > kLobeLevel * ch.level) ch.ones += 2;
@@ -382,7 +378,6 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, Shape shape
       ++ch.count;
       ch.level = 0.8f * ch.level + 0.2f * level;
       ch.sign = 0.8f * ch.sign + 0.2f * sign;
-      ch.sharpness = 0.8f * ch.sharpness + 0.2f * shape.sharpness;
       extended[c] = true;
     } else if (alike && std::fabs(d - 2 * ch.period) <= 0.22 * ch.period && ch.misses < 3) {
       ch.last = p;
@@ -439,7 +434,6 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, Shape shape
     ch.count = 2;
     ch.level = 0.5f * (level + historyLevel_[h]);
     ch.sign = 0.5f * (sign + historySign_[h]);
-    ch.sharpness = 0.5f * (shape.sharpness + historySharpness_[h]);
     if (chainCount_ < kChains) {
       chains_[chainCount_++] = ch;
     } else {
@@ -455,13 +449,11 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, Shape shape
     std::move(history_ + 1, history_ + kHistory, history_);
     std::move(historyLevel_ + 1, historyLevel_ + kHistory, historyLevel_);
     std::move(historySign_ + 1, historySign_ + kHistory, historySign_);
-    std::move(historySharpness_ + 1, historySharpness_ + kHistory, historySharpness_);
     --historyCount_;
   }
   history_[historyCount_] = p;
   historyLevel_[historyCount_] = level;
   historySign_[historyCount_] = sign;
-  historySharpness_[historyCount_] = shape.sharpness;
   ++historyCount_;
   return std::nullopt;
 }

@@ -38,17 +38,14 @@ class PulseScanner {
     std::uint32_t count = 0, misses = 0, ones = 0;
     std::uint32_t lobes = 0;  // pulses of the other sign halfway
     float level = 0;
-    float sign = 0;       // how far its pulses are of one sign (-1 to 1)
-    float sharpness = 0;  // how steep they are for their size
+    float sign = 0;  // how far its pulses are of one sign (-1 to 1)
   };
-  struct Shape {
-    float sign = 0, sharpness = 0;
-  };
-  Shape ShapeAt(std::uint32_t end) const;
+  // How far the pulse whose envelope peaks at `end` is of one sign (-1 to 1).
+  float SignAt(std::uint32_t end) const;
   // Over the last cells up to `last`, the mean of the least envelope between
   // each two pulses.
   float QuietBetween(double last, double period) const;
-  std::optional<PulseLock> OnPeak(double pos, float level, Shape shape, std::uint32_t at);
+  std::optional<PulseLock> OnPeak(double pos, float level, float sign, std::uint32_t at);
   void Reset();
 
   const std::int16_t* y_;
@@ -70,7 +67,6 @@ class PulseScanner {
   double history_[kHistory] = {};
   float historyLevel_[kHistory] = {};
   float historySign_[kHistory] = {};
-  float historySharpness_[kHistory] = {};
   int historyCount_ = 0;
 };
 
