@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -209,7 +210,29 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
       if (followed && (!t || (faults != 0 && doubted))) {
         std::uint32_t shapeGiveUp = 0;
         std::optional<SoftTrack> shaped = DecodePulseTrack(sig, *pl, shapeGiveUp, PulseJudge::Shape);
-        if (shaped && (!t || Standing(*shaped) < Standing(*t))) t = std::move(shaped);
+        if (shaped && (!t || Standing(*shaped) < Standing(*t))) {
+          t = std::move(shaped);
+        } else if (shaped && t) {
+          // Two judges of the same cells: where one doubts a bit the other
+          // reads surely, the sure reading stands; where both are sure and
+          // differ, the bit is in doubt.
+          SoftTrack both = *t;
+          const double near = 0.25 * t->cell;
+          std::size_t k = 0;
+          for (SoftBit& b : both.bits) {
+            while (k < shaped->bits.size() && shaped->bits[k].pos + near < b.pos) ++k;
+            if (k == shaped->bits.size()) break;
+            const SoftBit& o = shaped->bits[k];
+            if (std::fabs(static_cast<double>(o.pos) - b.pos) > near || o.doubt == 2 || b.doubt == 2)
+              continue;
+            if (b.doubt == 1 && o.doubt == 0) {
+              b = o;
+            } else if (b.doubt == 0 && o.doubt == 0 && b.value != o.value) {
+              b.doubt = 1;
+            }
+          }
+          if (Standing(both) < Standing(*t)) t = std::move(both);
+        }
       }
       if (t) {
         const std::uint32_t next = std::max(t->endPos, from + 1);
