@@ -1,6 +1,9 @@
 #include "rescue/merge.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "decode/speed_table.h"
@@ -10,131 +13,279 @@ namespace bitloom {
 
 namespace {
 
-// The first bit position of each payload byte.
-std::vector<std::uint32_t> BytePositions(const RescuedFile& r) {
-  std::vector<std::uint32_t> pos;
-  const std::size_t group = Describe(r.track.speed).bitsPerByte;
-  for (std::size_t k = 0; k < r.payload.size(); ++k) {
-    const std::size_t i = std::min(k * group, r.track.bits.empty() ? 0 : r.track.bits.size() - 1);
-    pos.push_back(r.track.bits.empty() ? 0 : r.track.bits[i].pos);
-  }
-  return pos;
-}
-
-// The doubt of bit j (0 = most significant) of payload byte k.
-unsigned BitDoubt(const RescuedFile& r, std::size_t k, int j) {
-  // A framing bit, where there is one, comes before the data bits.
-  const std::size_t group = Describe(r.track.speed).bitsPerByte;
-  const std::size_t i = k * group + (group - 8) + static_cast<std::size_t>(j);
-  return i < r.track.bits.size() ? r.track.bits[i].doubt : 2u;
-}
-
 std::size_t Score(const RescuedFile& r) {
   std::size_t s = 0;
   for (std::size_t k = 0; k < r.payload.size(); ++k) s += r.proven[k] ? 2 : r.doubt[k] == 0 ? 1 : 0;
   return s;
 }
 
-RescuedFile Merge(const std::vector<const RescuedFile*>& copies) {
-  const RescuedFile* ref = copies.front();
-  for (const RescuedFile* c : copies) {
-    if (Score(*c) > Score(*ref)) ref = c;
-  }
-  const TapeSpeed speed = ref->track.speed;
-  const std::size_t length = ref->payload.size();
-  std::vector<std::uint8_t> bytes(length), doubt(length, 2);
-  std::vector<bool> done(length, false);
+// A bit of the merged reading: the copies that read it so (at its doubt),
+// and the copy (by its place in the group) whose position it has.
+struct MergedBit {
+  SoftBit bit;
+  std::uint32_t votes = 1;
+  std::uint32_t copy = 0;
+};
 
-  // Copies by how well they read, best first: ties between sure bits go to
-  // the better copy.
-  std::vector<const RescuedFile*> ranked = copies;
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const RescuedFile* a, const RescuedFile* b) { return Score(*a) > Score(*b); });
-  // A copy that has lost its place (a long run of bytes unlike the best
-  // copy's) is not trusted from there on: its bits count as guessed.
-  constexpr std::size_t kLostRun = 8;
-  std::vector<std::size_t> trustedUpTo(copies.size(), length);
-  for (std::size_t c = 0; c < copies.size(); ++c) {
-    if (copies[c] == ranked.front()) continue;
-    std::size_t run = 0;
-    for (std::size_t k = 0; k < length && k < copies[c]->payload.size(); ++k) {
-      run = copies[c]->payload[k] != ranked.front()->payload[k] ? run + 1 : 0;
-      if (run == kLostRun) {
-        trustedUpTo[c] = k + 1 - kLostRun;
-        break;
+// How much a bit left unmatched costs, and a pair matched: a sure bit is
+// dear to drop, a guessed one (a dropout reads as many bits as its time
+// gives, not as were written) cheap, and sure bits that differ dearer than
+// dropping one from each side, so that a dropout that lost or gained bits is
+// bridged by a gap and not by a run of mismatches.
+constexpr int kGapSure = 4, kGapDoubted = 2, kGapGuessed = 1;
+constexpr int kMismatchSure = 6, kMismatchDoubted = 2, kGuessed = 1;
+
+int GapCost(const SoftBit& b) { return b.doubt == 0 ? kGapSure : b.doubt == 1 ? kGapDoubted : kGapGuessed; }
+
+int MatchCost(const SoftBit& a, const SoftBit& b) {
+  const unsigned d = std::max(a.doubt, b.doubt);
+  if (d >= 2) return kGuessed;
+  if (a.value == b.value) return 0;
+  return d == 0 ? kMismatchSure : kMismatchDoubted;
+}
+
+// How far (in bits) a copy's reading may run ahead of or behind the merged
+// one: the bits a few dropouts can lose or gain.
+constexpr std::ptrdiff_t kBand = 48;
+
+enum Step : std::uint8_t { kBoth, kOnlyMerged, kOnlyCopy };
+
+// The merged reading with one more copy, aligned to it bit by bit (a global
+// alignment within a band around the diagonal), so that copies whose readings
+// gained or lost bits in a dropout still meet where they read the same.
+std::vector<MergedBit> AddCopy(const std::vector<MergedBit>& x, const std::vector<SoftBit>& y,
+                               std::uint32_t copy) {
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(x.size()), m = static_cast<std::ptrdiff_t>(y.size());
+  const std::ptrdiff_t width = 2 * kBand + 1;
+  // Row i holds the columns j = low(i) .. low(i) + width - 1.
+  auto low = [&](std::ptrdiff_t i) { return (n ? i * m / n : 0) - kBand; };
+  constexpr int kFar = std::numeric_limits<int>::max() / 4;
+  std::vector<int> prev(static_cast<std::size_t>(width), kFar), cur(static_cast<std::size_t>(width), kFar);
+  std::vector<std::uint8_t> step(static_cast<std::size_t>((n + 1) * width), kBoth);
+  for (std::ptrdiff_t i = 0; i <= n; ++i) {
+    const std::ptrdiff_t lo = low(i), loPrev = i ? low(i - 1) : 0;
+    for (std::ptrdiff_t c = 0; c < width; ++c) {
+      const std::ptrdiff_t j = lo + c;
+      int best = kFar;
+      std::uint8_t how = kBoth;
+      if (j >= 0 && j <= m) {
+        if (i == 0 && j == 0) best = 0;
+        if (i > 0 && j > 0 && j - 1 - loPrev >= 0 && j - 1 - loPrev < width) {
+          const int v = prev[static_cast<std::size_t>(j - 1 - loPrev)];
+          if (v < kFar)
+            best = v + MatchCost(x[static_cast<std::size_t>(i - 1)].bit, y[static_cast<std::size_t>(j - 1)]);
+        }
+        if (i > 0 && j - loPrev >= 0 && j - loPrev < width) {
+          const int v = prev[static_cast<std::size_t>(j - loPrev)];
+          if (v < kFar && v + GapCost(x[static_cast<std::size_t>(i - 1)].bit) < best) {
+            best = v + GapCost(x[static_cast<std::size_t>(i - 1)].bit);
+            how = kOnlyMerged;
+          }
+        }
+        if (j > 0 && c > 0) {
+          const int v = cur[static_cast<std::size_t>(c - 1)];
+          if (v < kFar && v + GapCost(y[static_cast<std::size_t>(j - 1)]) < best) {
+            best = v + GapCost(y[static_cast<std::size_t>(j - 1)]);
+            how = kOnlyCopy;
+          }
+        }
       }
+      cur[static_cast<std::size_t>(c)] = best;
+      step[static_cast<std::size_t>(i * width + c)] = how;
+    }
+    std::swap(prev, cur);
+  }
+  if (prev[static_cast<std::size_t>(m - low(n))] >= kFar) return x;  // lengths too far apart to meet
+  // Back from the end (which the band always holds: low(n) = m - kBand).
+  std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> path;  // (i or -1, j or -1)
+  std::ptrdiff_t i = n, j = m;
+  while (i > 0 || j > 0) {
+    const std::ptrdiff_t c = j - low(i);
+    const std::uint8_t how = i == 0   ? std::uint8_t{kOnlyCopy}
+                             : j == 0 ? std::uint8_t{kOnlyMerged}
+                                      : step[static_cast<std::size_t>(i * width + c)];
+    if (how == kBoth) {
+      path.push_back({--i, --j});
+    } else if (how == kOnlyMerged) {
+      path.push_back({--i, -1});
+    } else {
+      path.push_back({-1, --j});
     }
   }
-  auto trusted = [&](const RescuedFile* r, std::size_t k) {
-    for (std::size_t c = 0; c < copies.size(); ++c) {
-      if (copies[c] == r) return k < trustedUpTo[c];
+  std::reverse(path.begin(), path.end());
+
+  std::vector<MergedBit> out;
+  out.reserve(path.size());
+  for (const auto& [a, b] : path) {
+    if (a < 0 || b < 0) {
+      // A bit only one side read: where the other lost it, it is kept; a
+      // guess of a dropout's that the other side has no bit for is dropped.
+      if (a >= 0 && x[static_cast<std::size_t>(a)].bit.doubt < 2)
+        out.push_back(x[static_cast<std::size_t>(a)]);
+      if (b >= 0 && y[static_cast<std::size_t>(b)].doubt < 2)
+        out.push_back({y[static_cast<std::size_t>(b)], 1, copy});
+      continue;
     }
-    return true;
-  };
-  // Whole checked spans (SYSTEM blocks) from the copy where they hold with
-  // the fewest doubtful bytes and none guessed.
-  const std::vector<CheckedSpan> refSpans = Checks(speed, ref->payload);
-  for (const CheckedSpan& span : refSpans) {
-    if (span.end > length || span.end - span.first < 2) continue;
+    MergedBit u = x[static_cast<std::size_t>(a)];
+    const SoftBit& v = y[static_cast<std::size_t>(b)];
+    const std::uint32_t posCopy = std::max(u.copy, copy);
+    const std::uint32_t pos = posCopy == copy ? v.pos : u.bit.pos;
+    if (v.doubt < u.bit.doubt) {
+      u.bit.value = v.value;
+      u.bit.doubt = v.doubt;
+      u.votes = 1;
+    } else if (v.doubt == u.bit.doubt) {
+      if (v.value == u.bit.value) {
+        ++u.votes;
+      } else if (u.votes > 1) {
+        --u.votes;  // outvoted once: the majority stands
+      } else {
+        // Copies as sure of it that disagree leave it in doubt.
+        u.bit.doubt = std::max<std::uint8_t>(u.bit.doubt, 1);
+      }
+    }
+    u.bit.pos = pos;
+    u.copy = posCopy;
+    out.push_back(u);
+  }
+  return out;
+}
+
+// The payload bytes of stream bits, as the record reads them.
+std::vector<std::uint8_t> BytesOf(TapeSpeed speed, const std::vector<SoftBit>& bits,
+                                  std::vector<std::uint8_t>* doubt = nullptr) {
+  const std::size_t group = Describe(speed).bitsPerByte;
+  const std::size_t skip = group - 8;
+  std::vector<std::uint8_t> out;
+  for (std::size_t first = skip; first < bits.size(); first += group) {
+    unsigned v = 0, d = 0;
+    for (std::size_t k = 0; k < 8; ++k) {
+      v <<= 1;
+      if (first + k < bits.size()) {
+        v |= bits[first + k].value;
+        d = std::max<unsigned>(d, bits[first + k].doubt);
+      }
+    }
+    out.push_back(static_cast<std::uint8_t>(v));
+    if (doubt) doubt->push_back(static_cast<std::uint8_t>(d));
+  }
+  return out;
+}
+
+// Whole checked spans (SYSTEM blocks) whose check fails in the merged
+// reading are taken from a copy where the same block holds with no byte
+// guessed, the fewest in doubt: found by its bytes near the same place, as
+// the copies' bytes need not line up.
+void TakeHoldingBlocks(TapeSpeed speed, const std::vector<const RescuedFile*>& ranked,
+                       std::vector<SoftBit>& bits) {
+  constexpr std::ptrdiff_t kNear = 8;  // bytes either way
+  const std::size_t group = Describe(speed).bitsPerByte;
+  const std::size_t skip = group - 8;
+  std::vector<std::uint8_t> doubt;
+  std::vector<std::uint8_t> merged = BytesOf(speed, bits, &doubt);
+  for (const CheckedSpan& span : Checks(speed, merged)) {
+    if (span.end - span.first < 2 || span.end > merged.size()) continue;
+    bool sure = span.holds;
+    for (std::size_t k = span.first; k < span.end; ++k) sure = sure && doubt[k] == 0;
+    if (sure) continue;
     const RescuedFile* from = nullptr;
-    std::size_t fewest = 0;
+    std::size_t fromFirst = 0, fewest = 0;
     for (const RescuedFile* c : ranked) {
-      bool holds = false;
       for (const CheckedSpan& s : Checks(speed, c->payload)) {
-        if (s.first == span.first && s.end == span.end && s.holds) holds = true;
+        if (!s.holds || s.end - s.first != span.end - span.first) continue;
+        const std::ptrdiff_t shift =
+            static_cast<std::ptrdiff_t>(s.first) - static_cast<std::ptrdiff_t>(span.first);
+        if (shift < -kNear || shift > kNear) continue;
+        // The block's head (marker, count, address) must be the merged one's.
+        if (!std::equal(c->payload.begin() + static_cast<std::ptrdiff_t>(s.first),
+                        c->payload.begin() + static_cast<std::ptrdiff_t>(std::min(s.end, s.first + 4)),
+                        merged.begin() + static_cast<std::ptrdiff_t>(span.first))) {
+          continue;
+        }
+        std::size_t doubtful = 0;
+        bool guessed = false;
+        for (std::size_t k = s.first; k < s.end; ++k) {
+          doubtful += c->doubt[k] ? 1 : 0;
+          guessed = guessed || c->doubt[k] == 2;
+        }
+        if (guessed || (from && doubtful >= fewest)) continue;
+        from = c;
+        fromFirst = s.first;
+        fewest = doubtful;
       }
-      if (!holds) continue;
-      std::size_t doubtful = 0;
-      bool guessed = false;
-      for (std::size_t k = span.first; k < span.end; ++k) {
-        doubtful += c->doubt[k] ? 1 : 0;
-        guessed = guessed || c->doubt[k] == 2;
-      }
-      if (guessed || (from && doubtful >= fewest)) continue;
-      from = c;
-      fewest = doubtful;
     }
     if (!from) continue;
-    for (std::size_t k = span.first; k < span.end; ++k) {
-      bytes[k] = from->payload[k];
-      doubt[k] = from->doubt[k];
-      done[k] = true;
+    for (std::size_t k = 0; k < span.end - span.first; ++k) {
+      const std::uint8_t v = from->payload[fromFirst + k];
+      const std::uint8_t d = from->doubt[fromFirst + k];
+      const std::size_t first = (span.first + k) * group;
+      if (skip) bits[first] = {0, 0, bits[first].pos};
+      for (std::size_t b = 0; b < 8 && first + skip + b < bits.size(); ++b) {
+        SoftBit& s = bits[first + skip + b];
+        s.value = static_cast<std::uint8_t>((v >> (7 - b)) & 1u);
+        s.doubt = d;
+      }
     }
   }
-  // The rest bit by bit: from the copies that read the bit most surely, by
-  // the majority among them; guessed bits (dropouts) never outvote read ones.
-  for (std::size_t k = 0; k < length; ++k) {
-    if (done[k]) continue;
-    unsigned value = 0, worst = 0;
-    for (int bit = 7; bit >= 0; --bit) {
-      unsigned best = 3, firstValue = 0;
-      int ones = 0, zeros = 0;
-      for (const RescuedFile* c : ranked) {
-        if (k >= c->payload.size()) continue;
-        const unsigned d = trusted(c, k) ? BitDoubt(*c, k, 7 - bit) : 2u;
-        const unsigned v = (c->payload[k] >> bit) & 1u;
-        if (d < best) {
-          best = d;
-          ones = zeros = 0;
-          firstValue = v;
-        }
-        if (d == best) (v ? ones : zeros) += 1;
-      }
-      value = value << 1 | (ones != zeros ? (ones > zeros ? 1u : 0u) : firstValue);
-      // Sure copies that disagree leave the bit in doubt.
-      const unsigned doubtHere = best == 3 ? 2 : (ones && zeros ? std::max(best, 1u) : best);
-      worst = std::max(worst, doubtHere);
-    }
-    bytes[k] = static_cast<std::uint8_t>(value);
-    doubt[k] = static_cast<std::uint8_t>(worst);
+}
+
+// The bits of a copy as its repairs left them.
+std::vector<MergedBit> Seed(const RescuedFile& r, std::uint32_t copy) {
+  std::vector<MergedBit> out;
+  out.reserve(r.track.bits.size());
+  for (const SoftBit& b : r.track.bits) out.push_back({b, 1, copy});
+  return out;
+}
+
+RescuedFile Merge(const std::vector<const RescuedFile*>& copies) {
+  // Copies by how well they read, best first: ties between sure bits go to
+  // the better copy. Each is known by its place in the group, the last
+  // copy's positions being the merged record's.
+  std::vector<std::uint32_t> order(copies.size());
+  for (std::size_t c = 0; c < copies.size(); ++c) order[c] = static_cast<std::uint32_t>(c);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return Score(*copies[a]) > Score(*copies[b]); });
+  std::vector<const RescuedFile*> ranked;
+  for (std::uint32_t c : order) ranked.push_back(copies[c]);
+  const RescuedFile* ref = ranked.front();
+  const TapeSpeed speed = ref->track.speed;
+
+  std::vector<MergedBit> merged = Seed(*ref, order.front());
+  for (std::size_t r = 1; r < order.size(); ++r)
+    merged = AddCopy(merged, copies[order[r]]->track.bits, order[r]);
+
+  const RescuedFile* last = copies.back();
+  const auto lastCopy = static_cast<std::uint32_t>(copies.size() - 1);
+  std::vector<SoftBit> bits;
+  bits.reserve(merged.size());
+  // The merged record lies where its last copy does, and so do its bits:
+  // one the last copy did not read lies where the bit before it does.
+  std::uint32_t at = last->track.bits.empty() ? last->track.dataPos : last->track.bits.front().pos;
+  for (const MergedBit& b : merged) {
+    SoftBit s = b.bit;
+    if (b.copy == lastCopy) at = std::max(at, s.pos);
+    s.pos = at;
+    bits.push_back(s);
+  }
+  TakeHoldingBlocks(speed, ranked, bits);
+  // A reading runs on past the file's end into what the deck played after
+  // it, each copy as far as its own: where the merged file's structure ends
+  // sooner, it keeps no more bits than the shortest copy read.
+  std::size_t shortest = bits.size();
+  for (const RescuedFile* c : copies) shortest = std::min(shortest, c->track.bits.size());
+  if (shortest < bits.size()) {
+    const std::vector<SoftBit> head(bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(shortest));
+    const std::vector<std::uint8_t> bytes = BytesOf(speed, head);
+    const std::optional<std::size_t> length = StructuralLength(speed, bytes);
+    if (length && *length * Describe(speed).bitsPerByte <= shortest) bits.resize(shortest);
   }
 
   RescuedFile m;
-  const RescuedFile* last = copies.back();
   m.track.speed = speed;
   m.track.polarity = ref->track.polarity;
   m.track.hiLevel = ref->track.hiLevel;
   m.track.cell = ref->track.cell;
+  m.track.rate = last->track.rate;
   m.track.leaderBits = ref->track.leaderBits;
   m.track.headerPos = last->track.headerPos;
   m.track.dataPos = last->track.dataPos;
@@ -143,28 +294,52 @@ RescuedFile Merge(const std::vector<const RescuedFile*>& copies) {
   m.track.syncStart = last->track.syncStart;
   m.track.leaderByte = last->track.leaderByte;
   m.scanStart = last->scanStart;
-  // The merged record lies where its last copy does, and so do its bytes.
-  m.track.bits = BitsForPayload(speed, bytes, doubt, BytePositions(*last));
+  m.track.bits = std::move(bits);
   RepairAndCheck(m);
   return m;
+}
+
+// Whether two files are copies of one: the same speed, lengths within the
+// slack, and the same kind and name where both read them surely (a dropout
+// over the header leaves the name or the kind in doubt in one copy).
+bool AreCopies(const RescuedFile& a, const RescuedFile& b) {
+  if (a.track.speed != b.track.speed) return false;
+  const std::size_t la = a.payload.size(), lb = b.payload.size();
+  if ((la > lb ? la - lb : lb - la) > kCopyLengthSlack) return false;
+  const TapeSpeed speed = a.track.speed;
+  const std::vector<std::uint8_t> ida = Identity(speed, a.payload), idb = Identity(speed, b.payload);
+  if (!ida.empty() && ida == idb) return true;
+  // The identity's bytes: what a sure reading of either copy gives.
+  const RescuedFile& known = ida.empty() ? b : a;
+  const std::vector<std::uint8_t>& id = ida.empty() ? idb : ida;
+  if (id.empty()) return false;
+  const PayloadKind kind = KindOf(speed, known.payload);
+  const std::size_t span = kind == PayloadKind::Basic    ? 4
+                           : kind == PayloadKind::System ? 7
+                                                         : 4;  // Level I: the addresses
+  const std::size_t n = std::min({span, la, lb});
+  std::size_t doubted = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const bool sure = a.doubt[k] == 0 && b.doubt[k] == 0;
+    if (sure && a.payload[k] != b.payload[k]) return false;
+    doubted += sure ? 0 : 1;
+  }
+  // Unlike identities are a doubt's doing only where a byte was doubted.
+  return doubted > 0 && doubted < n;
 }
 
 }  // namespace
 
 std::vector<RescuedFile> MergeCopies(std::vector<RescuedFile> files) {
   const std::size_t n = files.size();
-  std::vector<std::vector<std::uint8_t>> ids(n);
-  for (std::size_t i = 0; i < n; ++i) ids[i] = Identity(files[i].track.speed, files[i].payload);
   // The copies of each file, and after which of them a merged file goes.
   std::vector<bool> grouped(n, false);
   std::vector<std::vector<std::size_t>> mergesAfter(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (grouped[i] || ids[i].empty()) continue;
+    if (grouped[i]) continue;
     std::vector<std::size_t> group{i};
     for (std::size_t j = i + 1; j < n; ++j) {
-      if (grouped[j] || ids[j] != ids[i]) continue;
-      const std::size_t a = files[i].payload.size(), b = files[j].payload.size();
-      if ((a > b ? a - b : b - a) > kCopyLengthSlack) continue;
+      if (grouped[j] || !AreCopies(files[i], files[j])) continue;
       group.push_back(j);
     }
     if (group.size() < 2) continue;
