@@ -229,6 +229,42 @@ void TakeHoldingBlocks(TapeSpeed speed, const std::vector<const RescuedFile*>& r
   }
 }
 
+// A reading runs on past the file's end into what the deck played after it,
+// each copy as far as its own. Where the merged file's structure ends and its
+// checks hold up to there, it keeps after that end only the bytes every copy
+// whose structure ends read after its own end.
+void CutRunOn(TapeSpeed speed, const std::vector<const RescuedFile*>& copies, std::vector<SoftBit>& bits) {
+  const std::size_t group = Describe(speed).bitsPerByte;
+  const std::vector<std::uint8_t> bytes = BytesOf(speed, bits);
+  const std::optional<std::size_t> length = StructuralLength(speed, bytes);
+  if (!length || *length >= bytes.size()) return;
+  const std::vector<std::uint8_t> head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(*length));
+  for (const CheckedSpan& span : Checks(speed, head)) {
+    if (!span.holds) return;
+  }
+  std::optional<std::vector<std::uint8_t>> tail;
+  for (const RescuedFile* c : copies) {
+    const std::optional<std::size_t> own = StructuralLength(speed, c->payload);
+    if (!own) continue;
+    const std::vector<std::uint8_t> after(c->payload.begin() + static_cast<std::ptrdiff_t>(*own), c->payload.end());
+    if (!tail) {
+      tail = after;
+      continue;
+    }
+    const auto differ = std::mismatch(tail->begin(), tail->end(), after.begin(), after.end());
+    tail->erase(differ.first, tail->end());
+  }
+  const std::size_t bytesKept = *length + (tail ? tail->size() : 0);
+  std::size_t keep = bytesKept * group;
+  if (group == 9 && tail && !tail->empty() && tail->back() == 0) {
+    // The record's bits are stored in whole bytes, the last padded with
+    // zeros: a high-speed zero fill byte ends in that padding, so that the
+    // padding makes no byte of its own after it.
+    keep = std::min(keep, (group * bytesKept + 1) / 8 * 8);
+  }
+  if (keep < bits.size()) bits.resize(keep);
+}
+
 // The bits of a copy as its repairs left them.
 std::vector<MergedBit> Seed(const RescuedFile& r, std::uint32_t copy) {
   std::vector<MergedBit> out;
@@ -268,17 +304,7 @@ RescuedFile Merge(const std::vector<const RescuedFile*>& copies) {
     bits.push_back(s);
   }
   TakeHoldingBlocks(speed, ranked, bits);
-  // A reading runs on past the file's end into what the deck played after
-  // it, each copy as far as its own: where the merged file's structure ends
-  // sooner, it keeps no more bits than the shortest copy read.
-  std::size_t shortest = bits.size();
-  for (const RescuedFile* c : copies) shortest = std::min(shortest, c->track.bits.size());
-  if (shortest < bits.size()) {
-    const std::vector<SoftBit> head(bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(shortest));
-    const std::vector<std::uint8_t> bytes = BytesOf(speed, head);
-    const std::optional<std::size_t> length = StructuralLength(speed, bytes);
-    if (length && *length * Describe(speed).bitsPerByte <= shortest) bits.resize(shortest);
-  }
+  CutRunOn(speed, copies, bits);
 
   RescuedFile m;
   m.track.speed = speed;
