@@ -58,10 +58,12 @@ std::vector<MergedBit> AddCopy(const std::vector<MergedBit>& x, const std::vecto
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(x.size()), m = static_cast<std::ptrdiff_t>(y.size());
   const std::ptrdiff_t width = 2 * kBand + 1;
   // Row i holds the columns j = low(i) .. low(i) + width - 1.
-  auto low = [&](std::ptrdiff_t i) { return (n ? i * m / n : 0) - kBand; };
+  auto low = [](std::ptrdiff_t i) { return i - kBand; };
   constexpr int kFar = std::numeric_limits<int>::max() / 4;
   std::vector<int> prev(static_cast<std::size_t>(width), kFar), cur(static_cast<std::size_t>(width), kFar);
   std::vector<std::uint8_t> step(static_cast<std::size_t>((n + 1) * width), kBoth);
+  int endCost = kFar;
+  std::ptrdiff_t endI = n, endJ = m;
   for (std::ptrdiff_t i = 0; i <= n; ++i) {
     const std::ptrdiff_t lo = low(i), loPrev = i ? low(i - 1) : 0;
     for (std::ptrdiff_t c = 0; c < width; ++c) {
@@ -92,13 +94,21 @@ std::vector<MergedBit> AddCopy(const std::vector<MergedBit>& x, const std::vecto
       }
       cur[static_cast<std::size_t>(c)] = best;
       step[static_cast<std::size_t>(i * width + c)] = how;
+      // Either reading may run on past the other's end (into what the deck
+      // played after the file): the alignment ends where one of them does.
+      if ((i == n || j == m) && best < endCost) {
+        endCost = best;
+        endI = i;
+        endJ = j;
+      }
     }
     std::swap(prev, cur);
   }
-  if (prev[static_cast<std::size_t>(m - low(n))] >= kFar) return x;  // lengths too far apart to meet
-  // Back from the end (which the band always holds: low(n) = m - kBand).
+  if (endCost >= kFar) return x;  // lengths too far apart to meet
   std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> path;  // (i or -1, j or -1)
-  std::ptrdiff_t i = n, j = m;
+  for (std::ptrdiff_t k = m - 1; k >= endJ; --k) path.push_back({-1, k});
+  for (std::ptrdiff_t k = n - 1; k >= endI; --k) path.push_back({k, -1});
+  std::ptrdiff_t i = endI, j = endJ;
   while (i > 0 || j > 0) {
     const std::ptrdiff_t c = j - low(i);
     const std::uint8_t how = i == 0   ? std::uint8_t{kOnlyCopy}
@@ -325,33 +335,58 @@ RescuedFile Merge(const std::vector<const RescuedFile*>& copies) {
   return m;
 }
 
+// The payload's length: where its structure ends, if it does (a reading may
+// run on past it), else all of it.
+std::size_t Length(const RescuedFile& r) {
+  const std::optional<std::size_t> length = StructuralLength(r.track.speed, r.payload);
+  return length && *length <= r.payload.size() ? *length : r.payload.size();
+}
+
+bool Near(std::size_t a, std::size_t b) { return (a > b ? a - b : b - a) <= kCopyLengthSlack; }
+
 // Whether two files are copies of one: the same speed, lengths within the
-// slack, and the same kind and name where both read them surely (a dropout
-// over the header leaves the name or the kind in doubt in one copy).
+// slack (the whole readings or up to where their structures end), and the
+// same kind and name. A dropout over the header leaves the name or the kind
+// in doubt in one copy, or puts its bits out of step by a few: then the
+// bits the two read surely of the header the sure one gives must agree, at
+// the same place or a few bits off.
 bool AreCopies(const RescuedFile& a, const RescuedFile& b) {
   if (a.track.speed != b.track.speed) return false;
-  const std::size_t la = a.payload.size(), lb = b.payload.size();
-  if ((la > lb ? la - lb : lb - la) > kCopyLengthSlack) return false;
+  if (!Near(a.payload.size(), b.payload.size()) && !Near(Length(a), Length(b))) return false;
   const TapeSpeed speed = a.track.speed;
   const std::vector<std::uint8_t> ida = Identity(speed, a.payload), idb = Identity(speed, b.payload);
   if (!ida.empty() && ida == idb) return true;
-  // The identity's bytes: what a sure reading of either copy gives.
+  if (ida.empty() && idb.empty()) return false;
   const RescuedFile& known = ida.empty() ? b : a;
-  const std::vector<std::uint8_t>& id = ida.empty() ? idb : ida;
-  if (id.empty()) return false;
+  const RescuedFile& other = ida.empty() ? a : b;
   const PayloadKind kind = KindOf(speed, known.payload);
-  const std::size_t span = kind == PayloadKind::Basic    ? 4
-                           : kind == PayloadKind::System ? 7
-                                                         : 4;  // Level I: the addresses
-  const std::size_t n = std::min({span, la, lb});
-  std::size_t doubted = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const bool sure = a.doubt[k] == 0 && b.doubt[k] == 0;
-    if (sure && a.payload[k] != b.payload[k]) return false;
-    doubted += sure ? 0 : 1;
+  constexpr std::size_t kBasicIdentity = 4, kSystemIdentity = 7, kLevel1Identity = 4;  // bytes from the first
+  const std::size_t bytes = kind == PayloadKind::Basic    ? kBasicIdentity
+                            : kind == PayloadKind::System ? kSystemIdentity
+                                                          : kLevel1Identity;
+  const std::size_t group = Describe(speed).bitsPerByte;
+  const std::vector<SoftBit>& x = known.track.bits;
+  const std::vector<SoftBit>& y = other.track.bits;
+  const std::ptrdiff_t span = static_cast<std::ptrdiff_t>(std::min(bytes * group, x.size()));
+  constexpr std::ptrdiff_t kMostOff = 12;  // bits
+  constexpr std::ptrdiff_t kFewestAtPlace = 8, kFewestCompared = 24;
+  for (std::ptrdiff_t off = 0; off <= 2 * kMostOff; ++off) {
+    const std::ptrdiff_t shift = off % 2 ? (off + 1) / 2 : -(off / 2);
+    std::ptrdiff_t compared = 0;
+    bool differ = false;
+    for (std::ptrdiff_t i = 0; i < span && !differ; ++i) {
+      const std::ptrdiff_t j = i + shift;
+      if (j < 0 || j >= static_cast<std::ptrdiff_t>(y.size())) continue;
+      const SoftBit& u = x[static_cast<std::size_t>(i)];
+      const SoftBit& v = y[static_cast<std::size_t>(j)];
+      if (u.doubt || v.doubt) continue;
+      ++compared;
+      differ = u.value != v.value;
+    }
+    // A few bits off, a header could agree by chance: more must be compared.
+    if (!differ && compared >= (shift ? kFewestCompared : kFewestAtPlace)) return true;
   }
-  // Unlike identities are a doubt's doing only where a byte was doubted.
-  return doubted > 0 && doubted < n;
+  return false;
 }
 
 }  // namespace
