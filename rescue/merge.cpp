@@ -332,6 +332,7 @@ RescuedFile Merge(const std::vector<const RescuedFile*>& copies) {
   m.scanStart = last->scanStart;
   m.track.bits = std::move(bits);
   RepairAndCheck(m);
+  RestoreLostByte(m);
   return m;
 }
 
@@ -391,8 +392,63 @@ bool AreCopies(const RescuedFile& a, const RescuedFile& b) {
 
 }  // namespace
 
+void RestoreLostByte(RescuedFile& r) {
+  const TapeSpeed speed = r.track.speed;
+  const PayloadKind kind = KindOf(speed, r.payload);
+  if ((kind != PayloadKind::System && kind != PayloadKind::Level1) || !StructuralLength(speed, r.payload)) return;
+  const std::size_t group = Describe(speed).bitsPerByte;
+  const std::size_t skip = group - 8;
+  std::vector<SoftBit>& bits = r.track.bits;
+  for (const CheckedSpan& span : Checks(speed, r.payload)) {
+    if (span.holds || span.end > r.payload.size() || span.end > bits.size() / group + 1) continue;
+    // The sum covers a block's address, data and sum; a Level I file's data
+    // and sum: the block's marker and count, or the addresses, must be read.
+    const std::size_t summed = kind == PayloadKind::System ? span.first + 2 : span.first + 4;
+    std::optional<std::size_t> lost;
+    bool sure = true;
+    for (std::size_t k = span.first; k < span.end && sure; ++k) {
+      if (r.doubt[k] == 2 && !lost && k >= summed) {
+        lost = k;
+      } else {
+        sure = r.doubt[k] == 0;
+      }
+      // A framing bit read as 1 tells of bits out of step.
+      if (skip && k * group < bits.size() && bits[k * group].value) sure = false;
+    }
+    if (!sure || !lost) continue;
+    // The one value the sum allows, if the bits that were read agree with it.
+    std::vector<std::uint8_t> tried = r.payload;
+    std::optional<std::uint8_t> value;
+    for (unsigned v = 0; v < 256; ++v) {
+      tried[*lost] = static_cast<std::uint8_t>(v);
+      for (const CheckedSpan& s : Checks(speed, tried)) {
+        if (s.first == span.first && s.end == span.end && s.holds) value = static_cast<std::uint8_t>(v);
+      }
+    }
+    if (!value) continue;
+    const std::size_t first = *lost * group + skip;
+    bool agrees = true;
+    for (std::size_t b = 0; b < 8; ++b) {
+      const SoftBit& bit = bits[std::min(first + b, bits.size() - 1)];
+      if (first + b >= bits.size()) agrees = false;
+      if (bit.doubt == 0 && bit.value != ((*value >> (7 - b)) & 1u)) agrees = false;
+    }
+    tried[*lost] = *value;
+    if (!agrees || !StructuralLength(speed, tried)) continue;
+    // Still a guess as far as the record goes: the sum that gave it has no
+    // check left over it.
+    for (std::size_t b = 0; b < 8; ++b) {
+      bits[first + b].value = static_cast<std::uint8_t>((*value >> (7 - b)) & 1u);
+      bits[first + b].doubt = 2;
+    }
+    r.payload[*lost] = *value;
+    r.doubt[*lost] = 2;
+  }
+}
+
 std::vector<RescuedFile> MergeCopies(std::vector<RescuedFile> files) {
   const std::size_t n = files.size();
+  for (RescuedFile& r : files) RestoreLostByte(r);
   // The copies of each file, and after which of them a merged file goes.
   std::vector<bool> grouped(n, false);
   std::vector<std::vector<std::size_t>> mergesAfter(n);

@@ -13,7 +13,12 @@ namespace bitloom {
 // Two payload lengths within this many bytes may be copies of one file.
 inline constexpr std::size_t kCopyLengthSlack = 4;
 
-// The files in order, each merged file right after the last of its copies
+// Where a SYSTEM block's or a Level I file's sum fails and exactly one byte
+// under it was lost (guessed) while every other is sure, the one value the
+// sum allows, if the bits read of it agree: the byte stays marked a guess.
+void RestoreLostByte(RescuedFile& r);
+
+// Every file's lost byte restored where its sum allows (RestoreLostByte); the files in order, each merged file right after the last of its copies
 // (none where all copies are alike and sure).
 std::vector<RescuedFile> MergeCopies(std::vector<RescuedFile> files);
 
