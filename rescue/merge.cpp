@@ -104,7 +104,7 @@ std::vector<MergedBit> AddCopy(const std::vector<MergedBit>& x, const std::vecto
     }
     std::swap(prev, cur);
   }
-  if (endCost >= kFar) return x;  // lengths too far apart to meet
+  if (endCost >= kFar) return x;                                // lengths too far apart to meet
   std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> path;  // (i or -1, j or -1)
   for (std::ptrdiff_t k = m - 1; k >= endJ; --k) path.push_back({-1, k});
   for (std::ptrdiff_t k = n - 1; k >= endI; --k) path.push_back({k, -1});
@@ -256,7 +256,8 @@ void CutRunOn(TapeSpeed speed, const std::vector<const RescuedFile*>& copies, st
   for (const RescuedFile* c : copies) {
     const std::optional<std::size_t> own = StructuralLength(speed, c->payload);
     if (!own) continue;
-    const std::vector<std::uint8_t> after(c->payload.begin() + static_cast<std::ptrdiff_t>(*own), c->payload.end());
+    const std::vector<std::uint8_t> after(c->payload.begin() + static_cast<std::ptrdiff_t>(*own),
+                                          c->payload.end());
     if (!tail) {
       tail = after;
       continue;
@@ -332,7 +333,7 @@ RescuedFile Merge(const std::vector<const RescuedFile*>& copies) {
   m.scanStart = last->scanStart;
   m.track.bits = std::move(bits);
   RepairAndCheck(m);
-  RestoreLostByte(m);
+  RestoreLostBits(m);
   return m;
 }
 
@@ -392,63 +393,100 @@ bool AreCopies(const RescuedFile& a, const RescuedFile& b) {
 
 }  // namespace
 
-void RestoreLostByte(RescuedFile& r) {
+void RestoreLostBits(RescuedFile& r) {
   const TapeSpeed speed = r.track.speed;
   const PayloadKind kind = KindOf(speed, r.payload);
-  if ((kind != PayloadKind::System && kind != PayloadKind::Level1) || !StructuralLength(speed, r.payload)) return;
+  if ((kind != PayloadKind::System && kind != PayloadKind::Level1) || !StructuralLength(speed, r.payload))
+    return;
   const std::size_t group = Describe(speed).bitsPerByte;
   const std::size_t skip = group - 8;
   std::vector<SoftBit>& bits = r.track.bits;
+  constexpr std::size_t kMostUnknown = 12;  // bits: 4096 settings to try
+  bool changed = false;
   for (const CheckedSpan& span : Checks(speed, r.payload)) {
-    if (span.holds || span.end > r.payload.size() || span.end > bits.size() / group + 1) continue;
-    // The sum covers a block's address, data and sum; a Level I file's data
-    // and sum: the block's marker and count, or the addresses, must be read.
+    if (span.holds || span.end > r.payload.size() || span.end * group > bits.size()) continue;
+    // The sum covers a block's address, data and sum byte (which counts
+    // against the others); a Level I file's data and sum. The block's marker
+    // and count, or the file's addresses, must be sure.
     const std::size_t summed = kind == PayloadKind::System ? span.first + 2 : span.first + 4;
-    std::optional<std::size_t> lost;
-    bool sure = true;
-    for (std::size_t k = span.first; k < span.end && sure; ++k) {
-      if (r.doubt[k] == 2 && !lost && k >= summed) {
-        lost = k;
-      } else {
-        sure = r.doubt[k] == 0;
+    const std::size_t against = kind == PayloadKind::System ? span.end - 1 : span.end;
+    bool usable = summed < span.end;
+    for (std::size_t k = span.first; k < summed && usable; ++k) usable = r.doubt[k] == 0;
+    // A framing bit read as 1 tells of bits out of step.
+    for (std::size_t k = span.first; k < span.end && usable && skip; ++k) usable = bits[k * group].value == 0;
+    if (!usable) continue;
+    auto bitAt = [&](std::size_t k, std::size_t b) { return k * group + skip + b; };
+    auto weight = [&](std::size_t k, std::size_t b) { return (k == against ? -1 : 1) * (1 << (7 - b)); };
+    // The sum as read, and the bytes with bits lost.
+    int read = 0;
+    std::vector<std::size_t> lostBytes;
+    for (std::size_t k = summed; k < span.end; ++k) {
+      read += (k == against ? -1 : 1) * r.payload[k];
+      for (std::size_t b = 0; b < 8; ++b) {
+        if (bits[bitAt(k, b)].doubt == 2) {
+          lostBytes.push_back(k);
+          break;
+        }
       }
-      // A framing bit read as 1 tells of bits out of step.
-      if (skip && k * group < bits.size() && bits[k * group].value) sure = false;
     }
-    if (!sure || !lost) continue;
-    // The one value the sum allows, if the bits that were read agree with it.
-    std::vector<std::uint8_t> tried = r.payload;
-    std::optional<std::uint8_t> value;
-    for (unsigned v = 0; v < 256; ++v) {
-      tried[*lost] = static_cast<std::uint8_t>(v);
-      for (const CheckedSpan& s : Checks(speed, tried)) {
-        if (s.first == span.first && s.end == span.end && s.holds) value = static_cast<std::uint8_t>(v);
+    // Bits read in doubt alone are the flips' to repair.
+    if (lostBytes.empty()) continue;
+    // The one setting of the unknown bits that makes the sum hold, if only
+    // one does.
+    auto solve =
+        [&](const std::vector<std::pair<std::size_t, std::size_t>>& unknown) -> std::optional<std::uint32_t> {
+      if (unknown.size() > kMostUnknown) return std::nullopt;
+      int sum = read;
+      for (const auto& [k, b] : unknown) sum -= bits[bitAt(k, b)].value ? weight(k, b) : 0;
+      std::optional<std::uint32_t> only;
+      for (std::uint32_t set = 0; set < (1u << unknown.size()); ++set) {
+        int total = sum;
+        for (std::size_t u = 0; u < unknown.size(); ++u) {
+          total += set >> u & 1u ? weight(unknown[u].first, unknown[u].second) : 0;
+        }
+        if (total % 256 != 0) continue;
+        if (only) return std::nullopt;
+        only = set;
+      }
+      return only;
+    };
+    // First every bit in doubt; else, where the bits lost lie in one byte,
+    // all of that byte (a dropout's edge can read a wrong bit surely): eight
+    // bits the sum always settles.
+    std::vector<std::pair<std::size_t, std::size_t>> unknown;
+    for (std::size_t k = summed; k < span.end; ++k) {
+      for (std::size_t b = 0; b < 8; ++b) {
+        if (bits[bitAt(k, b)].doubt) unknown.push_back({k, b});
       }
     }
-    if (!value) continue;
-    const std::size_t first = *lost * group + skip;
-    bool agrees = true;
-    for (std::size_t b = 0; b < 8; ++b) {
-      const SoftBit& bit = bits[std::min(first + b, bits.size() - 1)];
-      if (first + b >= bits.size()) agrees = false;
-      if (bit.doubt == 0 && bit.value != ((*value >> (7 - b)) & 1u)) agrees = false;
+    std::optional<std::uint32_t> setting = solve(unknown);
+    if (!setting && lostBytes.size() == 1) {
+      unknown.clear();
+      for (std::size_t b = 0; b < 8; ++b) unknown.push_back({lostBytes.front(), b});
+      setting = solve(unknown);
     }
-    tried[*lost] = *value;
-    if (!agrees || !StructuralLength(speed, tried)) continue;
-    // Still a guess as far as the record goes: the sum that gave it has no
-    // check left over it.
-    for (std::size_t b = 0; b < 8; ++b) {
-      bits[first + b].value = static_cast<std::uint8_t>((*value >> (7 - b)) & 1u);
-      bits[first + b].doubt = 2;
+    if (!setting) continue;
+    const std::vector<SoftBit> before(bits);
+    for (std::size_t u = 0; u < unknown.size(); ++u) {
+      SoftBit& bit = bits[bitAt(unknown[u].first, unknown[u].second)];
+      bit.value = static_cast<std::uint8_t>(*setting >> u & 1u);
+      // A byte's sure bits that the sum overrules were not sure.
+      bit.doubt = std::max<std::uint8_t>(bit.doubt, 2);
     }
-    r.payload[*lost] = *value;
-    r.doubt[*lost] = 2;
+    if (!StructuralLength(speed, BytesOf(speed, bits))) {
+      bits = before;
+      continue;
+    }
+    changed = true;
   }
+  // The bits keep their doubt: the sum that gave them has no check left
+  // over them.
+  if (changed) r.payload = BytesOf(speed, bits, &r.doubt);
 }
 
 std::vector<RescuedFile> MergeCopies(std::vector<RescuedFile> files) {
   const std::size_t n = files.size();
-  for (RescuedFile& r : files) RestoreLostByte(r);
+  for (RescuedFile& r : files) RestoreLostBits(r);
   // The copies of each file, and after which of them a merged file goes.
   std::vector<bool> grouped(n, false);
   std::vector<std::vector<std::size_t>> mergesAfter(n);
