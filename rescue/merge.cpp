@@ -33,9 +33,34 @@ struct MergedBit {
 // dropping one from each side, so that a dropout that lost or gained bits is
 // bridged by a gap and not by a run of mismatches.
 constexpr int kGapSure = 4, kGapDoubted = 2, kGapGuessed = 1;
+// A sure bit the other side lost where that side read nothing in doubt near:
+// bits are lost where the signal was, so a gap lies by the dropout and not
+// anywhere in a run of like bytes the copies meet in either way.
+constexpr int kGapSureFar = 8;
+constexpr std::ptrdiff_t kNearDoubt = 16;  // bits
 constexpr int kMismatchSure = 6, kMismatchDoubted = 2, kGuessed = 1;
 
-int GapCost(const SoftBit& b) { return b.doubt == 0 ? kGapSure : b.doubt == 1 ? kGapDoubted : kGapGuessed; }
+int GapCost(const SoftBit& b, bool otherNearDoubt) {
+  return b.doubt == 2 ? kGapGuessed : b.doubt == 1 ? kGapDoubted : otherNearDoubt ? kGapSure : kGapSureFar;
+}
+
+// For each bit, whether a bit within kNearDoubt of it was read in doubt.
+template <typename Bits, typename DoubtOf>
+std::vector<bool> NearDoubt(const Bits& bits, DoubtOf doubtOf) {
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(bits.size());
+  std::vector<std::uint32_t> before(static_cast<std::size_t>(n + 1), 0);
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    before[static_cast<std::size_t>(i + 1)] =
+        before[static_cast<std::size_t>(i)] + (doubtOf(bits[static_cast<std::size_t>(i)]) ? 1 : 0);
+  }
+  std::vector<bool> near(static_cast<std::size_t>(n + 1));
+  for (std::ptrdiff_t i = 0; i <= n; ++i) {
+    const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(0, i - kNearDoubt), hi = std::min(n, i + kNearDoubt);
+    near[static_cast<std::size_t>(i)] =
+        before[static_cast<std::size_t>(hi)] > before[static_cast<std::size_t>(lo)];
+  }
+  return near;
+}
 
 int MatchCost(const SoftBit& a, const SoftBit& b) {
   const unsigned d = std::max(a.doubt, b.doubt);
@@ -63,6 +88,8 @@ std::vector<MergedBit> AddCopy(const std::vector<MergedBit>& x, const std::vecto
   std::vector<int> prev(static_cast<std::size_t>(width), kFar), cur(static_cast<std::size_t>(width), kFar);
   std::vector<std::uint8_t> step(static_cast<std::size_t>((n + 1) * width), kBoth);
   int endCost = kFar;
+  const std::vector<bool> nearX = NearDoubt(x, [](const MergedBit& b) { return b.bit.doubt != 0; });
+  const std::vector<bool> nearY = NearDoubt(y, [](const SoftBit& b) { return b.doubt != 0; });
   std::ptrdiff_t endI = n, endJ = m;
   for (std::ptrdiff_t i = 0; i <= n; ++i) {
     const std::ptrdiff_t lo = low(i), loPrev = i ? low(i - 1) : 0;
@@ -79,15 +106,17 @@ std::vector<MergedBit> AddCopy(const std::vector<MergedBit>& x, const std::vecto
         }
         if (i > 0 && j - loPrev >= 0 && j - loPrev < width) {
           const int v = prev[static_cast<std::size_t>(j - loPrev)];
-          if (v < kFar && v + GapCost(x[static_cast<std::size_t>(i - 1)].bit) < best) {
-            best = v + GapCost(x[static_cast<std::size_t>(i - 1)].bit);
+          const int gap = GapCost(x[static_cast<std::size_t>(i - 1)].bit, nearY[static_cast<std::size_t>(j)]);
+          if (v < kFar && v + gap < best) {
+            best = v + gap;
             how = kOnlyMerged;
           }
         }
         if (j > 0 && c > 0) {
           const int v = cur[static_cast<std::size_t>(c - 1)];
-          if (v < kFar && v + GapCost(y[static_cast<std::size_t>(j - 1)]) < best) {
-            best = v + GapCost(y[static_cast<std::size_t>(j - 1)]);
+          const int gap = GapCost(y[static_cast<std::size_t>(j - 1)], nearX[static_cast<std::size_t>(i)]);
+          if (v < kFar && v + gap < best) {
+            best = v + gap;
             how = kOnlyCopy;
           }
         }
@@ -372,21 +401,31 @@ bool AreCopies(const RescuedFile& a, const RescuedFile& b) {
   const std::ptrdiff_t span = static_cast<std::ptrdiff_t>(std::min(bytes * group, x.size()));
   constexpr std::ptrdiff_t kMostOff = 12;  // bits
   constexpr std::ptrdiff_t kFewestAtPlace = 8, kFewestCompared = 24;
-  for (std::ptrdiff_t off = 0; off <= 2 * kMostOff; ++off) {
-    const std::ptrdiff_t shift = off % 2 ? (off + 1) / 2 : -(off / 2);
-    std::ptrdiff_t compared = 0;
-    bool differ = false;
-    for (std::ptrdiff_t i = 0; i < span && !differ; ++i) {
-      const std::ptrdiff_t j = i + shift;
-      if (j < 0 || j >= static_cast<std::ptrdiff_t>(y.size())) continue;
-      const SoftBit& u = x[static_cast<std::size_t>(i)];
-      const SoftBit& v = y[static_cast<std::size_t>(j)];
-      if (u.doubt || v.doubt) continue;
-      ++compared;
-      differ = u.value != v.value;
+  // How bit i of the sure copy compares with the other's bit i + shift:
+  // 0 not compared (out of reach or in doubt), 1 alike, 2 unlike.
+  auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t shift) {
+    const std::ptrdiff_t j = i + shift;
+    if (j < 0 || j >= static_cast<std::ptrdiff_t>(y.size())) return 0;
+    const SoftBit& u = x[static_cast<std::size_t>(i)];
+    const SoftBit& v = y[static_cast<std::size_t>(j)];
+    if (u.doubt || v.doubt) return 0;
+    return u.value == v.value ? 1 : 2;
+  };
+  // The header's bits at their place up to where the other copy lost or
+  // gained bits (at the cut), and a few bits off after it.
+  for (std::ptrdiff_t shift = -kMostOff; shift <= kMostOff; ++shift) {
+    for (std::ptrdiff_t cut = shift ? 0 : span; cut <= span; ++cut) {
+      std::ptrdiff_t compared = 0;
+      bool differ = false;
+      for (std::ptrdiff_t i = 0; i < span && !differ; ++i) {
+        if (i >= cut && i < cut - shift) continue;  // bits the other lost
+        const int c = compare(i, i < cut ? 0 : shift);
+        compared += c ? 1 : 0;
+        differ = c == 2;
+      }
+      // A few bits off, a header could agree by chance: more must be compared.
+      if (!differ && compared >= (shift ? kFewestCompared : kFewestAtPlace)) return true;
     }
-    // A few bits off, a header could agree by chance: more must be compared.
-    if (!differ && compared >= (shift ? kFewestCompared : kFewestAtPlace)) return true;
   }
   return false;
 }
@@ -481,7 +520,10 @@ void RestoreLostBits(RescuedFile& r) {
   }
   // The bits keep their doubt: the sum that gave them has no check left
   // over them.
-  if (changed) r.payload = BytesOf(speed, bits, &r.doubt);
+  if (changed) {
+    r.doubt.clear();
+    r.payload = BytesOf(speed, bits, &r.doubt);
+  }
 }
 
 std::vector<RescuedFile> MergeCopies(std::vector<RescuedFile> files) {
