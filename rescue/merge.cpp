@@ -381,11 +381,18 @@ bool Near(std::size_t a, std::size_t b) { return (a > b ? a - b : b - a) <= kCop
 // in doubt in one copy, or puts its bits out of step by a few: then the
 // bits the two read surely of the header the sure one gives must agree, at
 // the same place or a few bits off.
-bool AreCopies(const RescuedFile& a, const RescuedFile& b) {
+// What the grouping of copies asks of each file, found once.
+struct CopyFacts {
+  std::vector<std::uint8_t> identity;
+  std::size_t length = 0;
+};
+
+bool AreCopies(const RescuedFile& a, const CopyFacts& fa, const RescuedFile& b, const CopyFacts& fb) {
   if (a.track.speed != b.track.speed) return false;
-  if (!Near(a.payload.size(), b.payload.size()) && !Near(Length(a), Length(b))) return false;
+  if (!Near(a.payload.size(), b.payload.size()) && !Near(fa.length, fb.length)) return false;
   const TapeSpeed speed = a.track.speed;
-  const std::vector<std::uint8_t> ida = Identity(speed, a.payload), idb = Identity(speed, b.payload);
+  const std::vector<std::uint8_t>& ida = fa.identity;
+  const std::vector<std::uint8_t>& idb = fb.identity;
   if (!ida.empty() && ida == idb) return true;
   if (ida.empty() && idb.empty()) return false;
   const RescuedFile& known = ida.empty() ? b : a;
@@ -395,6 +402,11 @@ bool AreCopies(const RescuedFile& a, const RescuedFile& b) {
   const std::size_t bytes = kind == PayloadKind::Basic    ? kBasicIdentity
                             : kind == PayloadKind::System ? kSystemIdentity
                                                           : kLevel1Identity;
+  // Headers both read surely that differ are two files' (one of no known
+  // kind may be out of step).
+  bool doubted = KindOf(speed, other.payload) == PayloadKind::Other;
+  for (std::size_t k = 0; k <= bytes && k < other.doubt.size(); ++k) doubted = doubted || other.doubt[k] != 0;
+  if (!doubted) return false;
   const std::size_t group = Describe(speed).bitsPerByte;
   const std::vector<SoftBit>& x = known.track.bits;
   const std::vector<SoftBit>& y = other.track.bits;
@@ -529,6 +541,9 @@ void RestoreLostBits(RescuedFile& r) {
 std::vector<RescuedFile> MergeCopies(std::vector<RescuedFile> files) {
   const std::size_t n = files.size();
   for (RescuedFile& r : files) RestoreLostBits(r);
+  std::vector<CopyFacts> facts(n);
+  for (std::size_t i = 0; i < n; ++i)
+    facts[i] = {Identity(files[i].track.speed, files[i].payload), Length(files[i])};
   // The copies of each file, and after which of them a merged file goes.
   std::vector<bool> grouped(n, false);
   std::vector<std::vector<std::size_t>> mergesAfter(n);
@@ -536,7 +551,7 @@ std::vector<RescuedFile> MergeCopies(std::vector<RescuedFile> files) {
     if (grouped[i]) continue;
     std::vector<std::size_t> group{i};
     for (std::size_t j = i + 1; j < n; ++j) {
-      if (grouped[j] || !AreCopies(files[i], files[j])) continue;
+      if (grouped[j] || !AreCopies(files[i], facts[i], files[j], facts[j])) continue;
       group.push_back(j);
     }
     if (group.size() < 2) continue;
