@@ -75,6 +75,9 @@ constexpr std::ptrdiff_t kBand = 48;
 
 enum Step : std::uint8_t { kBoth, kOnlyMerged, kOnlyCopy };
 
+// The alignment's steps for a 48 KB high-speed file take about 10 MB.
+constexpr std::size_t kMostAlignmentBytes = std::size_t{16} << 20;
+
 // The merged reading with one more copy, aligned to it bit by bit (a global
 // alignment within a band around the diagonal), so that copies whose readings
 // gained or lost bits in a dropout still meet where they read the same.
@@ -86,7 +89,11 @@ std::vector<MergedBit> AddCopy(const std::vector<MergedBit>& x, const std::vecto
   auto low = [](std::ptrdiff_t i) { return i - kBand; };
   constexpr int kFar = std::numeric_limits<int>::max() / 4;
   std::vector<int> prev(static_cast<std::size_t>(width), kFar), cur(static_cast<std::size_t>(width), kFar);
-  std::vector<std::uint8_t> step(static_cast<std::size_t>((n + 1) * width), kBoth);
+  // Each cell's step in two bits, four cells a byte; a file too long to
+  // align within the bound is left as the merged reading has it.
+  const auto cells = static_cast<std::size_t>((n + 1) * width);
+  if (cells / 4 > kMostAlignmentBytes) return x;
+  std::vector<std::uint8_t> step((cells + 3) / 4, 0);
   int endCost = kFar;
   const std::vector<bool> nearX = NearDoubt(x, [](const MergedBit& b) { return b.bit.doubt != 0; });
   const std::vector<bool> nearY = NearDoubt(y, [](const SoftBit& b) { return b.doubt != 0; });
@@ -122,7 +129,8 @@ std::vector<MergedBit> AddCopy(const std::vector<MergedBit>& x, const std::vecto
         }
       }
       cur[static_cast<std::size_t>(c)] = best;
-      step[static_cast<std::size_t>(i * width + c)] = how;
+      const auto cell = static_cast<std::size_t>(i * width + c);
+      step[cell / 4] = static_cast<std::uint8_t>(step[cell / 4] | how << (cell % 4 * 2));
       // Either reading may run on past the other's end (into what the deck
       // played after the file): the alignment ends where one of them does.
       if ((i == n || j == m) && best < endCost) {
@@ -140,9 +148,10 @@ std::vector<MergedBit> AddCopy(const std::vector<MergedBit>& x, const std::vecto
   std::ptrdiff_t i = endI, j = endJ;
   while (i > 0 || j > 0) {
     const std::ptrdiff_t c = j - low(i);
-    const std::uint8_t how = i == 0   ? std::uint8_t{kOnlyCopy}
-                             : j == 0 ? std::uint8_t{kOnlyMerged}
-                                      : step[static_cast<std::size_t>(i * width + c)];
+    const auto cell = static_cast<std::size_t>(i * width + c);
+    const unsigned how = i == 0   ? unsigned{kOnlyCopy}
+                         : j == 0 ? unsigned{kOnlyMerged}
+                                  : step[cell / 4] >> (cell % 4 * 2) & 3u;
     if (how == kBoth) {
       path.push_back({--i, --j});
     } else if (how == kOnlyMerged) {
