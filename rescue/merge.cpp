@@ -78,9 +78,10 @@ enum Step : std::uint8_t { kBoth, kOnlyMerged, kOnlyCopy };
 // The alignment's steps for a 48 KB high-speed file take about 10 MB.
 constexpr std::size_t kMostAlignmentBytes = std::size_t{16} << 20;
 
-// The merged reading with one more copy, aligned to it bit by bit (a global
-// alignment within a band around the diagonal), so that copies whose readings
-// gained or lost bits in a dropout still meet where they read the same.
+// The merged reading with one more copy, aligned to it bit by bit (within a
+// band around the diagonal, from both starts to where either reading ends),
+// so that copies whose readings gained or lost bits in a dropout still meet
+// where they read the same.
 std::vector<MergedBit> AddCopy(const std::vector<MergedBit>& x, const std::vector<SoftBit>& y,
                                std::uint32_t copy) {
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(x.size()), m = static_cast<std::ptrdiff_t>(y.size());
