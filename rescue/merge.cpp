@@ -142,10 +142,15 @@ std::vector<MergedBit> AddCopy(const std::vector<MergedBit>& x, const std::vecto
     }
     std::swap(prev, cur);
   }
-  if (endCost >= kFar) return x;                                // lengths too far apart to meet
-  std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> path;  // (i or -1, j or -1)
-  for (std::ptrdiff_t k = m - 1; k >= endJ; --k) path.push_back({-1, k});
-  for (std::ptrdiff_t k = n - 1; k >= endI; --k) path.push_back({k, -1});
+  if (endCost >= kFar) return x;  // lengths too far apart to meet
+  // Each step: the bit of either side (or -1), and where on the other side
+  // a bit only one side has lies.
+  struct Column {
+    std::ptrdiff_t a, b, at;
+  };
+  std::vector<Column> path;
+  for (std::ptrdiff_t k = m - 1; k >= endJ; --k) path.push_back({-1, k, n});
+  for (std::ptrdiff_t k = n - 1; k >= endI; --k) path.push_back({k, -1, m});
   std::ptrdiff_t i = endI, j = endJ;
   while (i > 0 || j > 0) {
     const std::ptrdiff_t c = j - low(i);
@@ -154,25 +159,36 @@ std::vector<MergedBit> AddCopy(const std::vector<MergedBit>& x, const std::vecto
                          : j == 0 ? unsigned{kOnlyMerged}
                                   : step[cell / 4] >> (cell % 4 * 2) & 3u;
     if (how == kBoth) {
-      path.push_back({--i, --j});
+      --i, --j;
+      path.push_back({i, j, 0});
     } else if (how == kOnlyMerged) {
-      path.push_back({--i, -1});
+      path.push_back({--i, -1, j});
     } else {
-      path.push_back({-1, --j});
+      path.push_back({-1, --j, i});
     }
   }
   std::reverse(path.begin(), path.end());
 
+  const std::vector<bool> lostX = NearDoubt(x, [](const MergedBit& b) { return b.bit.doubt == 2; });
+  const std::vector<bool> lostY = NearDoubt(y, [](const SoftBit& b) { return b.doubt == 2; });
   std::vector<MergedBit> out;
   out.reserve(path.size());
-  for (const auto& [a, b] : path) {
+  for (const auto& [a, b, at] : path) {
     if (a < 0 || b < 0) {
       // A bit only one side read: where the other lost it, it is kept; a
-      // guess of a dropout's that the other side has no bit for is dropped.
-      if (a >= 0 && x[static_cast<std::size_t>(a)].bit.doubt < 2)
-        out.push_back(x[static_cast<std::size_t>(a)]);
-      if (b >= 0 && y[static_cast<std::size_t>(b)].doubt < 2)
-        out.push_back({y[static_cast<std::size_t>(b)], 1, copy});
+      // guess of a dropout's that the other side has no bit for is dropped,
+      // and so is a bit read in doubt by the edge of a dropout on its own
+      // side where the other lost none (the dropout's count of bits ran
+      // over).
+      if (a >= 0) {
+        const SoftBit& v = x[static_cast<std::size_t>(a)].bit;
+        const bool edge = lostX[static_cast<std::size_t>(a)] && !lostY[static_cast<std::size_t>(at)];
+        if (v.doubt == 0 || (v.doubt == 1 && !edge)) out.push_back(x[static_cast<std::size_t>(a)]);
+      } else {
+        const SoftBit& v = y[static_cast<std::size_t>(b)];
+        const bool edge = lostY[static_cast<std::size_t>(b)] && !lostX[static_cast<std::size_t>(at)];
+        if (v.doubt == 0 || (v.doubt == 1 && !edge)) out.push_back({v, 1, copy});
+      }
       continue;
     }
     MergedBit u = x[static_cast<std::size_t>(a)];

@@ -1016,7 +1016,7 @@ void Dropout(RescuedFile& r, std::size_t at, std::size_t lost, std::size_t guess
 // the file's end is no part of the merged file; of three copies, two that
 // read a bit surely alike outvote the third.
 TEST(RescueMerge, CopiesOutOfStepAfterADropoutMergeIntoTheWholeFile) {
-  enum Damage { OutOfStep, NameInDoubt, HeaderOutOfStep, RunOn, Outvoted };
+  enum Damage { OutOfStep, EdgeRunsOver, NameInDoubt, HeaderOutOfStep, RunOn, Outvoted };
   struct Row {
     const char* what;
     TapeSpeed speed;
@@ -1026,6 +1026,8 @@ TEST(RescueMerge, CopiesOutOfStepAfterADropoutMergeIntoTheWholeFile) {
       {"L2 copies lose 5 and gain 3 bits", L2, OutOfStep},
       {"L1 copies lose 5 and gain 3 bits", L1, OutOfStep},
       {"HI copies lose 5 and gain 3 bits", HI, OutOfStep},
+      {"L2 doubted bits past a dropout's count", L2, EdgeRunsOver},
+      {"HI doubted bits past a dropout's count", HI, EdgeRunsOver},
       {"L2 SYSTEM name in doubt in one copy", L2, NameInDoubt},
       {"HI BASIC header in doubt in one copy", HI, NameInDoubt},
       {"L2 header bits 3 out of step", L2, HeaderOutOfStep},
@@ -1049,6 +1051,16 @@ TEST(RescueMerge, CopiesOutOfStepAfterADropoutMergeIntoTheWholeFile) {
         Dropout(files[0], 10 * group + 2, 7, 2);
         Dropout(files[1], 30 * group + 5, 2, 5);
         break;
+      case EdgeRunsOver: {
+        // The dropout's own count is right, but a few bits read in doubt
+        // by its edge are bits of no signal too.
+        Dropout(files[0], 20 * group + 1, 8, 8);
+        auto& b = files[0].track.bits;
+        const std::size_t at = 20 * group + 9 + 6;
+        b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), 3, SoftBit{1, 1, b[at].pos});
+        Dropout(files[1], 40 * group + 1, 8, 8);
+        break;
+      }
       case NameInDoubt:
         for (std::size_t i = 0; i < 2 * group; ++i) files[1].track.bits[i].doubt = 2;
         for (std::size_t i = 0; i < 2 * group; ++i) files[1].track.bits[i].value ^= 1;
