@@ -171,21 +171,37 @@ void RealignAfterDropouts(SoftTrack& t) {
   if (!IsFramed(t)) return;
   constexpr int kMaxShift = 12;
   constexpr std::size_t kGroupsAfter = 12;
-  auto& b = t.bits;
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    if (b[i].doubt != 2) continue;
+  // Weighing a count by the whole file's checks costs a pass over the file;
+  // a reading that runs on through noise has thousands of guessed stretches,
+  // and past these first ones the framing alone sets the count.
+  constexpr std::size_t kWeighedStretches = 32;
+  const std::vector<SoftBit>& b = t.bits;
+  // Built in one pass: `out` holds the bits before the stretch at hand with
+  // every earlier stretch's count already set.
+  std::vector<SoftBit> out;
+  out.reserve(b.size());
+  std::vector<std::uint8_t> tried;
+  std::size_t weighed = 0;
+  std::size_t i = 0;
+  while (i < b.size()) {
+    if (b[i].doubt != 2) {
+      out.push_back(b[i++]);
+      continue;
+    }
     std::size_t end = i;
     while (end < b.size() && b[end].doubt == 2) ++end;
     if (end == b.size()) break;
+    const std::size_t base = out.size();
+    const std::size_t length = end - i;
     // The count of lost bits that puts the framing bits after the gap on
     // zeros, the smallest change first among equals.
     int best = 0, bestZeros = -1;
     for (int d = 0; d <= 2 * kMaxShift; ++d) {
       const int shift = d % 2 ? (d + 1) / 2 : -(d / 2);
-      const std::int64_t lost = static_cast<std::int64_t>(end - i) + shift;
+      const std::int64_t lost = static_cast<std::int64_t>(length) + shift;
       if (lost < 1) continue;
       int zeros = 0;
-      const std::int64_t first = static_cast<std::int64_t>(i) + lost;  // new index of b[end]
+      const std::int64_t first = static_cast<std::int64_t>(base) + lost;  // new index of b[end]
       for (std::int64_t j = 0; j < static_cast<std::int64_t>(kGroupsAfter * kGroup); ++j) {
         const std::size_t src = end + static_cast<std::size_t>(j);
         if (src >= b.size()) break;
@@ -196,50 +212,52 @@ void RealignAfterDropouts(SoftTrack& t) {
         best = shift;
       }
     }
-    // The framing fixes the count only to a whole byte: among counts a byte
-    // apart, the one whose structure and checks hold best.
-    auto apply = [&](SoftTrack& u, int shift) {
-      auto& v = u.bits;
-      if (shift > 0) {
-        v.insert(v.begin() + static_cast<std::ptrdiff_t>(end), static_cast<std::size_t>(shift), v[end - 1]);
-      } else if (shift < 0) {
-        const auto remove = std::min<std::size_t>(static_cast<std::size_t>(-shift), end - i - 1);
-        v.erase(v.begin() + static_cast<std::ptrdiff_t>(end - remove),
-                v.begin() + static_cast<std::ptrdiff_t>(end));
-      }
+    // How many of the stretch's bits stay, and how many copies of its last
+    // one are added, for a count.
+    const auto kept = [&](int shift) {
+      return shift < 0 ? length - std::min<std::size_t>(static_cast<std::size_t>(-shift), length - 1)
+                       : length;
     };
     // How much of the file its checks vouch for with a count: the bytes of
     // holding checks, and all of it when the structure reaches its end. The
     // counts are tried on the bits' values alone, not on copies of the track.
-    std::vector<std::uint8_t> values(b.size());
-    for (std::size_t k = 0; k < b.size(); ++k) values[k] = b[k].value;
-    std::vector<std::uint8_t> tried;
     auto covered = [&](int shift) {
-      const std::size_t keep =
-          shift < 0 ? end - std::min<std::size_t>(static_cast<std::size_t>(-shift), end - i - 1) : end;
-      tried.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(keep));
-      if (shift > 0) tried.insert(tried.end(), static_cast<std::size_t>(shift), values[end - 1]);
-      tried.insert(tried.end(), values.begin() + static_cast<std::ptrdiff_t>(end), values.end());
+      tried.clear();
+      for (const SoftBit& x : out) tried.push_back(x.value);
+      for (std::size_t k = 0; k < kept(shift); ++k) tried.push_back(b[i + k].value);
+      if (shift > 0) tried.insert(tried.end(), static_cast<std::size_t>(shift), b[end - 1].value);
+      for (std::size_t k = end; k < b.size(); ++k) tried.push_back(b[k].value);
       const std::vector<std::uint8_t> p = HiPayloadOfValues(tried);
       std::size_t bytes = StructuralLength(t.speed, p) ? p.size() : 0;
       for (const CheckedSpan& span : Checks(t.speed, p)) bytes += span.holds ? span.end - span.first : 0;
       return bytes;
     };
-    constexpr std::size_t kMargin = 16;  // bytes another count must win by
+    // The framing fixes the count only to a whole byte: among counts a byte
+    // apart, the one whose structure and checks hold best.
     int chosen = best;
-    std::size_t chosenCover = 0;
-    for (int m : {0, -1, 1, -2, 2}) {
-      const int shift = best + m * static_cast<int>(kGroup);
-      if (static_cast<std::int64_t>(end - i) + shift < 1) continue;
-      const std::size_t cover = covered(shift);
-      if (m == 0 || cover >= chosenCover + kMargin) {
-        chosenCover = cover;
-        chosen = shift;
+    if (weighed++ < kWeighedStretches) {
+      constexpr std::size_t kMargin = 16;  // bytes another count must win by
+      std::size_t chosenCover = 0;
+      for (int m : {0, -1, 1, -2, 2}) {
+        const int shift = best + m * static_cast<int>(kGroup);
+        if (static_cast<std::int64_t>(length) + shift < 1) continue;
+        const std::size_t cover = covered(shift);
+        if (m == 0 || cover >= chosenCover + kMargin) {
+          chosenCover = cover;
+          chosen = shift;
+        }
       }
     }
-    apply(t, chosen);
-    while (i < b.size() && b[i].doubt == 2) ++i;
+    out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(i),
+               b.begin() + static_cast<std::ptrdiff_t>(i + kept(chosen)));
+    if (chosen > 0) out.insert(out.end(), static_cast<std::size_t>(chosen), b[end - 1]);
+    // The sure bit that closes the stretch goes with it, as the count was
+    // set on what follows it.
+    out.push_back(b[end]);
+    i = end + 1;
   }
+  out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(i), b.end());
+  t.bits = std::move(out);
 }
 
 void ComputePayload(RescuedFile& r) {
