@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "decode/framing.h"
 #include "rescue/exact_floor.h"
 #include "rescue/hi_rescue.h"
+#include "rescue/hi_template.h"
 #include "rescue/merge.h"
 #include "rescue/pulse_rescue.h"
 #include "rescue/signal.h"
@@ -164,6 +166,12 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
         if (readings[1].track &&
             (!best || Faults(*readings[1].track) < (zeroFaults ? *zeroFaults : Faults(*best)))) {
           best = std::move(readings[1].track);
+        }
+        // Neither crossing reading is proven: the cycles' waveforms are
+        // read too, and kept where their checks hold better.
+        if (std::optional<SoftTrack> wave = DecodeHiByWaveform(sig, hz ? *hz : *hs)) {
+          if (std::getenv("HSDBG")) std::fprintf(stderr, "faults wave %zu best %zu\n", Faults(*wave), best ? Faults(*best) : 0);
+          if (!best || Faults(*wave) < Faults(*best) || std::getenv("HSWAVE")) best = std::move(wave);
         }
       }
       if (best) {

@@ -1,0 +1,470 @@
+#include "rescue/hi_template.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "decode/speed_table.h"
+#include "decode/tape_format.h"
+
+namespace bitloom {
+
+using enum TapeSpeed;
+namespace {
+
+// Points a waveform is kept at: the same density for both, the long cycle
+// being twice the short one.
+constexpr int kPoints[2] = {32, 16};  // [bit]: 0 long, 1 short
+constexpr int kMaxPoints = 32;
+// How far a cycle may differ from the length followed, as a fraction of it:
+// the cycle read, and the one after it that backs it up.
+constexpr double kSteps[] = {-0.06, -0.03, 0.0, 0.03, 0.06};
+constexpr double kNextSteps[] = {-0.04, 0.0, 0.04};
+// The machines time a short cycle at 374 us and a long one at 758 us.
+constexpr double kShortShare = 374.0 / (374.0 + 758.0);
+// Leader pairs averaged into the first waveforms, at most.
+constexpr int kFoldPairs = 96;
+// Some writers hold the first framing bit after the sync byte this much
+// longer, at most, while they set up the file.
+constexpr double kPauseSeconds = 0.0018;
+// Past this much signal that fits no cycle the file has ended.
+constexpr double kEndSeconds = 0.065;
+// This many cycles in a row that fit badly: the signal is searched for
+// where cycles fit again.
+constexpr int kBadRun = 6;
+// A cycle fits badly when its misfit is this share of the waveforms' own
+// power above the misfit sound cycles have.
+constexpr float kBadShare = 0.5f;
+constexpr float kFoundShare = 0.25f;
+// Sound cycles never misfit by more than this share of the waveforms' power.
+constexpr float kMostUsual = 0.8f;
+// A bit is in doubt when the other value fits within this share as well.
+constexpr float kDoubtMargin = 0.12f;
+// Sound cycles only teach the waveforms and the speed.
+constexpr float kSureMargin = 0.4f;
+constexpr float kLearn = 0.03f;
+constexpr double kSpeedGain = 0.15;
+
+class Signal {
+ public:
+  explicit Signal(const ConditionedSignal& sig) : y_(sig.values.data()), n_(sig.size()) {}
+  bool Holds(double t, double len) const { return t >= 0 && t + len + 2 < static_cast<double>(n_); }
+  float At(double t) const {
+    const auto i = static_cast<std::uint32_t>(t);
+    const float f = static_cast<float>(t - i);
+    return static_cast<float>(y_[i]) + f * static_cast<float>(y_[i + 1] - y_[i]);
+  }
+  // Sum of squared differences of [t, t + len) from a waveform of `points`.
+  float Misfit(double t, double len, const float* wave, int points) const {
+    if (!Holds(t, len)) return std::numeric_limits<float>::infinity();
+    const double step = len / points;
+    double at = t + 0.5 * step;
+    float sum = 0;
+    for (int k = 0; k < points; ++k, at += step) {
+      const float e = At(at) - wave[k];
+      sum += e * e;
+    }
+    return sum;
+  }
+  std::uint32_t size() const { return n_; }
+  // Where a level held over the start of [from, to) is left: the steepest
+  // edge towards the other side (the conditioning's high-pass lets the held
+  // level itself sink back through zero, so no crossing tells).
+  std::optional<double> LevelLeft(double from, double to) const {
+    if (!Holds(from, to - from)) return std::nullopt;
+    const auto a = static_cast<std::uint32_t>(from) + 2, b = static_cast<std::uint32_t>(to);
+    float sum = 0;
+    for (std::uint32_t i = a; i < a + (b - a) / 4; ++i) sum += y_[i];
+    const int side = sum >= 0 ? 1 : -1;
+    int steepest = 0;
+    std::uint32_t at = 0;
+    for (std::uint32_t i = a; i + 2 < b; ++i) {
+      const int fall = side * (y_[i - 1] - y_[i + 1]);
+      if (fall > steepest) {
+        steepest = fall;
+        at = i;
+      }
+    }
+    if (steepest == 0) return std::nullopt;
+    return at;
+  }
+  // Where a level held over [from, from + a quarter of the span) is left:
+  // the last zero crossing before the signal passes `h` on the other side.
+  std::optional<double> LevelLeft(double from, double to, float h) const {
+    if (!Holds(from, to - from)) return std::nullopt;
+    const auto a = static_cast<std::uint32_t>(from), b = static_cast<std::uint32_t>(to);
+    float sum = 0;
+    for (std::uint32_t i = a; i < a + (b - a) / 4; ++i) sum += y_[i];
+    const float side = sum >= 0 ? 1.0f : -1.0f;
+    double zero = -1;
+    for (std::uint32_t i = a + 1; i < b; ++i) {
+      const float u = side * y_[i - 1], v = side * y_[i];
+      if (u >= 0 && v < 0) zero = (i - 1) + static_cast<double>(u / (u - v));
+      if (v < -h && zero >= 0) return zero;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const std::int16_t* y_;
+  std::uint32_t n_;
+};
+
+struct Fit {
+  float misfit = std::numeric_limits<float>::infinity();
+  int points = 1;
+  float Mean() const { return misfit / static_cast<float>(points); }
+};
+
+class Reader {
+ public:
+  Reader(const Signal& s) : s_(s) {}
+
+  // Learns the waveforms from the leader pairs before `end`, a bit boundary
+  // after a short cycle (or a long one). False when the leader is too short.
+  bool Learn(double end, double headerPos, double pairGuess, bool lastShort) {
+    const double span = end - headerPos;
+    const int pairs = std::min(kFoldPairs, static_cast<int>(span / pairGuess));
+    if (pairs < 8 || !s_.Holds(end - pairs * 1.05 * pairGuess, pairs * 1.05 * pairGuess)) return false;
+    // The period whose fold is strongest: the averaged pair is sharpest
+    // where the period is right.
+    double best = pairGuess, bestPower = -1;
+    for (int k = -30; k <= 30; ++k) {
+      const double p = pairGuess * (1 + 0.001 * k);
+      constexpr int kProbe = 48;
+      float power = 0;
+      for (int m = 0; m < kProbe; ++m) {
+        float sum = 0;
+        for (int j = 1; j <= pairs; ++j) sum += s_.At(end - j * p + p * (m + 0.5) / kProbe);
+        power += sum * sum;
+      }
+      if (power > bestPower) {
+        bestPower = power;
+        best = p;
+      }
+    }
+    const double pair = best;
+    const double firstLen = pair * (lastShort ? 1 - kShortShare : kShortShare);
+    const int first = lastShort ? 0 : 1;
+    const int second = 1 - first;
+    base_[first] = firstLen;
+    base_[second] = pair - firstLen;
+    const auto fold = [&](int bit, double from, float* out) {
+      const double len = base_[bit];
+      for (int k = 0; k < kPoints[bit]; ++k) {
+        float sum = 0;
+        for (int j = 1; j <= pairs; ++j) sum += s_.At(end - j * pair + from + len * (k + 0.5) / kPoints[bit]);
+        out[k] = sum / static_cast<float>(pairs);
+      }
+    };
+    // In the leader a bit always follows the other value: those after the
+    // same one start as copies and are learnt from the file.
+    fold(first, 0, wave_[second][first]);
+    fold(second, firstLen, wave_[first][second]);
+    std::copy_n(wave_[second][first], kMaxPoints, wave_[first][first]);
+    std::copy_n(wave_[first][second], kMaxPoints, wave_[second][second]);
+    learnt_[second][first] = learnt_[first][second] = pairs;
+    learnt_[first][first] = learnt_[second][second] = 2;
+    float power = 0;
+    for (int k = 0; k < kPoints[0]; ++k) power += wave_[1][0][k] * wave_[1][0][k];
+    for (int k = 0; k < kPoints[1]; ++k) power += wave_[0][1][k] * wave_[0][1][k];
+    power_ = power / static_cast<float>(kPoints[0] + kPoints[1]);
+    return power_ > 0;
+  }
+
+  double Length(int bit, double dev) const { return base_[bit] * scale_ * (1 + dev); }
+  float Misfit(double t, double len, int before, int bit) const {
+    return s_.Misfit(t, len, wave_[before][bit], kPoints[bit]);
+  }
+  // The best fitting cycle at t after a bit `before`; only a 0 where
+  // `framing`.
+  Fit Next(double t, int before, bool framing) const {
+    Fit best;
+    for (int bit = 0; bit < (framing ? 1 : 2); ++bit) {
+      for (double dev : kNextSteps) {
+        const Fit f{Misfit(t, Length(bit, dev), before, bit), kPoints[bit]};
+        if (f.Mean() < best.Mean()) best = f;
+      }
+    }
+    return best;
+  }
+  // The best two cycles from t, after a bit `before`.
+  Fit Two(double t, int before, bool framing, bool nextFraming) const {
+    Fit best;
+    for (int bit = 0; bit < (framing ? 1 : 2); ++bit) {
+      const double len = Length(bit, 0);
+      const Fit a{Misfit(t, len, before, bit), kPoints[bit]};
+      const Fit b = Next(t + len, bit, nextFraming);
+      const Fit f{a.misfit + b.misfit, a.points + b.points};
+      if (f.Mean() < best.Mean()) best = f;
+    }
+    return best;
+  }
+
+  void Teach(double t, double len, int before, int bit) {
+    float* w = wave_[before][bit];
+    int& n = learnt_[before][bit];
+    const float rate = std::max(kLearn, 1.0f / static_cast<float>(n + 1));
+    n = std::min(n + 1, 1 << 20);
+    const double step = len / kPoints[bit];
+    for (int k = 0; k < kPoints[bit]; ++k) w[k] += rate * (s_.At(t + step * (k + 0.5)) - w[k]);
+  }
+  // The speed is followed within what a deck's wow and a worn drive do to
+  // the leader's.
+  void Follow(double dev) { scale_ = std::clamp(scale_ * (1 + kSpeedGain * dev), 0.85, 1.18); }
+  float power() const { return power_; }
+  double meanCycle() const { return 0.5 * (base_[0] + base_[1]) * scale_; }
+
+ private:
+  const Signal& s_;
+  float wave_[2][2][kMaxPoints] = {};  // [bit before][bit][point]
+  int learnt_[2][2] = {};
+  double base_[2] = {};
+  double scale_ = 1;
+  float power_ = 0;
+};
+
+}  // namespace
+
+std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const HiLock& lock,
+                                            const std::atomic<bool>* stop) {
+  const Signal s(sig);
+  const std::uint32_t n = s.size();
+  Reader r(s);
+  const double pairGuess = 2 * (lock.shortHalf + lock.longHalf);
+  double headerPos = static_cast<double>(lock.headerPos) - 1;
+  // The lock is made on 64 cycles: their span times the pair more closely
+  // than the last two did.
+  const double spanPair = (lock.last.pos - headerPos) / 32;
+  const double guess = spanPair > 0.8 * pairGuess && spanPair < 1.25 * pairGuess ? spanPair : pairGuess;
+  if (!r.Learn(lock.last.pos, headerPos, guess, lock.lastShort)) return std::nullopt;
+
+  SoftTrack track;
+  track.speed = HI;
+  track.headerPos = lock.headerPos;
+  track.polarity = lock.startRising ? 0 : 1;
+  const std::uint32_t bitsPerByte = Describe(HI).bitsPerByte;
+  const auto posOf = [n](double t) {
+    return static_cast<std::uint32_t>(std::clamp(t, 0.0, static_cast<double>(n - 1))) + 1;
+  };
+
+  double t = lock.last.pos;
+  int before = lock.lastShort ? 1 : 0;
+  bool synced = false;
+  std::uint32_t reg = 0, alternationBreaks = 0;
+  constexpr std::size_t kBitEnds = 17;
+  std::uint32_t bitEnds[kBitEnds] = {};
+  std::size_t bitsHeard = 0;
+  const float power = r.power();
+  float usual = -1;  // the misfit sound cycles have
+  // The run of badly fitting cycles: where it began and how many bits it holds.
+  int badRun = 0;
+  double badFrom = 0;
+  int badBefore = 0;
+  std::size_t badBits = 0;
+  const double endLength = kEndSeconds * sig.rate;
+  // The framing bits that fit badly in a row, from the first of them.
+  int framingBad = 0;
+  double framingFrom = std::numeric_limits<double>::infinity();
+  int framingBefore = 0;
+  std::size_t framingBits = 0;
+  // What the cycles of the byte being read would teach the waveforms.
+  struct Lesson {
+    double t, len;
+    int before, bit;
+  };
+  std::vector<Lesson> pending;
+
+  const auto framingAt = [&](std::size_t k) { return synced && k % bitsPerByte == 0; };
+  const auto hear = [&](int v, double end) {
+    bitEnds[bitsHeard++ % kBitEnds] = posOf(end);
+    reg = ((reg << 1) | static_cast<std::uint32_t>(v)) & 0xFFFF;
+    alternationBreaks = (alternationBreaks << 1) | (static_cast<std::uint32_t>(v) == ((reg >> 1) & 1u) ? 1u : 0u);
+    if ((reg & 0xFF) == kHiSync && std::popcount(((reg >> 8) & 0xFFu) ^ kHiLeaderByte) <= 2) {
+      synced = true;
+      track.syncEnd = bitEnds[(bitsHeard - 1) % kBitEnds];
+      const auto back = [&](std::size_t bits) {
+        return bitsHeard > bits ? std::max(bitEnds[(bitsHeard - 1 - bits) % kBitEnds], track.headerPos)
+                                : track.headerPos;
+      };
+      track.syncStart = back(8);
+      track.leaderByte = track.syncStart - std::min(back(16), track.syncStart);
+    }
+  };
+  const auto push = [&](int v, std::uint8_t doubt, double end) {
+    if (!synced) {
+      hear(v, end);
+      return;
+    }
+    SoftBit b;
+    b.value = static_cast<std::uint8_t>(v);
+    b.doubt = doubt;
+    b.pos = posOf(end);
+    track.bits.push_back(b);
+  };
+  // Where the cycles fit again from `from` on, before `to`: the start of the
+  // best two cycles close after the first that fit, or nullopt. The first
+  // cycles after a pause or a dropout fit worst (the chain settles), so the
+  // best fit further on can lie a cycle late.
+  // Where `longFirst`, the first is a long cycle: the data's short ones,
+  // faint behind a band limit, fit a quiet signal nearly as well.
+  const auto refind = [&](double from, double to, bool longFirst) -> std::optional<double> {
+    const double step = r.Length(1, 0) / 8;
+    double bestAt = -1;
+    float bestFit = usual + kFoundShare * power;
+    for (double at = from; at < to && s.Holds(at, 3 * r.meanCycle()); at += step) {
+      if (bestAt >= 0 && at > bestAt + 3 * step) break;
+      float f = std::numeric_limits<float>::infinity();
+      for (int b = 0; b < 2; ++b) f = std::min(f, r.Two(at, b, longFirst, false).Mean());
+      if (std::getenv("HSDBG")) std::fprintf(stderr, "refind %.1f %.0f (want %.0f)\n", at, f, bestFit);
+      if (f < bestFit) {
+        bestFit = f;
+        bestAt = at;
+      }
+    }
+    if (bestAt < 0) return std::nullopt;
+    return bestAt;
+  };
+
+  for (std::uint32_t cycles = 0;; ++cycles) {
+    if (stop && cycles % 1024 == 0 && stop->load(std::memory_order_relaxed)) return std::nullopt;
+    if (!synced && (cycles > 8 * kHiLeaderBytes * 4 || std::popcount(alternationBreaks & 0xFFFFFFFFu) > 10))
+      return std::nullopt;
+    const std::size_t k = track.bits.size();
+    const bool framing = framingAt(k);
+    const bool nextFraming = synced && (k + 1) % bitsPerByte == 0;
+
+    Fit best[2];
+    double bestLen[2] = {0, 0}, bestDev[2] = {0, 0};
+      for (int bit = 0; bit < (framing ? 1 : 2); ++bit) {
+      for (double dev : kSteps) {
+        const double len = r.Length(bit, dev);
+        const float m = r.Misfit(t, len, before, bit);
+        const Fit after = r.Next(t + len, bit, nextFraming);
+        const Fit f{m + after.misfit, kPoints[bit] + after.points};
+        if (f.Mean() < best[bit].Mean()) {
+          best[bit] = f;
+          bestLen[bit] = len;
+          bestDev[bit] = dev;
+        }
+      }
+    }
+    const int v = framing || best[0].Mean() <= best[1].Mean() ? 0 : 1;
+    if (!std::isfinite(best[v].misfit)) break;
+    const float fit = best[v].Mean();
+    const float other = framing ? std::numeric_limits<float>::infinity() : best[1 - v].Mean();
+    const float margin = (other - fit) / std::max(fit, 1e-3f * power);
+    if (usual < 0) usual = fit;
+    if (synced && k == 0 && fit > usual + kFoundShare * power) {
+      // The first framing bit after the sync byte fits badly: it may be held
+      // long. Each length is judged by how well the cycles after it fit.
+      const double plain = r.Length(0, 0);
+      std::optional<double> at = refind(t + plain, t + plain + kPauseSeconds * sig.rate, false);
+      if (!at) {
+        // Behind a band limit the held level leaves a slow tail that no
+        // cycle fits for a while: the bit ends half a long cycle after the
+        // level is left, where the cycles after it fit best.
+        if (const std::optional<double> left = s.LevelLeft(t + 0.3 * plain, t + plain + kPauseSeconds * sig.rate)) {
+          const double end = *left + 0.5 * plain;
+          const double step = r.Length(1, 0) / 8;
+          float bestFit = std::numeric_limits<float>::infinity();
+          for (double a = end - 3 * step; a <= end + 3 * step; a += step) {
+            const float f = r.Two(a, 0, false, false).Mean();
+            if (f < bestFit) {
+              bestFit = f;
+              at = a;
+            }
+          }
+        }
+      }
+      if (at) {
+        t = *at;
+        push(0, 0, t);
+        before = 0;
+        continue;
+      }
+    }
+    const bool bad = fit > usual + kBadShare * power;
+    if (bad && badRun++ == 0) {
+      badFrom = t;
+      badBefore = before;
+      badBits = synced ? track.bits.size() : 0;
+    }
+    if (!bad) badRun = 0;
+    // Every ninth bit is a framing 0, a long cycle whatever the data: two
+    // that fit badly end the run of sound bytes even where the data's short
+    // cycles, faint behind a band limit, match a quiet signal.
+    if (framing) {
+      if (!bad) {
+        framingBad = 0;
+      } else if (framingBad++ == 0) {
+        framingFrom = t;
+        framingBefore = before;
+        framingBits = k;
+      }
+    }
+    const bool lostRun = badRun >= kBadRun;
+    if (lostRun || framingBad >= 2) {
+      if (!synced) return std::nullopt;
+      const double from = lostRun && badFrom < framingFrom ? badFrom : framingFrom;
+      const std::size_t fromBits =
+          lostRun && badFrom < framingFrom ? badBits : framingBits;
+      track.bits.resize(std::min(fromBits, track.bits.size()));
+      pending.clear();
+      // Searched for from where the run ends, so that the walk moves on.
+      const std::optional<double> again = refind(t, t + endLength, true);
+      if (!again) {
+        t = from;
+        before = lostRun && badFrom < framingFrom ? badBefore : framingBefore;
+        break;
+      }
+      // A dropout: as many bits as cycles of average length fit, unknown.
+      const double gap = *again - from;
+      const auto lost = std::max<long>(1, std::lround(gap / r.meanCycle()));
+      for (long j = 1; j <= lost; ++j) {
+        SoftBit b;
+        b.doubt = 2;
+        b.pos = posOf(from + gap * static_cast<double>(j) / static_cast<double>(lost));
+        track.bits.push_back(b);
+      }
+      t = *again;
+      before = 0;
+      badRun = framingBad = 0;
+      framingFrom = std::numeric_limits<double>::infinity();
+      continue;
+    }
+    if (framing && framingBad == 0) {
+      framingFrom = std::numeric_limits<double>::infinity();
+      // The byte before is framed on both sides: what it taught holds.
+      for (const Lesson& l : pending) r.Teach(l.t, l.len, l.before, l.bit);
+      pending.clear();
+    } else if (framing) {
+      pending.clear();
+    }
+    if (!bad) {
+      usual = std::min(usual + 0.05f * (std::min(fit, usual + 0.2f * power) - usual), kMostUsual * power);
+      if (margin > kSureMargin) {
+        if (synced) pending.push_back({t, bestLen[v], before, v});
+        else r.Teach(t, bestLen[v], before, v);
+        r.Follow(bestDev[v]);
+      }
+    }
+    const std::uint8_t doubt = bad ? 1 : (margin < kDoubtMargin ? 1 : 0);
+    if (std::getenv("HSDBG")) std::fprintf(stderr, "%zu t=%.1f v=%d len=%.2f fit=%.0f other=%.0f usual=%.0f pow=%.0f m=%.2f%s\n", synced ? k : 99999, t, v, bestLen[v], fit, other, usual, power, margin, bad ? " BAD" : "");
+    t += bestLen[v];
+    before = v;
+    push(v, doubt, t);
+  }
+  if (!synced || track.bits.empty()) return std::nullopt;
+  if (badRun > 0 && badBits < track.bits.size()) track.bits.resize(std::max<std::size_t>(badBits, 1));
+  track.dataPos = track.bits.front().pos;
+  track.endPos = track.bits.back().pos;
+  return track;
+}
+
+}  // namespace bitloom
