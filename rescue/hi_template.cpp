@@ -32,6 +32,7 @@ constexpr int kFoldPairs = 96;
 // Some writers hold the first framing bit after the sync byte this much
 // longer, at most, while they set up the file.
 constexpr double kPauseSeconds = 0.0018;
+constexpr float kPauseTie = 1.25f;
 // Past this much signal that fits no cycle the file has ended.
 constexpr double kEndSeconds = 0.065;
 // This many cycles in a row that fit badly: the signal is searched for
@@ -72,43 +73,6 @@ class Signal {
     return sum;
   }
   std::uint32_t size() const { return n_; }
-  // Where a level held over the start of [from, to) is left: the steepest
-  // edge towards the other side (the conditioning's high-pass lets the held
-  // level itself sink back through zero, so no crossing tells).
-  std::optional<double> LevelLeft(double from, double to) const {
-    if (!Holds(from, to - from)) return std::nullopt;
-    const auto a = static_cast<std::uint32_t>(from) + 2, b = static_cast<std::uint32_t>(to);
-    float sum = 0;
-    for (std::uint32_t i = a; i < a + (b - a) / 4; ++i) sum += y_[i];
-    const int side = sum >= 0 ? 1 : -1;
-    int steepest = 0;
-    std::uint32_t at = 0;
-    for (std::uint32_t i = a; i + 2 < b; ++i) {
-      const int fall = side * (y_[i - 1] - y_[i + 1]);
-      if (fall > steepest) {
-        steepest = fall;
-        at = i;
-      }
-    }
-    if (steepest == 0) return std::nullopt;
-    return at;
-  }
-  // Where a level held over [from, from + a quarter of the span) is left:
-  // the last zero crossing before the signal passes `h` on the other side.
-  std::optional<double> LevelLeft(double from, double to, float h) const {
-    if (!Holds(from, to - from)) return std::nullopt;
-    const auto a = static_cast<std::uint32_t>(from), b = static_cast<std::uint32_t>(to);
-    float sum = 0;
-    for (std::uint32_t i = a; i < a + (b - a) / 4; ++i) sum += y_[i];
-    const float side = sum >= 0 ? 1.0f : -1.0f;
-    double zero = -1;
-    for (std::uint32_t i = a + 1; i < b; ++i) {
-      const float u = side * y_[i - 1], v = side * y_[i];
-      if (u >= 0 && v < 0) zero = (i - 1) + static_cast<double>(u / (u - v));
-      if (v < -h && zero >= 0) return zero;
-    }
-    return std::nullopt;
-  }
 
  private:
   const std::int16_t* y_;
@@ -181,6 +145,10 @@ class Reader {
   float Misfit(double t, double len, int before, int bit) const {
     return s_.Misfit(t, len, wave_[before][bit], kPoints[bit]);
   }
+  // The same over the cycle's first half alone.
+  float HalfMisfit(double t, double len, int before, int bit) const {
+    return s_.Misfit(t, len / 2, wave_[before][bit], kPoints[bit] / 2);
+  }
   // The best fitting cycle at t after a bit `before`; only a 0 where
   // `framing`.
   Fit Next(double t, int before, bool framing) const {
@@ -192,6 +160,43 @@ class Reader {
       }
     }
     return best;
+  }
+  // The cycles from t, after a bit `before`, for bits [k, k + count) of a
+  // stream framed every `group` bits, each taken as the best fitting one;
+  // the first `unweighed` of them read but not counted.
+  Fit Ahead(double t, int before, std::size_t k, std::size_t count, std::size_t group,
+            std::size_t unweighed) const {
+    Fit sum{0, 0};
+    for (std::size_t i = 0; i < count; ++i, ++k) {
+      float best = std::numeric_limits<float>::infinity();
+      double bestLen = 0;
+      int bestBit = 0;
+      float own = 0;
+      for (int bit = 0; bit < (k % group == 0 ? 1 : 2); ++bit) {
+        for (double dev : kNextSteps) {
+          const double len = Length(bit, dev);
+          const float m = Misfit(t, len, before, bit);
+          // Each cycle taken as the main reading takes it: backed up by the
+          // best one after it.
+          const Fit after = Next(t + len, bit, (k + 1) % group == 0);
+          const float f = (m + after.misfit) / static_cast<float>(kPoints[bit] + after.points);
+          if (f < best) {
+            best = f;
+            own = m;
+            bestLen = len;
+            bestBit = bit;
+          }
+        }
+      }
+      if (!std::isfinite(best)) return Fit{};
+      if (i >= unweighed) {
+        sum.misfit += own;
+        sum.points += kPoints[bestBit];
+      }
+      t += bestLen;
+      before = bestBit;
+    }
+    return sum;
   }
   // The best two cycles from t, after a bit `before`.
   Fit Two(double t, int before, bool framing, bool nextFraming) const {
@@ -279,6 +284,10 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
     int before, bit;
   };
   std::vector<Lesson> pending;
+  // How much worse than sound cycles each bit's cycle fit, in the
+  // waveforms' power; the next one pushed is fitExcess.
+  std::vector<float> excess;
+  float fitExcess = 0;
 
   const auto framingAt = [&](std::size_t k) { return synced && k % bitsPerByte == 0; };
   const auto hear = [&](int v, double end) {
@@ -306,6 +315,8 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
     b.doubt = doubt;
     b.pos = posOf(end);
     track.bits.push_back(b);
+    excess.resize(track.bits.size() - 1);
+    excess.push_back(std::isfinite(fitExcess) ? fitExcess : 0.0f);
   };
   // Where the cycles fit again from `from` on, before `to`: the start of the
   // best two cycles close after the first that fit, or nullopt. The first
@@ -360,34 +371,42 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
     const float other = framing ? std::numeric_limits<float>::infinity() : best[1 - v].Mean();
     const float margin = (other - fit) / std::max(fit, 1e-3f * power);
     if (usual < 0) usual = fit;
-    if (synced && k == 0 && fit > usual + kFoundShare * power) {
-      // The first framing bit after the sync byte fits badly: it may be held
-      // long. Each length is judged by how well the cycles after it fit.
+    if (synced && k == 0) {
+      if (std::getenv("HSDUMP")) { for (int i = 0; i < 400; i += 2) std::fprintf(stderr, "%d ", static_cast<int>(s.At(t - 100 + i))); std::fprintf(stderr, "\nT0 "); }
+      // The first framing bit after the sync byte: a 0, which some writers
+      // hold long. Each length is judged by how well the byte after it
+      // and the next read, up to their framing bits; the first cycle not counted, as behind
+      // a band limit the held level's tail bends it whatever the length.
       const double plain = r.Length(0, 0);
-      std::optional<double> at = refind(t + plain, t + plain + kPauseSeconds * sig.rate, false);
-      if (!at) {
-        // Behind a band limit the held level leaves a slow tail that no
-        // cycle fits for a while: the bit ends half a long cycle after the
-        // level is left, where the cycles after it fit best.
-        if (const std::optional<double> left = s.LevelLeft(t + 0.3 * plain, t + plain + kPauseSeconds * sig.rate)) {
-          const double end = *left + 0.5 * plain;
-          const double step = r.Length(1, 0) / 8;
-          float bestFit = std::numeric_limits<float>::infinity();
-          for (double a = end - 3 * step; a <= end + 3 * step; a += step) {
-            const float f = r.Two(a, 0, false, false).Mean();
-            if (f < bestFit) {
-              bestFit = f;
-              at = a;
-            }
-          }
+      const double step = r.Length(1, 0) / 8;
+      struct Candidate {
+        double end;
+        float fit;
+      };
+      std::vector<Candidate> candidates;
+      for (double dev : kSteps) candidates.push_back({t + r.Length(0, dev), 0});
+      for (double g = step; g <= kPauseSeconds * sig.rate; g += step) candidates.push_back({t + plain + g, 0});
+      float bestFit = std::numeric_limits<float>::infinity();
+      for (Candidate& c : candidates) {
+        c.fit = r.Ahead(c.end, 0, 1, 2 * bitsPerByte, bitsPerByte, 1).Mean();
+        bestFit = std::min(bestFit, c.fit);
+      }
+      if (!std::isfinite(bestFit)) break;
+      // A pause one short cycle longer reads the stream a bit late, which
+      // can fit as well where the framing happens to hold: the shortest
+      // pause that fits about as well as the best is the one.
+      double end = 0;
+      for (const Candidate& c : candidates) {
+        if (c.fit <= kPauseTie * bestFit) {
+          end = c.end;
+          break;
         }
       }
-      if (at) {
-        t = *at;
-        push(0, 0, t);
-        before = 0;
-        continue;
-      }
+      t = end;
+      fitExcess = 0;
+      push(0, 0, t);
+      before = 0;
+      continue;
     }
     const bool bad = fit > usual + kBadShare * power;
     if (bad && badRun++ == 0) {
@@ -458,10 +477,39 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
     if (std::getenv("HSDBG")) std::fprintf(stderr, "%zu t=%.1f v=%d len=%.2f fit=%.0f other=%.0f usual=%.0f pow=%.0f m=%.2f%s\n", synced ? k : 99999, t, v, bestLen[v], fit, other, usual, power, margin, bad ? " BAD" : "");
     t += bestLen[v];
     before = v;
+    fitExcess = (fit - usual) / power;
     push(v, doubt, t);
   }
   if (!synced || track.bits.empty()) return std::nullopt;
   if (badRun > 0 && badBits < track.bits.size()) track.bits.resize(std::max<std::size_t>(badBits, 1));
+  // A last byte that fits badly on the whole is the chain ringing on, or
+  // noise, after the file.
+  excess.resize(track.bits.size());
+  while (track.bits.size() > bitsPerByte) {
+    const std::size_t from = (track.bits.size() - 1) / bitsPerByte * bitsPerByte;
+    float sum = 0;
+    for (std::size_t i = from; i < track.bits.size(); ++i) sum += excess[i];
+    if (sum <= kFoundShare * static_cast<float>(track.bits.size() - from)) break;
+    track.bits.resize(from);
+  }
+  // A recording that holds its level after the last bit never closes that
+  // bit's cycle: where it would complete the last byte, its first half tells it.
+  if (track.bits.size() % bitsPerByte == bitsPerByte - 1) {
+    const double end = static_cast<double>(track.bits.back().pos) - 1;
+    const int last = track.bits.back().value;
+    float half[2];
+    for (int bit = 0; bit < 2; ++bit) {
+      half[bit] = r.HalfMisfit(end, r.Length(bit, 0), last, bit);
+    }
+    const int v = half[1] < half[0] ? 1 : 0;
+    if (std::isfinite(half[v]) && half[v] <= (usual + kFoundShare * power) * static_cast<float>(kPoints[v] / 2)) {
+      SoftBit b;
+      b.value = static_cast<std::uint8_t>(v);
+      b.doubt = half[v] < 0.5f * half[1 - v] ? 0 : 1;
+      b.pos = posOf(end + r.Length(v, 0));
+      track.bits.push_back(b);
+    }
+  }
   track.dataPos = track.bits.front().pos;
   track.endPos = track.bits.back().pos;
   return track;
