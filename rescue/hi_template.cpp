@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,8 @@ constexpr int kFoldPairs = 96;
 // longer, at most, while they set up the file.
 constexpr double kPauseSeconds = 0.0018;
 constexpr float kPauseTie = 1.25f;
+// The machines' ROMs hold it about 1.05 ms.
+constexpr double kUsualPauseSeconds = 0.00105;
 // Past this much signal that fits no cycle the file has ended.
 constexpr double kEndSeconds = 0.065;
 // This many cycles in a row that fit badly: the signal is searched for
@@ -365,7 +368,16 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
         }
       }
     }
-    const int v = framing || best[0].Mean() <= best[1].Mean() ? 0 : 1;
+    int v = framing || best[0].Mean() <= best[1].Mean() ? 0 : 1;
+    if (synced && k == 1 && std::isfinite(best[0].misfit) && std::isfinite(best[1].misfit)) {
+      // The first data bit, where the held framing bit's tail (and any echo
+      // of it) bends the cycle: told by how the rest of the byte and the
+      // next read after it, their framing bits holding or not.
+      float rest[2];
+      for (int bit = 0; bit < 2; ++bit)
+        rest[bit] = r.Ahead(t + bestLen[bit], bit, 2, 2 * bitsPerByte - 1, bitsPerByte, 0).Mean();
+      if (std::isfinite(rest[0]) && std::isfinite(rest[1])) v = rest[1] < rest[0] ? 1 : 0;
+    }
     if (!std::isfinite(best[v].misfit)) break;
     const float fit = best[v].Mean();
     const float other = framing ? std::numeric_limits<float>::infinity() : best[1 - v].Mean();
@@ -392,14 +404,18 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
         bestFit = std::min(bestFit, c.fit);
       }
       if (!std::isfinite(bestFit)) break;
-      // A pause one short cycle longer reads the stream a bit late, which
-      // can fit as well where the framing happens to hold: the shortest
-      // pause that fits about as well as the best is the one.
-      double end = 0;
-      for (const Candidate& c : candidates) {
-        if (c.fit <= kPauseTie * bestFit) {
-          end = c.end;
-          break;
+      // A pause a short cycle longer or shorter, its first data bit read
+      // the other way, fits nearly as well where the held level's tail bends
+      // that bit: of the lengths that fit about as well as the best, no
+      // pause, or else the one closest to the pause the machines leave.
+      double end = 0, off = std::numeric_limits<double>::infinity();
+      const double usualEnd = t + plain + kUsualPauseSeconds * sig.rate;
+      for (std::size_t c = 0; c < candidates.size(); ++c) {
+        if (candidates[c].fit > kPauseTie * bestFit) continue;
+        const double o = c < std::size(kSteps) ? -1 : std::fabs(candidates[c].end - usualEnd);
+        if (o < off) {
+          off = o;
+          end = candidates[c].end;
         }
       }
       t = end;
@@ -436,7 +452,11 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
       track.bits.resize(std::min(fromBits, track.bits.size()));
       pending.clear();
       // Searched for from where the run ends, so that the walk moves on.
-      const std::optional<double> again = refind(t, t + endLength, true);
+      std::optional<double> again = refind(t, t + endLength, true);
+      // An echo rings on for a few milliseconds after the file: the signal
+      // found again must read on for two bytes' worth of cycles.
+      if (again && !(r.Ahead(*again, 0, 1, 2 * bitsPerByte, SIZE_MAX, 0).Mean() <= usual + kFoundShare * power))
+        again.reset();
       if (!again) {
         t = from;
         before = lostRun && badFrom < framingFrom ? badBefore : framingBefore;
@@ -512,6 +532,7 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
   }
   track.dataPos = track.bits.front().pos;
   track.endPos = track.bits.back().pos;
+  if (std::getenv("HSDBG")) { std::fprintf(stderr, "END %zu:", track.bits.size()); for (std::size_t i = track.bits.size() > 30 ? track.bits.size() - 30 : 0; i < track.bits.size(); ++i) std::fprintf(stderr, "%d", track.bits[i].value); std::fprintf(stderr, "\n"); }
   return track;
 }
 

@@ -53,6 +53,24 @@ std::size_t Faults(const SoftTrack& t) {
   return failing * 100000 + doubtful;
 }
 
+// Whether reading `a` is to replace `b`: the one with fewer faults, except
+// that where both hold their checks a reading of a known kind is not given up
+// for one of no known kind, which has no checks to fail.
+bool ReadsBetter(const SoftTrack& a, const SoftTrack& b) {
+  const auto known = [](const SoftTrack& t) {
+    RescuedFile r;
+    r.track = t;
+    RepairAndCheck(r);
+    return KindOf(t.speed, r.payload) != PayloadKind::Other;
+  };
+  const std::size_t fa = Faults(a), fb = Faults(b);
+  if (fa < 100000 && fb < 100000) {
+    const bool ka = known(a), kb = known(b);
+    if (ka != kb) return ka;
+  }
+  return fa < fb;
+}
+
 // The cores the walk's threads are at work on: a high-speed file's second
 // reading is given a thread of its own only where a core is left for it, as
 // it is stopped unread wherever the first one is proven.
@@ -171,7 +189,7 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
         // read too, and kept where their checks hold better.
         if (std::optional<SoftTrack> wave = DecodeHiByWaveform(sig, hz ? *hz : *hs)) {
           if (std::getenv("HSDBG")) std::fprintf(stderr, "faults wave %zu best %zu\n", Faults(*wave), best ? Faults(*best) : 0);
-          if (!best || Faults(*wave) < Faults(*best) || std::getenv("HSWAVE")) best = std::move(wave);
+          if (!best || ReadsBetter(*wave, *best) || std::getenv("HSWAVE")) best = std::move(wave);
         }
       }
       if (best) {
