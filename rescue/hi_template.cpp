@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -41,10 +39,12 @@ constexpr double kEndSeconds = 0.065;
 // This many cycles in a row that fit badly: the signal is searched for
 // where cycles fit again.
 constexpr int kBadRun = 6;
+constexpr int kBadRunInSync = 12;
 // A cycle fits badly when its misfit is this share of the waveforms' own
 // power above the misfit sound cycles have.
 constexpr float kBadShare = 0.5f;
 constexpr float kFoundShare = 0.25f;
+constexpr float kQuietShare = 0.1f;
 // Sound cycles never misfit by more than this share of the waveforms' power.
 constexpr float kMostUsual = 0.8f;
 // A bit is in doubt when the other value fits within this share as well.
@@ -74,6 +74,15 @@ class Signal {
       sum += e * e;
     }
     return sum;
+  }
+  // Mean square of [t, t + len) at `points` points.
+  float Power(double t, double len, int points) const {
+    if (!Holds(t, len)) return 0;
+    const double step = len / points;
+    double at = t + 0.5 * step;
+    float sum = 0;
+    for (int k = 0; k < points; ++k, at += step) sum += At(at) * At(at);
+    return sum / static_cast<float>(points);
   }
   std::uint32_t size() const { return n_; }
 
@@ -147,6 +156,12 @@ class Reader {
   double Length(int bit, double dev) const { return base_[bit] * scale_ * (1 + dev); }
   float Misfit(double t, double len, int before, int bit) const {
     return s_.Misfit(t, len, wave_[before][bit], kPoints[bit]);
+  }
+  // The mean square of a waveform.
+  float WavePower(int before, int bit) const {
+    float sum = 0;
+    for (int k = 0; k < kPoints[bit]; ++k) sum += wave_[before][bit][k] * wave_[before][bit][k];
+    return sum / static_cast<float>(kPoints[bit]);
   }
   // The same over the cycle's first half alone.
   float HalfMisfit(double t, double len, int before, int bit) const {
@@ -296,7 +311,8 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
   const auto hear = [&](int v, double end) {
     bitEnds[bitsHeard++ % kBitEnds] = posOf(end);
     reg = ((reg << 1) | static_cast<std::uint32_t>(v)) & 0xFFFF;
-    alternationBreaks = (alternationBreaks << 1) | (static_cast<std::uint32_t>(v) == ((reg >> 1) & 1u) ? 1u : 0u);
+    alternationBreaks =
+        (alternationBreaks << 1) | (static_cast<std::uint32_t>(v) == ((reg >> 1) & 1u) ? 1u : 0u);
     if ((reg & 0xFF) == kHiSync && std::popcount(((reg >> 8) & 0xFFu) ^ kHiLeaderByte) <= 2) {
       synced = true;
       track.syncEnd = bitEnds[(bitsHeard - 1) % kBitEnds];
@@ -335,7 +351,6 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
       if (bestAt >= 0 && at > bestAt + 3 * step) break;
       float f = std::numeric_limits<float>::infinity();
       for (int b = 0; b < 2; ++b) f = std::min(f, r.Two(at, b, longFirst, false).Mean());
-      if (std::getenv("HSDBG")) std::fprintf(stderr, "refind %.1f %.0f (want %.0f)\n", at, f, bestFit);
       if (f < bestFit) {
         bestFit = f;
         bestAt = at;
@@ -355,7 +370,7 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
 
     Fit best[2];
     double bestLen[2] = {0, 0}, bestDev[2] = {0, 0};
-      for (int bit = 0; bit < (framing ? 1 : 2); ++bit) {
+    for (int bit = 0; bit < (framing ? 1 : 2); ++bit) {
       for (double dev : kSteps) {
         const double len = r.Length(bit, dev);
         const float m = r.Misfit(t, len, before, bit);
@@ -384,7 +399,6 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
     const float margin = (other - fit) / std::max(fit, 1e-3f * power);
     if (usual < 0) usual = fit;
     if (synced && k == 0) {
-      if (std::getenv("HSDUMP")) { for (int i = 0; i < 400; i += 2) std::fprintf(stderr, "%d ", static_cast<int>(s.At(t - 100 + i))); std::fprintf(stderr, "\nT0 "); }
       // The first framing bit after the sync byte: a 0, which some writers
       // hold long. Each length is judged by how well the byte after it
       // and the next read, up to their framing bits; the first cycle not counted, as behind
@@ -397,7 +411,8 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
       };
       std::vector<Candidate> candidates;
       for (double dev : kSteps) candidates.push_back({t + r.Length(0, dev), 0});
-      for (double g = step; g <= kPauseSeconds * sig.rate; g += step) candidates.push_back({t + plain + g, 0});
+      for (double g = step; g <= kPauseSeconds * sig.rate; g += step)
+        candidates.push_back({t + plain + g, 0});
       float bestFit = std::numeric_limits<float>::infinity();
       for (Candidate& c : candidates) {
         c.fit = r.Ahead(c.end, 0, 1, 2 * bitsPerByte, bitsPerByte, 1).Mean();
@@ -424,7 +439,10 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
       before = 0;
       continue;
     }
-    const bool bad = fit > usual + kBadShare * power;
+    // A cycle far fainter than its waveform is none: behind a band limit a
+    // short cycle's waveform is faint enough to match silence.
+    const bool bad = fit > usual + kBadShare * power ||
+                     s.Power(t, bestLen[v], kPoints[v]) < kQuietShare * r.WavePower(before, v);
     if (bad && badRun++ == 0) {
       badFrom = t;
       badBefore = before;
@@ -443,19 +461,22 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
         framingBits = k;
       }
     }
-    const bool lostRun = badRun >= kBadRun;
+    // The sync byte's seven short cycles after each other are the first the
+    // waveforms of a bit after the same one meet, copies from the leader's:
+    // behind a band limit they can all fit badly.
+    const bool lostRun = badRun >= (synced ? kBadRun : kBadRunInSync);
     if (lostRun || framingBad >= 2) {
       if (!synced) return std::nullopt;
       const double from = lostRun && badFrom < framingFrom ? badFrom : framingFrom;
-      const std::size_t fromBits =
-          lostRun && badFrom < framingFrom ? badBits : framingBits;
+      const std::size_t fromBits = lostRun && badFrom < framingFrom ? badBits : framingBits;
       track.bits.resize(std::min(fromBits, track.bits.size()));
       pending.clear();
       // Searched for from where the run ends, so that the walk moves on.
       std::optional<double> again = refind(t, t + endLength, true);
       // An echo rings on for a few milliseconds after the file: the signal
       // found again must read on for two bytes' worth of cycles.
-      if (again && !(r.Ahead(*again, 0, 1, 2 * bitsPerByte, SIZE_MAX, 0).Mean() <= usual + kFoundShare * power))
+      if (again &&
+          !(r.Ahead(*again, 0, 1, 2 * bitsPerByte, SIZE_MAX, 0).Mean() <= usual + kFoundShare * power))
         again.reset();
       if (!again) {
         t = from;
@@ -494,17 +515,22 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
       }
     }
     const std::uint8_t doubt = bad ? 1 : (margin < kDoubtMargin ? 1 : 0);
-    if (std::getenv("HSDBG")) std::fprintf(stderr, "%zu t=%.1f v=%d len=%.2f fit=%.0f other=%.0f usual=%.0f pow=%.0f m=%.2f%s\n", synced ? k : 99999, t, v, bestLen[v], fit, other, usual, power, margin, bad ? " BAD" : "");
     t += bestLen[v];
     before = v;
     fitExcess = (fit - usual) / power;
+    const bool wasSynced = synced;
     push(v, doubt, t);
+    // The stream is read from the sync byte on: badly fitting cycles in it
+    // are not the stream's.
+    if (synced && !wasSynced) badRun = 0;
   }
   if (!synced || track.bits.empty()) return std::nullopt;
   if (badRun > 0 && badBits < track.bits.size()) track.bits.resize(std::max<std::size_t>(badBits, 1));
-  // A last byte that fits badly on the whole is the chain ringing on, or
-  // noise, after the file.
+  // Last cycles that fit badly, and a last byte that fits badly on the
+  // whole, are the chain ringing on, or noise, after the file.
   excess.resize(track.bits.size());
+  while (track.bits.size() > bitsPerByte && excess[track.bits.size() - 1] > kFoundShare)
+    track.bits.pop_back();
   while (track.bits.size() > bitsPerByte) {
     const std::size_t from = (track.bits.size() - 1) / bitsPerByte * bitsPerByte;
     float sum = 0;
@@ -512,6 +538,9 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
     if (sum <= kFoundShare * static_cast<float>(track.bits.size() - from)) break;
     track.bits.resize(from);
   }
+  // The machines write whole tape bytes, filled with 0 bits: short cycles in
+  // a last byte left short are a band-limited chain ringing on.
+  while (track.bits.size() % bitsPerByte != 0 && track.bits.back().value == 1) track.bits.pop_back();
   // A recording that holds its level after the last bit never closes that
   // bit's cycle: where it would complete the last byte, its first half tells it.
   if (track.bits.size() % bitsPerByte == bitsPerByte - 1) {
@@ -522,7 +551,8 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
       half[bit] = r.HalfMisfit(end, r.Length(bit, 0), last, bit);
     }
     const int v = half[1] < half[0] ? 1 : 0;
-    if (std::isfinite(half[v]) && half[v] <= (usual + kFoundShare * power) * static_cast<float>(kPoints[v] / 2)) {
+    if (std::isfinite(half[v]) &&
+        half[v] <= (usual + kFoundShare * power) * static_cast<float>(kPoints[v] / 2)) {
       SoftBit b;
       b.value = static_cast<std::uint8_t>(v);
       b.doubt = half[v] < 0.5f * half[1 - v] ? 0 : 1;
@@ -532,7 +562,6 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
   }
   track.dataPos = track.bits.front().pos;
   track.endPos = track.bits.back().pos;
-  if (std::getenv("HSDBG")) { std::fprintf(stderr, "END %zu:", track.bits.size()); for (std::size_t i = track.bits.size() > 30 ? track.bits.size() - 30 : 0; i < track.bits.size(); ++i) std::fprintf(stderr, "%d", track.bits[i].value); std::fprintf(stderr, "\n"); }
   return track;
 }
 

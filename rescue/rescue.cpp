@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -188,8 +187,7 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
         // Neither crossing reading is proven: the cycles' waveforms are
         // read too, and kept where their checks hold better.
         if (std::optional<SoftTrack> wave = DecodeHiByWaveform(sig, hz ? *hz : *hs)) {
-          if (std::getenv("HSDBG")) std::fprintf(stderr, "faults wave %zu best %zu\n", Faults(*wave), best ? Faults(*best) : 0);
-          if (!best || ReadsBetter(*wave, *best) || std::getenv("HSWAVE")) best = std::move(wave);
+          if (!best || ReadsBetter(*wave, *best)) best = std::move(wave);
         }
       }
       if (best) {
