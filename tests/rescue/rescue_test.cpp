@@ -626,8 +626,11 @@ TEST(RescueWaveform, ReadsTheFileWhereTheCrossingsDoNot) {
         PlayMachineHi(test::HiImage(test::FrameHiStream(payload)), r.how);
     test::RecordingBuilder b(44100);
     b.Append(samples);
+    Recording rec;
+    b.ToRecording(rec);
     TapeFileList files;
-    Rescue(b, files);
+    RescueAll(rec, nullptr, files);
+    for (TapeFile* f = files.head(); f; f = f->next.get()) FrameAndClassify(*f);
     // The machines write whole bytes: the stream's last framed byte may be
     // followed by the zero bits that fill its tape byte.
     const auto exact = [&](const Bytes& got) {
@@ -639,8 +642,6 @@ TEST(RescueWaveform, ReadsTheFileWhereTheCrossingsDoNot) {
     EXPECT_TRUE(found);
 
     // The waveform reading alone, from either crossings' lock on the leader.
-    Recording rec;
-    b.ToRecording(rec);
     ConditionedSignal sig;
     ASSERT_TRUE(Condition(rec, sig));
     std::optional<HiLock> lock;
