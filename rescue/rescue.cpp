@@ -184,9 +184,14 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
             (!best || Faults(*readings[1].track) < (zeroFaults ? *zeroFaults : Faults(*best)))) {
           best = std::move(readings[1].track);
         }
-        // Neither crossing reading is proven: the cycles' waveforms are
-        // read too, and kept where their checks hold better.
-        if (std::optional<SoftTrack> wave = DecodeHiByWaveform(sig, hz ? *hz : *hs)) {
+        // Neither crossing reading is proven, and the one kept doubts a bit
+        // (one that doubts none read a clean signal, whose bytes are what
+        // they are): the cycles' waveforms are read too, and kept where
+        // their checks hold better.
+        const bool doubted = !best || std::any_of(best->bits.begin(), best->bits.end(),
+                                                  [](const SoftBit& b) { return b.doubt != 0; });
+        if (std::optional<SoftTrack> wave =
+                doubted ? DecodeHiByWaveform(sig, hz ? *hz : *hs) : std::nullopt) {
           if (!best || ReadsBetter(*wave, *best)) best = std::move(wave);
         }
       }
