@@ -63,8 +63,10 @@ class Signal {
     const float f = static_cast<float>(t - i);
     return static_cast<float>(y_[i]) + f * static_cast<float>(y_[i + 1] - y_[i]);
   }
-  // Sum of squared differences of [t, t + len) from a waveform of `points`.
-  float Misfit(double t, double len, const float* wave, int points) const {
+  // Sum of squared differences of [t, t + len) from a waveform of `points`;
+  // once past `bound`, some sum past it.
+  float Misfit(double t, double len, const float* wave, int points,
+               float bound = std::numeric_limits<float>::infinity()) const {
     if (!Holds(t, len)) return std::numeric_limits<float>::infinity();
     const double step = len / points;
     double at = t + 0.5 * step;
@@ -72,6 +74,7 @@ class Signal {
     for (int k = 0; k < points; ++k, at += step) {
       const float e = At(at) - wave[k];
       sum += e * e;
+      if ((k & 7) == 7 && sum > bound) return sum;
     }
     return sum;
   }
@@ -109,20 +112,26 @@ class Reader {
     if (pairs < 8 || !s_.Holds(end - pairs * 1.05 * pairGuess, pairs * 1.05 * pairGuess)) return false;
     // The period whose fold is strongest: the averaged pair is sharpest
     // where the period is right.
+    // Coarse steps over 3% either way, then fine ones about the best.
+    const int searched = std::min(pairs, 32);
     double best = pairGuess, bestPower = -1;
-    for (int k = -30; k <= 30; ++k) {
-      const double p = pairGuess * (1 + 0.001 * k);
-      constexpr int kProbe = 48;
+    const auto probe = [&](double p) {
+      constexpr int kProbe = 32;
       float power = 0;
       for (int m = 0; m < kProbe; ++m) {
         float sum = 0;
-        for (int j = 1; j <= pairs; ++j) sum += s_.At(end - j * p + p * (m + 0.5) / kProbe);
+        for (int j = 1; j <= searched; ++j) sum += s_.At(end - j * p + p * (m + 0.5) / kProbe);
         power += sum * sum;
       }
       if (power > bestPower) {
         bestPower = power;
         best = p;
       }
+    };
+    for (int k = -6; k <= 6; ++k) probe(pairGuess * (1 + 0.005 * k));
+    const double coarse = best;
+    for (int k = -4; k <= 4; ++k) {
+      if (k != 0) probe(coarse * (1 + 0.001 * k));
     }
     const double pair = best;
     const double firstLen = pair * (lastShort ? 1 - kShortShare : kShortShare);
@@ -154,8 +163,9 @@ class Reader {
   }
 
   double Length(int bit, double dev) const { return base_[bit] * scale_ * (1 + dev); }
-  float Misfit(double t, double len, int before, int bit) const {
-    return s_.Misfit(t, len, wave_[before][bit], kPoints[bit]);
+  float Misfit(double t, double len, int before, int bit,
+               float bound = std::numeric_limits<float>::infinity()) const {
+    return s_.Misfit(t, len, wave_[before][bit], kPoints[bit], bound);
   }
   // The mean square of a waveform.
   float WavePower(int before, int bit) const {
@@ -168,12 +178,15 @@ class Reader {
     return s_.Misfit(t, len / 2, wave_[before][bit], kPoints[bit] / 2);
   }
   // The best fitting cycle at t after a bit `before`; only a 0 where
-  // `framing`.
-  Fit Next(double t, int before, bool framing) const {
+  // `framing`; of the length followed alone unless `fine`.
+  Fit Next(double t, int before, bool framing, bool fine = false) const {
     Fit best;
     for (int bit = 0; bit < (framing ? 1 : 2); ++bit) {
       for (double dev : kNextSteps) {
-        const Fit f{Misfit(t, Length(bit, dev), before, bit), kPoints[bit]};
+        if (!fine && dev != 0) continue;
+        // A fit already worse than the best is not finished.
+        const float bound = best.Mean() * static_cast<float>(kPoints[bit]);
+        const Fit f{Misfit(t, Length(bit, dev), before, bit, bound), kPoints[bit]};
         if (f.Mean() < best.Mean()) best = f;
       }
     }
@@ -373,8 +386,13 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
     for (int bit = 0; bit < (framing ? 1 : 2); ++bit) {
       for (double dev : kSteps) {
         const double len = r.Length(bit, dev);
-        const float m = r.Misfit(t, len, before, bit);
-        const Fit after = r.Next(t + len, bit, nextFraming);
+        // With the cycle after it, at most a long one, the fit is no better
+        // than this one's alone over both: one already past the best is
+        // not finished.
+        const float bound = best[bit].Mean() * static_cast<float>(kPoints[bit] + kPoints[0]);
+        const float m = r.Misfit(t, len, before, bit, bound);
+        if (m > bound) continue;
+        const Fit after = r.Next(t + len, bit, nextFraming, true);
         const Fit f{m + after.misfit, kPoints[bit] + after.points};
         if (f.Mean() < best[bit].Mean()) {
           best[bit] = f;
@@ -398,9 +416,9 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
     const float other = framing ? std::numeric_limits<float>::infinity() : best[1 - v].Mean();
     const float margin = (other - fit) / std::max(fit, 1e-3f * power);
     if (usual < 0) usual = fit;
-    if (synced && k == 0) {
-      // The first framing bit after the sync byte: a 0, which some writers
-      // hold long. Each length is judged by how well the byte after it
+    if (synced && k == 0 && fit > usual + kFoundShare * power) {
+      // The first framing bit after the sync byte fits badly: a 0, which
+      // some writers hold long. Each length is judged by how well the byte after it
       // and the next read, up to their framing bits; the first cycle not counted, as behind
       // a band limit the held level's tail bends it whatever the length.
       const double plain = r.Length(0, 0);
