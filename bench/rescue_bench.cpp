@@ -1,7 +1,9 @@
 // The rescue decoder against the exact one on a 30-minute 44.1 kHz 16-bit
 // mono recording of all three speeds, each as a whole load from the page
-// cache, beside the floor of reading the file alone. Peak memory of the two
-// loads is measured by bench/rescue_memory.sh.
+// cache, beside the floor of reading the file alone, and the rescue load's
+// first stage alone (the signal conditioned from the file's frames), which
+// the walk over it waits for. Peak memory of the two loads is measured by
+// bench/rescue_memory.sh.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,8 @@
 #include "decode/tape_file.h"
 #include "decode/tape_load.h"
 #include "rescue/rescue.h"
+#include "rescue/signal.h"
+#include "wav/byte_source.h"
 #include "wav/recording.h"
 #include "wav/wav_reader.h"
 
@@ -51,6 +55,21 @@ void BM_LoadRules(benchmark::State& state) { Load(state, false); }
 void BM_LoadRescue(benchmark::State& state) { Load(state, true); }
 BENCHMARK(BM_LoadRules)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadRescue)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RescueConditionOnly(benchmark::State& state) {
+  const std::string& path = bench::LongRecordingPath(kSeconds);
+  for (auto _ : state) {
+    FileSource file;
+    WavFrames frames;
+    ConditionedSignal sig;
+    if (!file.Open(path) || OpenWavFrames(file, path, frames) || !Condition(frames, sig)) {
+      state.SkipWithError("the recording could not be conditioned");
+      return;
+    }
+    benchmark::DoNotOptimize(sig.values.data());
+  }
+}
+BENCHMARK(BM_RescueConditionOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace bitloom

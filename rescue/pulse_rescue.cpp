@@ -34,6 +34,8 @@ constexpr std::uint32_t kLockCells = 24;
 // The file ends when no clock pulse has come for this long; shorter gaps are
 // dropouts the loop coasts through.
 constexpr double kEndSeconds = 0.065;
+// A clock pulse this far under the clock level is weak.
+constexpr float kWeakTailClock = 0.6f;
 // Loop gains: how much of a clock pulse's timing error moves the phase, and
 // the period.
 constexpr double kPhaseGain = 0.5;
@@ -41,6 +43,8 @@ constexpr double kPeriodGain = 0.06;
 // The longest pause after the sync byte looked through, in cells from the
 // start of the sync byte's last cell (the ROMs leave about half a cell).
 constexpr double kMaxSyncPauseCells = 3.0;
+// Cells after the sync byte that tell which pulse opens the data.
+constexpr int kSyncCheckCells = 16;
 
 struct Peak {
   double pos = 0;  // centre, sample index
@@ -214,6 +218,44 @@ std::optional<Peak> FirstPulse(const Envelope& env, double a, double b, double s
   return std::nullopt;
 }
 
+// A data pulse is written as the clock pulses are; halfway pulses much
+// weaker (echoes of the clock pulses a cell and a half back) are none.
+constexpr float kDataPulseLevel = 0.6f;
+// A pulse this far under a chain's is none of its pulses.
+constexpr float kChainPulseLevel = 0.5f;
+// Pulses of the other sign halfway, this much stronger than a chain's, say
+// the chain is of the lobes a filter hangs on them.
+constexpr float kLobeLevel = 1.2f;
+// Somewhere between a leader's pulses the envelope falls this low against
+// them; high-speed cycles leave no such gap.
+constexpr float kQuietBetween = 0.3f;
+// A chain's count of data pulses that drops it at once.
+constexpr std::uint32_t kRejected = 1000;
+
+// Two pulses of one sign each (the mean of the signal over the envelope's
+// window against the mean of its size) and of opposite signs: not alike.
+bool Opposite(float a, float b) {
+  constexpr float kOneSigned = 0.5f;
+  return a * b < 0 && std::fabs(a) > kOneSigned && std::fabs(b) > kOneSigned;
+}
+
+// Of the `cells` cells after a clock pulse at `t0`, how many open with a
+// clock pulse above `level`, each looked for a period after the last found.
+int ClockRun(const Envelope& env, double t0, double period, int cells, float level) {
+  int found = 0;
+  double t = t0;
+  for (int k = 0; k < cells; ++k) {
+    const Peak p = env.Max(t + 0.8 * period, t + 1.2 * period);
+    if (p.level > level) {
+      ++found;
+      t = p.pos;
+    } else {
+      t += period;
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 PulseScanner::PulseScanner(const ConditionedSignal& sig)
@@ -268,7 +310,8 @@ std::optional<PulseLock> PulseScanner::Scan(std::uint32_t to) {
     if (sum_ < low || i - peakStart_ >= maxPeakLength_) {
       inPeak_ = false;
       const double centre = static_cast<double>(peakAt_) - static_cast<double>(half);
-      if (auto lock = OnPeak(centre, static_cast<float>(peakLevel_) / static_cast<float>(width_), i)) {
+      const float sign = SignAt(peakAt_);
+      if (auto lock = OnPeak(centre, static_cast<float>(peakLevel_) / static_cast<float>(width_), sign, i)) {
         at_ = i + 1;
         return lock;
       }
@@ -278,24 +321,70 @@ std::optional<PulseLock> PulseScanner::Scan(std::uint32_t to) {
   return std::nullopt;
 }
 
-std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, std::uint32_t at) {
+float PulseScanner::QuietBetween(double last, double period) const {
+  constexpr int kCells = 12;
+  float total = 0;
+  int cells = 0;
+  for (double t = last; cells < kCells && t - period >= width_; t -= period, ++cells) {
+    // The least envelope between two pulses, their own edges left out.
+    const auto lo = static_cast<std::uint32_t>(t - 0.9 * period);
+    const auto hi = static_cast<std::uint32_t>(t - 0.1 * period);
+    std::int64_t sum = 0;
+    for (std::uint32_t k = lo - width_; k < lo; ++k) sum += std::abs(y_[k]);
+    std::int64_t least = sum;
+    for (std::uint32_t k = lo; k < hi && k < n_; ++k) {
+      sum += std::abs(y_[k]) - std::abs(y_[k - width_]);
+      least = std::min(least, sum);
+    }
+    total += static_cast<float>(least) / static_cast<float>(width_);
+  }
+  return cells > 0 ? total / static_cast<float>(cells) : 0.0f;
+}
+
+float PulseScanner::SignAt(std::uint32_t end) const {
+  // Over the envelope's window ending at the peak, the signal's mean against
+  // the mean of its size.
+  std::int64_t sum = 0, size = 0;
+  for (std::uint32_t k = end + 1 - std::min(end + 1, width_); k <= end; ++k) {
+    sum += y_[k];
+    size += std::abs(y_[k]);
+  }
+  return size > 0 ? static_cast<float>(sum) / static_cast<float>(size) : 0.0f;
+}
+
+std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, float sign, std::uint32_t at) {
   // Extend the chains this pulse continues; drop the ones it proves wrong.
   bool extended[kChains] = {};
   for (int c = 0; c < chainCount_; ++c) {
     Chain& ch = chains_[c];
     const double d = p - ch.last;
-    if (std::fabs(d - ch.period) <= 0.22 * ch.period) {
+    // A writer's pulses all have one shape; a lobe a filter hangs on each
+    // (the other way, broader and weaker) is none of them, and much stronger
+    // ones of the other sign halfway say the chain is of such lobes. (The
+    // other halves of high-speed cycles, as strong, are told by the lock.)
+    if (Opposite(sign, ch.sign)) {
+      if (std::fabs(d - 0.5 * ch.period) <= 0.25 * ch.period) {
+        if (level > kLobeLevel * ch.level) ch.ones += 2;
+        ++ch.lobes;
+      }
+      continue;
+    }
+    // A leader's pulses are alike: one far weaker in the window is a
+    // filter's ringing ahead of the next.
+    const bool alike = level > kChainPulseLevel * ch.level;
+    if (alike && std::fabs(d - ch.period) <= 0.22 * ch.period) {
       ch.period = std::clamp(0.75 * ch.period + 0.25 * d, minPeriod_, maxPeriod_);
       ch.last = p;
       ++ch.count;
       ch.level = 0.8f * ch.level + 0.2f * level;
+      ch.sign = 0.8f * ch.sign + 0.2f * sign;
       extended[c] = true;
-    } else if (std::fabs(d - 2 * ch.period) <= 0.22 * ch.period && ch.misses < 3) {
+    } else if (alike && std::fabs(d - 2 * ch.period) <= 0.22 * ch.period && ch.misses < 3) {
       ch.last = p;
       ch.count += 2;
       ++ch.misses;
       extended[c] = true;
-    } else if (std::fabs(d - 0.5 * ch.period) <= 0.18 * ch.period && level > 0.45f * ch.level) {
+    } else if (std::fabs(d - 0.5 * ch.period) <= 0.18 * ch.period && level > kDataPulseLevel * ch.level) {
       ++ch.ones;  // a data pulse: not a leader of zeros
     }
   }
@@ -311,6 +400,12 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, std::uint32
   for (int c = 0; c < chainCount_; ++c) {
     const Chain& ch = chains_[c];
     if (ch.count >= kLockCells) {
+      // Lobes of the other sign halfway are a filter's on pulses with quiet
+      // between (a leader's), not the other halves of high-speed cycles.
+      if (ch.lobes >= 2 && QuietBetween(ch.last, ch.period) > kQuietBetween * ch.level) {
+        chains_[c].ones = kRejected;
+        continue;
+      }
       PulseLock lock;
       lock.firstPos = static_cast<std::uint32_t>(std::max(0.0, ch.first));
       lock.lastClock = ch.last;
@@ -326,7 +421,7 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, std::uint32
   // New chains from earlier pulses at a leader's spacing.
   for (int h = 0; h < historyCount_; ++h) {
     const double d = p - history_[h];
-    if (d < minPeriod_ || d > maxPeriod_) continue;
+    if (d < minPeriod_ || d > maxPeriod_ || Opposite(sign, historySign_[h])) continue;
     bool known = false;
     for (int c = 0; c < chainCount_; ++c) {
       if (keptExtended[c] && std::fabs(chains_[c].period - d) < 0.25 * d) known = true;
@@ -338,6 +433,7 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, std::uint32
     ch.period = d;
     ch.count = 2;
     ch.level = 0.5f * (level + historyLevel_[h]);
+    ch.sign = 0.5f * (sign + historySign_[h]);
     if (chainCount_ < kChains) {
       chains_[chainCount_++] = ch;
     } else {
@@ -352,10 +448,12 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, std::uint32
   if (historyCount_ == kHistory) {
     std::move(history_ + 1, history_ + kHistory, history_);
     std::move(historyLevel_ + 1, historyLevel_ + kHistory, historyLevel_);
+    std::move(historySign_ + 1, historySign_ + kHistory, historySign_);
     --historyCount_;
   }
   history_[historyCount_] = p;
   historyLevel_[historyCount_] = level;
+  historySign_[historyCount_] = sign;
   ++historyCount_;
   return std::nullopt;
 }
@@ -397,7 +495,9 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   std::size_t lastOpen = 0;  // the bit of the cell the last strong clock opened
   int polarityVotes = 0;
   int votes = 0;
-  bool paused = false;  // the clock just found ends a pause after the sync byte
+  bool paused = false;           // the clock just found ends a pause after the sync byte
+  bool resuming = false;         // a clock after a gap waits for the next one
+  std::uint32_t openedWeak = 0;  // of the last strong clocks, the weak ones (latest lowest)
 
   while (true) {
     const double tc = t + period;
@@ -407,6 +507,16 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
     // A largest value on the window's early edge is the tail of the pulse
     // before (a clock late after a pause, ringing behind a data pulse).
     bool strong = clock.level > 0.35f * clockLevel && clock.pos > tc - w + 1;
+    if (strong && missingSince >= 0 && synced) {
+      // After a gap the clock must be as strong as the file's and stand out
+      // from the cell's empty quarters: noise or a deck's thump past the
+      // file's end lifts them as much.
+      const double half = 0.08 * period;
+      const float quiet =
+          std::max(env.Max(t + 0.25 * period - half, t + 0.25 * period + half).level,
+                   env.Max(clock.pos - 0.25 * period - half, clock.pos - 0.25 * period + half).level);
+      strong = clock.level > 2.0f * quiet && clock.level >= kWeakTailClock * clockLevel;
+    }
     double next = strong ? clock.pos : tc;
     const double span = next - t;
     const Peak data = env.Max(t + 0.35 * span, t + 0.65 * span);
@@ -425,10 +535,24 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
         // Writers may pause after the sync byte (the ROM works out the file
         // name there): the sync byte ends on a data pulse, so the first data
         // cell opens with the first pulse after it, whenever that comes.
-        if (const std::optional<Peak> first =
-                FirstPulse(env, data.pos + 0.25 * span, t + kMaxSyncPauseCells * period, 0.25 * period,
-                           threshold * ref)) {
-          clock = *first;
+        // An echo or a lobe in the pause can come before the first clock
+        // pulse, and an echo can weaken that one: of the pulses there, the
+        // data opens with the first that the cells after it keep on opening
+        // with a clock pulse, as no other does.
+        const float clockFloor = 0.5f * clockLevel;
+        const double from = data.pos + 0.25 * span, to = t + kMaxSyncPauseCells * period;
+        int bestRun = 0;
+        std::optional<Peak> open;
+        for (double x = from; x < to;) {
+          const std::optional<Peak> p = FirstPulse(env, x, to, 0.25 * period, clockFloor);
+          if (!p) break;
+          const int run = ClockRun(env, p->pos, period, kSyncCheckCells, clockFloor);
+          if (run > bestRun) bestRun = run, open = *p;
+          if (run == kSyncCheckCells) break;
+          x = std::max(x + 0.25 * period, p->pos + 0.25 * period);
+        }
+        if (open) {
+          clock = *open;
           strong = true;
           next = clock.pos;
           paused = true;
@@ -465,6 +589,13 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
         // A pause says nothing of the bit clock's speed.
         t = clock.pos;
         paused = false;
+      } else if (missingSince >= 0 && synced && !resuming) {
+        // The first clock after a gap counts once the next one follows it;
+        // till then it moves the phase alone.
+        t = tc + kPhaseGain * (clock.pos - tc);
+        resuming = true;
+        lastStrong = true;
+        continue;
       } else {
         const double err = clock.pos - tc;
         t = tc + kPhaseGain * err;
@@ -477,12 +608,15 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
         track.bits[lastOpen].doubt = 2;
       }
       missingSince = -1;
+      resuming = false;
       lastOpen = track.bits.size();
       lastStrongClock = t;
       lastStrongPeriod = period;
       keepBits = track.bits.size() + (synced ? 1 : 0);  // the cell this clock opens is present
+      openedWeak = (openedWeak << 1) | (clock.level < kWeakTailClock * clockLevel ? 1u : 0u);
     } else {
       t = tc;
+      resuming = false;
       if (missingSince < 0) missingSince = tc;
       if (tc - missingSince > endGap) break;
     }
@@ -494,6 +628,13 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   }
   // The last cell opened by a strong clock pulse ends the file.
   if (keepBits < track.bits.size()) track.bits.resize(keepBits);
+  // Bytes are whole and the clock stops after the last one: a cell or two
+  // past a byte's end, opened by clocks far weaker than the file's, are noise.
+  const std::size_t group = Describe(L2).bitsPerByte;
+  for (std::size_t extra = track.bits.size() % group, k = 0; extra > 0 && extra <= 2; --extra, ++k) {
+    if (!(openedWeak >> k & 1u)) break;
+    track.bits.pop_back();
+  }
   // Between the two speeds' cells, on a log scale.
   const double level1Cell = sig.rate / static_cast<double>(Describe(L1).cellDivisor);
   const double level2Cell = sig.rate / static_cast<double>(Describe(L2).cellDivisor);

@@ -36,9 +36,16 @@ class PulseScanner {
   struct Chain {
     double first = 0, last = 0, period = 0;
     std::uint32_t count = 0, misses = 0, ones = 0;
+    std::uint32_t lobes = 0;  // pulses of the other sign halfway
     float level = 0;
+    float sign = 0;  // how far its pulses are of one sign (-1 to 1)
   };
-  std::optional<PulseLock> OnPeak(double pos, float level, std::uint32_t at);
+  // How far the pulse whose envelope peaks at `end` is of one sign (-1 to 1).
+  float SignAt(std::uint32_t end) const;
+  // Over the last cells up to `last`, the mean of the least envelope between
+  // each two pulses.
+  float QuietBetween(double last, double period) const;
+  std::optional<PulseLock> OnPeak(double pos, float level, float sign, std::uint32_t at);
   void Reset();
 
   const std::int16_t* y_;
@@ -59,6 +66,7 @@ class PulseScanner {
   static constexpr int kHistory = 8;
   double history_[kHistory] = {};
   float historyLevel_[kHistory] = {};
+  float historySign_[kHistory] = {};
   int historyCount_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -233,6 +234,9 @@ WalkStep StepFrom(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc
   if (f.track) {
     step.parts = SplitBackToBack(std::move(*f.track));
     if (auto rest = CutAtProvenEnd(step.parts.back())) f.next = *rest;
+    // The bits are held to the end of the load, beside the whole signal and
+    // then the whole recording: no more room than they take.
+    for (SoftTrack& t : step.parts) t.bits.shrink_to_fit();
   }
   step.next = std::min(sig.size(), std::max(f.next, from + 1));
   return step;
@@ -368,8 +372,8 @@ void RepairAll(std::vector<RescuedFile>& found) {
 }
 
 // The aside (if any) runs once the conditioned signal is freed and is done
-// before the records are made: beside the repairs and merges, which hold no
-// ledger blocks.
+// before the records are listed: beside the repairs, the merges and the
+// records' drafts, which hold no ledger blocks.
 // The records go to `files` unnamed; copiesOf gets, for each, the record
 // numbers (from 1) of the copies it was merged from.
 template <typename Aside>
@@ -385,15 +389,25 @@ void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& 
       found.push_back(std::move(r));
     }
   }
-  sig.values.Release();
   std::vector<RescuedFile> merged;
+  std::vector<RecordDraft> drafts;
+  // The conditioned signal is freed before the aside loads anything, so that
+  // the two are never held at once; the repairs need neither.
   RunPieces(aside ? 2 : 1, [&](std::size_t piece) {
     if (piece == 1) {
+      sig.values.Release();
       (*aside)();
       return;
     }
+    if (!aside) sig.values.Release();
     RepairAll(found);
     merged = MergeCopies(std::move(found));
+    drafts.reserve(merged.size());
+    for (RescuedFile& r : merged) {
+      drafts.push_back(DraftRecord(r, sampleCount));
+      // Drafted: its bits give way to the recording being loaded.
+      r.track.bits = {};
+    }
   });
   std::vector<std::uint32_t> recordOf(merged.size(), 0);  // by place in merged, from 1
   std::uint32_t number = 0;
@@ -402,12 +416,10 @@ void DecodeAll(ConditionedSignal& sig, std::uint32_t sampleCount, TapeFileList& 
     // A record is listed only with its bytes and their positions.
     LedgerBytes raw;
     LedgerArray<std::uint32_t> positions;
-    const std::vector<std::uint8_t> bytes = RawOf(r.track);
-    const std::vector<std::uint32_t> at = BytePositionsOf(r.track, bytes.size());
-    if (!raw.AssignCopy(bytes.data(), bytes.size()) || !positions.AssignCopy(at.data(), at.size())) continue;
+    if (!AllocateRecord(drafts[m], raw, positions)) continue;
     TapeFile* file = files.AppendNew();
     if (!file) return;
-    FillRecord(r, sampleCount, std::move(raw), std::move(positions), *file);
+    PlaceRecord(drafts[m], std::move(raw), std::move(positions), *file);
     recordOf[m] = ++number;
     std::vector<std::uint32_t>& copies = copiesOf.emplace_back();
     for (std::uint32_t c : r.mergedFrom) {

@@ -146,6 +146,7 @@ struct LaneTypes<8> {
 template <std::uint32_t kLanes>
 struct LaneChain {
   using Lanes = typename LaneTypes<kLanes>::Lanes;
+  using Ints = typename LaneTypes<kLanes>::Ints;
   Lanes b0[kStages], b1[kStages], b2[kStages], a1[kStages], a2[kStages], z1[kStages] = {}, z2[kStages] = {};
   Lanes release, loudRelease, floorRatio, one, target;
   Lanes env = {}, loud = {};
@@ -171,7 +172,8 @@ struct LaneChain {
       z2[k] = b2[k] * x - a2[k] * y;
       x = y;
     }
-    const Lanes mag = x < 0 ? -x : x;
+    // The sign bit cleared: |x| in one step (a -0 read as +0 loses to any decayed level alike).
+    const Lanes mag = (Lanes)((Ints)x & 0x7fffffff);
     const Lanes decayed = env * release;
     env = mag > decayed ? mag : decayed;
     const Lanes loudDecayed = loud * loudRelease;

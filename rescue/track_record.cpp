@@ -447,23 +447,13 @@ std::vector<std::uint32_t> BytePositionsOf(const SoftTrack& t, std::size_t rawSi
   return at;
 }
 
-bool FillRecord(const RescuedFile& r, std::uint32_t sampleCount, TapeFile& file) {
-  LedgerBytes bytes;
-  const std::vector<std::uint8_t> raw = RawOf(r.track);
-  if (!bytes.AssignCopy(raw.data(), raw.size())) return false;
-  LedgerArray<std::uint32_t> positions;
-  const std::vector<std::uint32_t> at = BytePositionsOf(r.track, raw.size());
-  if (!positions.AssignCopy(at.data(), at.size())) return false;
-  FillRecord(r, sampleCount, std::move(bytes), std::move(positions), file);
-  return true;
-}
-
-void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw,
-                LedgerArray<std::uint32_t> positions, TapeFile& file) {
+RecordDraft DraftRecord(const RescuedFile& r, std::uint32_t sampleCount) {
+  RecordDraft d;
+  d.raw = RawOf(r.track);
+  d.positions = BytePositionsOf(r.track, d.raw.size());
   const SoftTrack& t = r.track;
-  const std::size_t rawSize = raw.size();
-  file.raw = std::move(raw);
-  file.bytePositions = std::move(positions);
+  const std::size_t rawSize = d.raw.size();
+  TapeFile& file = d.fields;
   file.decoder = DecoderKind::Rescue;
   file.speed = t.speed;
   file.polarity = t.polarity;
@@ -488,8 +478,8 @@ void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw
   file.problemPos = 0;
   // Every byte on the record's own stretch of tape, in order.
   std::uint32_t previous = file.headerPos;
-  std::uint32_t* at = file.bytePositions.data();
-  for (std::size_t k = 0; k < file.bytePositions.size(); ++k) {
+  std::vector<std::uint32_t>& at = d.positions;
+  for (std::size_t k = 0; k < at.size(); ++k) {
     at[k] = std::clamp(at[k], previous, std::max(previous, file.endPos));
     previous = at[k];
   }
@@ -515,8 +505,7 @@ void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw
       if (!bitProven(i)) proven = false;
     }
     if (unsure) {
-      const std::uint32_t begins =
-          lead + j < file.bytePositions.size() ? file.bytePositions[lead + j] : t.bits[j * 8].pos;
+      const std::uint32_t begins = lead + j < at.size() ? at[lead + j] : t.bits[j * 8].pos;
       file.uncertain.push_back({static_cast<std::uint32_t>(lead + j), clampPos(begins)});
     }
   }
@@ -533,6 +522,40 @@ void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw
       }
     }
   }
+  return d;
+}
+
+bool AllocateRecord(const RecordDraft& draft, LedgerBytes& raw, LedgerArray<std::uint32_t>& positions) {
+  return raw.AssignCopy(draft.raw.data(), draft.raw.size()) &&
+         positions.AssignCopy(draft.positions.data(), draft.positions.size());
+}
+
+void PlaceRecord(RecordDraft& draft, LedgerBytes raw, LedgerArray<std::uint32_t> positions, TapeFile& file) {
+  TapeFile& from = draft.fields;
+  file.raw = std::move(raw);
+  file.bytePositions = std::move(positions);
+  file.decoder = from.decoder;
+  file.speed = from.speed;
+  file.polarity = from.polarity;
+  file.hiLevel = from.hiLevel;
+  file.scanStart = from.scanStart;
+  file.headerPos = from.headerPos;
+  file.dataPos = from.dataPos;
+  file.endPos = from.endPos;
+  file.partialLastByte = from.partialLastByte;
+  file.baud = from.baud;
+  file.problemPos = from.problemPos;
+  file.uncertain = std::move(from.uncertain);
+  file.repairProven = from.repairProven;
+}
+
+bool FillRecord(const RescuedFile& r, std::uint32_t sampleCount, TapeFile& file) {
+  RecordDraft draft = DraftRecord(r, sampleCount);
+  LedgerBytes raw;
+  LedgerArray<std::uint32_t> positions;
+  if (!AllocateRecord(draft, raw, positions)) return false;
+  PlaceRecord(draft, std::move(raw), std::move(positions), file);
+  return true;
 }
 
 }  // namespace bitloom

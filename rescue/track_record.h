@@ -56,10 +56,20 @@ std::vector<SoftBit> BitsForPayload(TapeSpeed speed, const std::vector<std::uint
 // position, speed, polarity), plus the uncertain bytes, the decoder tag and
 // the proof. False when raw or the byte positions cannot be allocated.
 bool FillRecord(const RescuedFile& r, std::uint32_t sampleCount, TapeFile& file);
-// The same with raw (RawOf) and its byte positions (BytePositionsOf) already
-// made and allocated.
-void FillRecord(const RescuedFile& r, std::uint32_t sampleCount, LedgerBytes raw,
-                LedgerArray<std::uint32_t> positions, TapeFile& file);
+
+// The same in steps, the first of which holds no ledger block and so may run
+// on any thread: the record's fields (in `fields`, its raw and positions left
+// empty) with the raw bytes and their positions as the record keeps them.
+struct RecordDraft {
+  TapeFile fields;
+  std::vector<std::uint8_t> raw;
+  std::vector<std::uint32_t> positions;
+};
+RecordDraft DraftRecord(const RescuedFile& r, std::uint32_t sampleCount);
+// The raw bytes and positions in ledger blocks; false when they cannot be allocated.
+bool AllocateRecord(const RecordDraft& draft, LedgerBytes& raw, LedgerArray<std::uint32_t>& positions);
+// Moves the draft's fields and the allocated blocks into a listed record.
+void PlaceRecord(RecordDraft& draft, LedgerBytes raw, LedgerArray<std::uint32_t> positions, TapeFile& file);
 
 // The raw bytes of the record FillRecord makes.
 std::vector<std::uint8_t> RawOf(const SoftTrack& t);

@@ -29,6 +29,8 @@
 //   resistor ladder) into a Float32Array from the first write to the last; writeWav(samples,
 //   samplesPerSecond) makes a 16-bit mono WAV of it; readWav(buffer) gives { samples,
 //   samplesPerSecond } back (8/16/24/32-bit PCM and 32-bit float, first channel).
+//   rampLeader(writes, clockHz) gives the writes of a Level I tape with its leader's first 400
+//   cells played faster, as a deck coming up to speed plays them.
 //
 // The ROMs come inside the trs80-emulator package.
 import {
@@ -256,6 +258,26 @@ export function writesToSamples(writes, clockHz, samplesPerSecond) {
         out.fill(LEVEL_VALUE[levels[i].level], from, to);
     }
     return out;
+}
+
+// A deck coming up to speed: the leader's first cells (each a single clock pulse) played faster,
+// from `fromSeconds` apart up to the machine's own spacing over `cells` cells, the pulses
+// themselves as the machine wrote them. Times before the first pulse are kept.
+export function rampLeader(writes, clockHz, { cells = 400, fromSeconds = 1.4e-3 } = {}) {
+    const starts = writes.filter((w) => w.level === 1).map((w) => w.t);
+    if (starts.length <= cells) throw new Error("the leader is shorter than the ramp");
+    const t0 = starts[0];
+    const span = starts[cells] - t0;
+    const a = Math.min(1, (fromSeconds * clockHz * cells) / span);
+    // The played time of machine time x after the first pulse: its speed rises from 1/a to 1.
+    const warp = (x) => (x <= 0 ? x : x < span ? a * x + ((1 - a) * x * x) / (2 * span) : x - ((1 - a) * span) / 2);
+    const pulse = 0.5e-3 * clockHz;
+    let from = -Infinity;
+    return writes.map((w) => {
+        if (w.level === 1) from = w.t;
+        const start = w.t - from < pulse ? from : w.t;
+        return { ...w, t: Math.round(t0 + warp(start - t0) + (w.t - start)) };
+    });
 }
 
 export function writeWav(samples, samplesPerSecond) {

@@ -6,9 +6,10 @@ the files each recovers exactly, per condition.
 
 Clean recordings of the sample tapes and generated programs at every speed
 come from several sources: the corpus tool (Bitloom's clean-WAV signal, and a
-deck model written apart from it), castool's Level II encoder, and the machines' own ROMs saving
-BASIC programs in an emulator (tests/rescue/rom_tapes.mjs, where node is
-installed); sox and the tool degrade them. A file is recovered exactly when a decoded file of its speed holds its
+deck model written apart from it), castool's Level II encoder, and the machines' own ROMs in an
+emulator saving BASIC programs with CSAVE and writing machine-code programs as SYSTEM tapes through
+their own cassette routines (tests/rescue/rom_tapes.mjs, where node is installed; the SYSTEM tapes
+where pasmo is); sox and the tool degrade them. A file is recovered exactly when a decoded file of its speed holds its
 bytes after the sync byte (high speed: its data bytes, then at most one byte
 of zero fill). Exit status 1 when rescue misses a file the rules recover, or
 (with --quick) any file of the conditions the quick run holds to."""
@@ -118,17 +119,17 @@ SYNTH = {
     "baud": "low-speed format at 200, 300, 700, 935, 1,000 and 1,100 baud",
 }
 QUICK_PROGRAMS = {"l2bas1", "l2sys1", "hibas1", "hisys1", "l1bas1", "l1sys1", "sample1", "sample2", "sample3",
-                  "m1l1-1", "m1l2-1", "m3l-1", "m3h-1"}
+                  "m1l1-1", "m1l2-1", "m3l-1", "m3h-1", "m1l2-s1", "m3l-s1", "m3h-s1"}
 SOURCES = {
     "own": "Bitloom's clean-WAV writer",
     "castool": "castool (mame-tools), Level II",
     "deck": "deck model",
-    "rom": "the machines' own ROMs (emulated CSAVE)",
+    "rom": "the machines' own ROMs (emulated CSAVE and SYSTEM tapes)",
 }
 # The deck's and the ROMs' signals are held only to the conditions rescue reads whole today.
 QUICK_HELD = {
     "deck": {"asis", "clean", "wow", "invch", "dead", "inverted", "ramp", "drift", "azimuth"},
-    "rom": {"asis", "rate", "clean", "wow", "invch", "dead", "inverted", "drift", "fast10", "b2b"},
+    "rom": {"asis", "rate", "clean", "wow", "invch", "dead", "inverted", "drift", "fast10", "ramp"},
 }
 QUICK_CONDITIONS = ["asis", "rate", "clean", "white9", "fast10", "wow", "invch", "dead", "inverted", "lp1000", "gap", "ramp", "b2b"]
 

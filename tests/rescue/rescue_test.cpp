@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <random>
 #include <string>
@@ -303,6 +304,111 @@ TEST(Rescue, LowSpeedFilesAreReadAtTheirLeadersRateAndThroughAPauseAfterTheSync)
     EXPECT_EQ(PayloadOf(f), payload);
     EXPECT_TRUE(f.uncertain.empty());
     EXPECT_NEAR(f.baud, 44100 / cell, 44100 / cell / 50);
+  }
+}
+
+// What decks and rooms do to a low-speed file around its pulses: noise that
+// goes on past the file's end (no run-on into it), echoes 3 and 7 ms behind (a
+// cell and a half, three and a half: they land halfway between the leader's
+// pulses, and one of the sync byte's last clock pulse cancels part of the first
+// data cell's), and a low-pass's lobe of the other sign halfway after each
+// pulse (neither a pulse of the leader nor a data pulse).
+TEST(Rescue, LowSpeedFilesHoldThroughEchoesLobesAndNoiseAfterTheEnd) {
+  constexpr std::uint32_t kRate = 44100, kCell = 88;
+  constexpr std::uint32_t kEchoPulseWidth = 5;
+  const Bytes payload = BasicPayload();
+  Bytes head(255, 0x00);
+  head.push_back(kPulseSync);
+  const std::uint32_t pause = kRate * 116 / 100000;  // as a Model I ROM leaves after the sync byte
+  struct Case {
+    const char* what;
+    std::vector<std::int16_t> (*make)(const Bytes& head, const Bytes& payload, std::uint32_t pause);
+  };
+  static const auto played = [](const Bytes& h, const Bytes& p, std::uint32_t gap) {
+    test::RecordingBuilder b(kRate);
+    b.Silence(2000).PulseBytes(h, kCell).Silence(gap).PulseBytes(p, kCell);
+    return b;
+  };
+  const Case cases[] = {
+      {"noise throughout and after the end",
+       [](const Bytes& h, const Bytes& p, std::uint32_t gap) {
+         test::RecordingBuilder b = played(h, p, gap);
+         b.Silence(3000);
+         test::RecordingBuilder noise(kRate);
+         noise.Noise(b.size(), 6000, 7);
+         std::vector<std::int16_t> v = b.values();
+         for (std::size_t i = 0; i < v.size(); ++i)
+           v[i] = static_cast<std::int16_t>(v[i] + noise.values()[i]);
+         return v;
+       }},
+      {"echoes 3 and 7 ms behind, at a third and a sixth",
+       [](const Bytes& h, const Bytes& p, std::uint32_t gap) {
+         // The ROMs' broader pulses, which their own echoes cancel in part.
+         test::RecordingBuilder b(kRate);
+         b.Silence(2000);
+         const auto put = [&b](const Bytes& bytes) {
+           for (std::uint8_t byte : bytes) {
+             for (int k = 7; k >= 0; --k) b.PulseCell((byte >> k) & 1, kCell, 16000, kEchoPulseWidth);
+           }
+         };
+         put(h);
+         b.Silence(gap);
+         put(p);
+         b.Silence(4000);
+         std::vector<std::int16_t> v = b.values();
+         const std::vector<std::int16_t> dry = v;
+         const std::size_t first = kRate * 3 / 1000, second = kRate * 7 / 1000;
+         for (std::size_t i = first; i < v.size(); ++i) {
+           double x = dry[i] + 0.3125 * dry[i - first];
+           if (i >= second) x += 0.15625 * dry[i - second];
+           v[i] = static_cast<std::int16_t>(std::clamp(x, -32767.0, 32767.0));
+         }
+         return v;
+       }},
+      {"one-signed pulses with a lobe of the other sign halfway after each",
+       [](const Bytes& h, const Bytes& p, std::uint32_t gap) {
+         std::vector<double> x(2000 + (h.size() + p.size()) * 8 * kCell + gap + 4000, 0.0);
+         const auto hann = [&x](std::size_t centre, std::size_t width, double height) {
+           for (std::size_t k = 0; k < width; ++k) {
+             x[centre - width / 2 + k] +=
+                 height * 0.5 *
+                 (1 - std::cos(2 * std::numbers::pi * (static_cast<double>(k) + 0.5) /
+                               static_cast<double>(width)));
+           }
+         };
+         std::size_t at = 2000;
+         const auto put = [&](const Bytes& bytes) {
+           for (std::uint8_t byte : bytes) {
+             for (int k = 7; k >= 0; --k, at += kCell) {
+               for (std::size_t pulse : {at, at + kCell / 2}) {
+                 if (pulse != at && !((byte >> k) & 1)) continue;
+                 hann(pulse, 11, 12000);
+                 hann(pulse + kCell / 2, 40, -4000);
+               }
+             }
+           }
+         };
+         put(h);
+         at += gap;
+         put(p);
+         std::vector<std::int16_t> v(x.size());
+         std::transform(x.begin(), x.end(), v.begin(), [](double d) { return static_cast<std::int16_t>(d); });
+         return v;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::RecordingBuilder b(kRate);
+    b.Append(c.make(head, payload, pause));
+    Recording rec;
+    b.ToRecording(rec, true);
+    TapeFileList files;
+    RescueAll(rec, nullptr, files);
+    ASSERT_EQ(files.size(), 1u);
+    const TapeFile& f = *files.head();
+    EXPECT_EQ(f.decoder, DecoderKind::Rescue);
+    EXPECT_EQ(f.speed, L2);
+    EXPECT_EQ(PayloadOf(f), payload);
   }
 }
 
