@@ -173,9 +173,11 @@ class Reader {
     for (int k = 0; k < kPoints[bit]; ++k) sum += wave_[before][bit][k] * wave_[before][bit][k];
     return sum / static_cast<float>(kPoints[bit]);
   }
-  // The same over the cycle's first half alone.
-  float HalfMisfit(double t, double len, int before, int bit) const {
-    return s_.Misfit(t, len / 2, wave_[before][bit], kPoints[bit] / 2);
+  // The mean misfit over the cycle's first three quarters alone: its first
+  // half and the start of the level after it.
+  float OpenMisfit(double t, double len, int before, int bit) const {
+    const int points = kPoints[bit] * 3 / 4;
+    return s_.Misfit(t, len * 3 / 4, wave_[before][bit], points) / static_cast<float>(points);
   }
   // The best fitting cycle at t after a bit `before`; only a 0 where
   // `framing`; of the length followed alone unless `fine`.
@@ -560,17 +562,15 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
   // a last byte left short are a band-limited chain ringing on.
   while (track.bits.size() % bitsPerByte != 0 && track.bits.back().value == 1) track.bits.pop_back();
   // A recording that holds its level after the last bit never closes that
-  // bit's cycle: where it would complete the last byte, its first half tells it.
+  // bit's cycle: where it would complete the last byte, its first half and
+  // the level held after it tell it.
   if (track.bits.size() % bitsPerByte == bitsPerByte - 1) {
     const double end = static_cast<double>(track.bits.back().pos) - 1;
     const int last = track.bits.back().value;
     float half[2];
-    for (int bit = 0; bit < 2; ++bit) {
-      half[bit] = r.HalfMisfit(end, r.Length(bit, 0), last, bit);
-    }
+    for (int bit = 0; bit < 2; ++bit) half[bit] = r.OpenMisfit(end, r.Length(bit, 0), last, bit);
     const int v = half[1] < half[0] ? 1 : 0;
-    if (std::isfinite(half[v]) &&
-        half[v] <= (usual + kFoundShare * power) * static_cast<float>(kPoints[v] / 2)) {
+    if (std::isfinite(half[v]) && half[v] <= usual + kFoundShare * power) {
       SoftBit b;
       b.value = static_cast<std::uint8_t>(v);
       b.doubt = half[v] < 0.5f * half[1 - v] ? 0 : 1;
