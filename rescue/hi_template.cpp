@@ -22,8 +22,10 @@ constexpr int kPoints[2] = {32, 16};  // [bit]: 0 long, 1 short
 constexpr int kMaxPoints = 32;
 // How far a cycle may differ from the length followed, as a fraction of it:
 // the cycle read, and the one after it that backs it up.
-constexpr double kSteps[] = {-0.06, -0.03, 0.0, 0.03, 0.06};
-constexpr double kNextSteps[] = {-0.04, 0.0, 0.04};
+// The length followed first: the best fit is then found early, and fits
+// past it are not finished.
+constexpr double kSteps[] = {0.0, -0.03, 0.03, -0.06, 0.06};
+constexpr double kNextSteps[] = {0.0, -0.04, 0.04};
 // The machines time a short cycle at 374 us and a long one at 758 us.
 constexpr double kShortShare = 374.0 / (374.0 + 758.0);
 // Leader pairs averaged into the first waveforms, at most.
