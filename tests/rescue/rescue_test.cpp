@@ -1112,6 +1112,185 @@ TEST(RescueMerge, CopiesDamagedInDifferentPlacesMergeIntoTheWholeFile) {
   EXPECT_EQ(MergeCopies(alike).size(), 2u);
 }
 
+// A Level I file long enough for a few dropouts, its bytes unlike.
+Bytes LongLevel1Payload() {
+  Bytes data;
+  for (unsigned k = 0; k < 64; ++k) data.push_back(static_cast<std::uint8_t>(k * 37 + 11));
+  const Bytes t = test::Level1Tape(0x4200, 0x4240, data, 0);
+  return Bytes(t.begin() + 1, t.end());  // without A5h
+}
+
+// A copy read through a dropout: at bit `at`, `lost` bits of the file are
+// gone and `guessed` bits of no signal stand in their place, so the reading
+// is out of step with the file after it.
+void Dropout(RescuedFile& r, std::size_t at, std::size_t lost, std::size_t guessed) {
+  auto& b = r.track.bits;
+  const std::uint32_t pos = b[at].pos;
+  b.erase(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + lost));
+  b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), guessed, SoftBit{0, 2, pos});
+}
+
+// Copies whose dropouts gained or lost bits meet again where they read the
+// same; a dropout over one copy's header (the name or the kind in doubt, or
+// its bits a few out of step) still leaves it a copy; one copy's run-on past
+// the file's end is no part of the merged file; of three copies, two that
+// read a bit surely alike outvote the third.
+TEST(RescueMerge, CopiesOutOfStepAfterADropoutMergeIntoTheWholeFile) {
+  enum Damage { OutOfStep, EdgeRunsOver, NameInDoubt, HeaderOutOfStep, RunOn, Outvoted };
+  struct Row {
+    const char* what;
+    TapeSpeed speed;
+    Damage damage;
+  };
+  const Row rows[] = {
+      {"L2 copies lose 5 and gain 3 bits", L2, OutOfStep},
+      {"L1 copies lose 5 and gain 3 bits", L1, OutOfStep},
+      {"HI copies lose 5 and gain 3 bits", HI, OutOfStep},
+      {"L2 doubted bits past a dropout's count", L2, EdgeRunsOver},
+      {"HI doubted bits past a dropout's count", HI, EdgeRunsOver},
+      {"L2 SYSTEM name in doubt in one copy", L2, NameInDoubt},
+      {"HI BASIC header in doubt in one copy", HI, NameInDoubt},
+      {"L2 header bits 3 out of step", L2, HeaderOutOfStep},
+      {"HI header bits 4 out of step", HI, HeaderOutOfStep},
+      {"L2 run-on past the end", L2, RunOn},
+      {"HI run-on past the end", HI, RunOn},
+      {"L2 outvoted", L2, Outvoted},
+      {"HI outvoted", HI, Outvoted},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Bytes file = row.speed == L1                                ? LongLevel1Payload()
+                       : row.damage == NameInDoubt && row.speed == HI ? BasicPayload()
+                                                                      : SystemPayload();
+    const std::size_t group = row.speed == HI ? 9 : 8;
+    const int count = row.damage == Outvoted ? 3 : 2;
+    std::vector<RescuedFile> files;
+    for (int c = 0; c < count; ++c) files.push_back(FromPayload(row.speed, file, 3000 + 40000 * c));
+    switch (row.damage) {
+      case OutOfStep:
+        Dropout(files[0], 10 * group + 2, 7, 2);
+        Dropout(files[1], 30 * group + 5, 2, 5);
+        break;
+      case EdgeRunsOver: {
+        // The dropout's own count is right, but a few bits read in doubt
+        // by its edge are bits of no signal too.
+        Dropout(files[0], 20 * group + 1, 8, 8);
+        auto& b = files[0].track.bits;
+        const std::size_t at = 20 * group + 9 + 6;
+        b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), 3, SoftBit{1, 1, b[at].pos});
+        Dropout(files[1], 40 * group + 1, 8, 8);
+        break;
+      }
+      case NameInDoubt:
+        for (std::size_t i = 0; i < 2 * group; ++i) files[1].track.bits[i].doubt = 2;
+        for (std::size_t i = 0; i < 2 * group; ++i) files[1].track.bits[i].value ^= 1;
+        Dropout(files[0], 30 * group + 1, 8, 8);
+        break;
+      case HeaderOutOfStep:
+        Dropout(files[1], 1, row.speed == HI ? 4 : 3, 0);
+        Dropout(files[0], 30 * group + 1, 8, 8);
+        break;
+      case RunOn:
+        for (unsigned v : {0x4Eu, 0x21u, 0x9Cu, 0x3Au, 0x71u, 0xE5u}) {
+          if (group == 9) files[1].track.bits.push_back({0, 0, 90000});
+          for (int b = 7; b >= 0; --b)
+            files[1].track.bits.push_back({static_cast<std::uint8_t>(v >> b & 1u), 0, 90000});
+        }
+        Dropout(files[0], 30 * group + 1, 8, 8);
+        break;
+      case Outvoted:
+        // A bit each copy reads surely, one of them wrong; a dropout in
+        // each of the other two so that no copy is whole.
+        files[2].track.bits[12 * group + 4].value ^= 1;
+        Dropout(files[0], 30 * group + 1, 8, 8);
+        Dropout(files[1], 40 * group + 1, 8, 8);
+        break;
+    }
+    for (RescuedFile& r : files) RepairAndCheck(r);
+    const std::vector<RescuedFile> out = MergeCopies(files);
+    ASSERT_EQ(out.size(), files.size() + 1);
+    const RescuedFile& merged = out.back();
+    EXPECT_EQ(merged.mergedFrom.size(), files.size());
+    Bytes got = merged.payload;
+    if (row.speed == HI && got.size() == file.size() + 1 && got.back() == 0) got.pop_back();  // zero fill
+    EXPECT_EQ(got, file);
+    for (std::uint8_t d : merged.doubt) EXPECT_EQ(d, 0);
+    // The merged record lies where its last copy does.
+    TapeFile record;
+    ASSERT_TRUE(FillRecord(merged, 200000, record));
+    EXPECT_EQ(record.headerPos, files.back().track.headerPos);
+    EXPECT_GE(record.bytePositions[record.rawLength() - 1], files.back().track.dataPos);
+  }
+}
+
+// Files of two names, or of lengths further apart than copies' are, are not
+// copies, however alike the rest.
+TEST(RescueMerge, FilesOfAnotherNameOrLengthAreNoCopies) {
+  const Bytes sys = SystemPayload();
+  Bytes renamed = sys;
+  renamed[3] = 'X';
+  std::vector<RescuedFile> files = {FromPayload(L2, sys, 3000), FromPayload(L2, renamed, 40000)};
+  Dropout(files[0], 30 * 8, 8, 8);
+  for (RescuedFile& r : files) RepairAndCheck(r);
+  EXPECT_EQ(MergeCopies(files).size(), 2u);
+
+  // A block more: the same name, a longer file.
+  const Bytes longer = test::SystemTape(
+      "RESCUE", {{0x7000, Bytes(40, 0x11)}, {0x7028, test::Text("HELLO, TAPE")}, {0x7100, Bytes(8, 0x22)}},
+      0x7000, 0);
+  files = {FromPayload(L2, sys, 3000), FromPayload(L2, longer, 40000)};
+  Dropout(files[1], 20 * 8, 8, 8);
+  for (RescuedFile& r : files) RepairAndCheck(r);
+  EXPECT_EQ(MergeCopies(files).size(), 2u);
+}
+
+// A failing sum settles the bits a dropout lost where only one setting of
+// them makes it hold: a whole byte, or a byte's worth across two; the bits
+// stay marked and the file Bad, as no check is left over them. Two bytes
+// lost under one sum, or a BASIC program's (no sum), stay as read.
+TEST(RescueRepair, ASumGivesBackTheBitsADropoutLostWhereOnlyOneSettingHolds) {
+  struct Row {
+    const char* what;
+    TapeSpeed speed;
+    bool level1;
+    bool basic;
+    std::size_t first, count;  // the lost bits, from the payload's first
+    bool restored;
+  };
+  const Row rows[] = {
+      {"L1 one byte lost", L1, true, false, 10 * 8, 8, true},
+      {"L2 SYSTEM block, one byte lost", L2, false, false, 20 * 8, 8, true},
+      {"L2 SYSTEM block, a byte's worth over two bytes", L2, false, false, 20 * 8 + 3, 8, true},
+      {"HI SYSTEM block, one byte lost", HI, false, false, 20 * 9 + 1, 8, true},
+      {"L2 SYSTEM block, its sum byte lost", L2, false, false, 51 * 8, 8, true},
+      {"L1 two bytes lost", L1, true, false, 10 * 8, 16, false},
+      {"L2 BASIC, one byte lost", L2, false, true, 12 * 8, 8, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Bytes file = row.level1 ? Level1Payload() : row.basic ? BasicPayload() : SystemPayload();
+    RescuedFile r = FromPayload(row.speed, file);
+    for (std::size_t i = row.first; i < row.first + row.count; ++i) {
+      if (row.speed == HI && i % 9 == 0) continue;  // framing bits are known
+      r.track.bits[i].value = 0;
+      r.track.bits[i].doubt = 2;
+    }
+    RepairAndCheck(r);
+    const Bytes read = r.payload;
+    ASSERT_NE(read, file);
+    std::vector<RescuedFile> out = MergeCopies({r});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].payload == file, row.restored);
+    if (!row.restored) {
+      EXPECT_EQ(out[0].payload, read);
+    }
+    TapeFile f;
+    ASSERT_TRUE(FillRecord(out[0], 100000, f));
+    EXPECT_FALSE(f.uncertain.empty());
+    EXPECT_FALSE(f.repairProven);
+  }
+}
+
 TEST(RescueChannels, TheMixFollowsTheChannelsThatCarryTheTape) {
   test::RecordingBuilder b(test::kCleanRate);
   test::PlayCleanHi(b, test::HiImage(test::FrameHiStream(SystemPayload())));
