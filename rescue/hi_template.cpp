@@ -42,6 +42,9 @@ constexpr double kEndSeconds = 0.065;
 // where cycles fit again.
 constexpr int kBadRun = 6;
 constexpr int kBadRunInSync = 12;
+// Bytes after the sync byte within which the stream failing to hold means
+// the sync byte was false.
+constexpr std::size_t kSyncProofBytes = 4;
 // A cycle fits badly when its misfit is this share of the waveforms' own
 // power above the misfit sound cycles have.
 constexpr float kBadShare = 0.5f;
@@ -487,8 +490,28 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
     // waveforms of a bit after the same one meet, copies from the leader's:
     // behind a band limit they can all fit badly.
     const bool lostRun = badRun >= (synced ? kBadRun : kBadRunInSync);
-    if (lostRun || framingBad >= 2) {
+    // Right after the sync byte a framing bit that fits badly is enough: a
+    // false sync byte in the leader reads its alternation on, whose framing
+    // bits fit every other byte.
+    const bool early = synced && k < kSyncProofBytes * bitsPerByte;
+    if (lostRun || framingBad >= 2 || (early && framing && bad)) {
       if (!synced) return std::nullopt;
+      if (early) {
+        // The stream does not hold right after the sync byte: that was the
+        // leader read wrong (a dropout or a burst in it), and the leader
+        // goes on.
+        synced = false;
+        track.bits.clear();
+        excess.clear();
+        pending.clear();
+        reg = 0;
+        alternationBreaks = 0;
+        badRun = framingBad = 0;
+        framingFrom = std::numeric_limits<double>::infinity();
+        t += bestLen[v];
+        before = v;
+        continue;
+      }
       const double from = lostRun && badFrom < framingFrom ? badFrom : framingFrom;
       const std::size_t fromBits = lostRun && badFrom < framingFrom ? badBits : framingBits;
       track.bits.resize(std::min(fromBits, track.bits.size()));

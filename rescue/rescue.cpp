@@ -193,7 +193,13 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
                                                   [](const SoftBit& b) { return b.doubt != 0; });
         if (std::optional<SoftTrack> wave =
                 doubted ? DecodeHiByWaveform(sig, hz ? *hz : *hs) : std::nullopt) {
-          if (!best || ReadsBetter(*wave, *best)) best = std::move(wave);
+          // Where it guessed bits in a dropout, only by failing fewer checks:
+          // copies of the file are merged by the crossings' bit counts.
+          const bool guessed = std::any_of(wave->bits.begin(), wave->bits.end(),
+                                           [](const SoftBit& b) { return b.doubt == 2; });
+          const bool better = !best || (guessed ? Faults(*wave) / 100000 < Faults(*best) / 100000
+                                                : ReadsBetter(*wave, *best));
+          if (better) best = std::move(wave);
         }
       }
       if (best) {
