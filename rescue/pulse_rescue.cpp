@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "rescue/pulse_template.h"
 #include "rescue/structure.h"
 
 namespace bitloom {
@@ -45,6 +46,9 @@ constexpr double kPeriodGain = 0.06;
 constexpr double kMaxSyncPauseCells = 3.0;
 // Cells after the sync byte that tell which pulse opens the data.
 constexpr int kSyncCheckCells = 16;
+// Leader cells after the lock the pulse's shape is first learnt from, with
+// those before it.
+constexpr std::uint32_t kShapeCells = 72;
 
 struct Peak {
   double pos = 0;  // centre, sample index
@@ -208,7 +212,8 @@ LeaderFit FitLeader(const Envelope& env, const PulseLock& lock) {
 // The first pulse in [a, b] above `level`, looked for a window of `step` at
 // a time: where the next pulse's time is not known, the largest one in the
 // stretch may be a later one.
-std::optional<Peak> FirstPulse(const Envelope& env, double a, double b, double step, float level) {
+template <class Judge>
+std::optional<Peak> FirstPulse(const Judge& env, double a, double b, double step, float level) {
   for (double x = a; x < b; x += step) {
     const Peak p = env.Max(x, std::min(b, x + step));
     if (p.level <= level) continue;
@@ -241,7 +246,8 @@ bool Opposite(float a, float b) {
 
 // Of the `cells` cells after a clock pulse at `t0`, how many open with a
 // clock pulse above `level`, each looked for a period after the last found.
-int ClockRun(const Envelope& env, double t0, double period, int cells, float level) {
+template <class Judge>
+int ClockRun(const Judge& env, double t0, double period, int cells, float level) {
   int found = 0;
   double t = t0;
   for (int k = 0; k < cells; ++k) {
@@ -254,6 +260,136 @@ int ClockRun(const Envelope& env, double t0, double period, int cells, float lev
     }
   }
   return found;
+}
+
+// Judges cells by an envelope's height against the leader's empty windows.
+struct LevelJudge {
+  const Envelope& env;
+  float threshold = 0.5f;
+  float doubtBand = 0.1f;
+  Peak Max(double a, double b) const { return env.Max(a, b); }
+  Peak DataMax(double, double a, double b) const { return env.Max(a, b); }
+  Peak ClockMax(double, double, float, double a, double b) const { return env.Max(a, b); }
+  float Likeness(double) const { return 1; }
+  float SureLikeness() const { return 0; }
+  float StrongLevel() const { return 0.35f; }
+  int SureRun() const { return 1; }
+  float SureLevel() const { return 0; }
+  double DataReach() const { return 0.15; }
+  float Threshold() const { return threshold; }
+  float DoubtBand() const { return doubtBand; }
+  void OnSync() {}
+  void OnLeaderCell(double, float, float, bool, double, double) {}
+  void OnClock(double, float, bool) {}
+};
+
+// Judges cells by their match with the tape's own clock pulse, learnt on the
+// leader and followed along the file.
+class ShapeJudge {
+ public:
+  explicit ShapeJudge(PulseTemplate shape) : shape_(std::move(shape)) {}
+  Peak Max(double a, double b) const {
+    const PulseTemplate::Match m = shape_.Max(a, b);
+    return {m.pos, m.level};
+  }
+  // A clock pulse after a data pulse is also scored on the signal less what
+  // that one leaves half a cell on, as a clock pulse leaves it in an empty
+  // cell (a band limit's lobe of the other sign).
+  Peak ClockMax(double opened, double period, float level, double a, double b) const {
+    const Peak data =
+        DataMax(opened, opened + (0.5 - DataReach()) * period, opened + (0.5 + DataReach()) * period);
+    const Peak plain = Max(a, b);
+    if (level <= 0 || data.level < Threshold() * level) return plain;
+    // What lands there from further back (an echo) is not a lobe's: the
+    // better of the two readings.
+    const PulseTemplate::Match m = shape_.MaxInCell(data.pos, a, b);
+    return m.level > plain.level ? Peak{m.pos, m.level} : plain;
+  }
+  // A data pulse is scored on what the cell holds beside what every clock
+  // pulse leaves there.
+  Peak DataMax(double clock, double a, double b) const {
+    const PulseTemplate::Match m = shape_.MaxInCell(clock, a, b);
+    return {m.pos, m.level};
+  }
+  // A clock pulse is there where its score is that of a pulse present rather
+  // than of an empty window; the signal goes on where three in a row are
+  // nearer a pulse's score than the threshold, which noise alone hardly
+  // ever gives.
+  float StrongLevel() const { return std::clamp(stats_.Threshold(), 0.35f, 0.6f); }
+  // How much like the pulse the signal at a clock pulse is; the signal goes
+  // on where each of the run's pulses is more like it than the leader's
+  // empty cells are, by half the way to the leader's pulses: a level
+  // follower brings noise after a file up to the pulses' height, not to
+  // their shape.
+  float Likeness(double pos) const { return shape_.Likeness(std::llround(pos)); }
+  float SureLikeness() const { return stats_.SureLikeness(); }
+  int SureRun() const { return 3; }
+  float SureLevel() const { return 0.5f * (stats_.Threshold() + stats_.PresentLevel()); }
+  // The data pulse lies where the cell's middle is: a matched score needs
+  // little search, and a narrow one lets noise reach less.
+  double DataReach() const { return 0.1; }
+  float Threshold() const { return stats_.Threshold(); }
+  float DoubtBand() const { return stats_.DoubtBand(); }
+  CellStats& stats() { return stats_; }
+  const PulseTemplate& shape() const { return shape_; }
+  // The last leader cells before the sync byte is seen held back, as the
+  // sync byte's own ones pass through them.
+  void OnSync() { held_ = 0; }
+  void OnLeaderCell(double opened, float present, float absent, bool strong, double clock, double data) {
+    if (!strong) return;
+    if (held_ == kHeld) {
+      const Cell& old = hold_[next_];
+      stats_.Add(old.present, old.absent);
+      stats_.AddLikeness(shape_.Likeness(std::llround(old.clock)), shape_.Likeness(std::llround(old.data)));
+      emptied_ = std::min(emptied_ + 1, kFollowMemory);
+      shape_.FollowEmpty(old.opened, 1.0f / static_cast<float>(emptied_));
+    } else {
+      ++held_;
+    }
+    hold_[next_] = {opened, clock, data, present, absent};
+    next_ = (next_ + 1) % kHeld;
+  }
+  void OnClock(double pos, float ratio, bool synced) {
+    // The shape is the leader's average, then follows the pulses read surely.
+    if (synced && ratio < Threshold() + 2 * DoubtBand()) return;
+    followed_ = std::min(followed_ + 1, kFollowMemory);
+    shape_.Follow(std::llround(pos), 1.0f / static_cast<float>(synced ? kFollowMemory : followed_));
+  }
+
+ private:
+  static constexpr int kHeld = 16;
+  static constexpr std::uint32_t kFollowMemory = 128;
+  struct Cell {
+    double opened = 0, clock = 0, data = 0;
+    float present = 0, absent = 0;
+  };
+  PulseTemplate shape_;
+  CellStats stats_;
+  Cell hold_[kHeld];
+  int held_ = 0, next_ = 0;
+  std::uint32_t followed_ = 8, emptied_ = 8;
+};
+
+// The leader's clock pulses as an envelope finds them, from the lock's
+// first back to where it was made and on for `ahead` cells after it,
+// earliest first.
+std::vector<double> LeaderClocks(const Envelope& env, const PulseLock& lock, std::uint32_t ahead) {
+  std::vector<double> clocks;
+  const double period = lock.period;
+  double t = lock.lastClock;
+  for (std::uint32_t k = 0; k < lock.cells && t - period > 0; ++k) {
+    clocks.push_back(env.Max(t - 0.15 * period, t + 0.15 * period).pos);
+    t = env.Max(t - 1.15 * period, t - 0.85 * period).pos;
+  }
+  std::reverse(clocks.begin(), clocks.end());
+  t = lock.lastClock;
+  for (std::uint32_t k = 0; k < ahead; ++k) {
+    const Peak next = env.Max(t + 0.85 * period, t + 1.15 * period);
+    if (next.level <= 0) break;
+    clocks.push_back(next.pos);
+    t = next.pos;
+  }
+  return clocks;
 }
 
 }  // namespace
@@ -458,21 +594,13 @@ std::optional<PulseLock> PulseScanner::OnPeak(double p, float level, float sign,
   return std::nullopt;
 }
 
-std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const PulseLock& lock,
-                                          std::uint32_t& giveUpAt) {
+namespace {
+
+template <class Judge>
+std::optional<SoftTrack> FollowCells(const ConditionedSignal& sig, const PulseLock& lock, Judge& env,
+                                     float startLevel, std::uint32_t& giveUpAt) {
   const std::int16_t* y = sig.values.data();
   const std::uint32_t n = sig.size();
-  // The envelope under which the leader's empty data windows look emptiest;
-  // the threshold halfway between them and a full data pulse.
-  const Envelope level(y, n, sig.rate, Envelope::Mode::Level);
-  const Envelope slope(y, n, sig.rate, Envelope::Mode::Slope);
-  const LeaderFit levelFit = FitLeader(level, lock);
-  const LeaderFit slopeFit = FitLeader(slope, lock);
-  const bool useSlope = slopeFit.zeroRatio + 0.05f < levelFit.zeroRatio;
-  const Envelope& env = useSlope ? slope : level;
-  const LeaderFit& fit = useSlope ? slopeFit : levelFit;
-  const float threshold = std::clamp(0.5f * (1.0f + fit.zeroRatio), 0.5f, 0.7f);
-  const float doubtBand = 0.2f * (1.0f - std::min(fit.zeroRatio, 0.6f));
   const double minPeriod = kMinPeriodSeconds * sig.rate;
   const double maxPeriod = kMaxPeriodSeconds * sig.rate;
   const double endGap = kEndSeconds * sig.rate;
@@ -481,7 +609,7 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   track.headerPos = lock.firstPos + 1;
   double t = lock.lastClock;
   double period = lock.period;
-  float clockLevel = fit.clockLevel > 0 ? fit.clockLevel : lock.clockLevel;
+  float clockLevel = startLevel > 0 ? startLevel : lock.clockLevel;
   float lastClockLevel = clockLevel;
   bool lastStrong = true;
   std::uint32_t leaderCells = lock.cells;  // zero cells so far, each lock pulse one
@@ -498,15 +626,21 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   bool paused = false;           // the clock just found ends a pause after the sync byte
   bool resuming = false;         // a clock after a gap waits for the next one
   std::uint32_t openedWeak = 0;  // of the last strong clocks, the weak ones (latest lowest)
+  // Strong clock pulses in a row; the signal is only taken to go on where
+  // the judge's run of them says so (noise may pass for a lone pulse).
+  constexpr int kRunMemory = 4;
+  int strongRun = env.SureRun();
+  float runLevels[kRunMemory] = {1, 1, 1, 1};
+  float runLikeness[kRunMemory] = {1, 1, 1, 1};
 
   while (true) {
     const double tc = t + period;
     const double w = (missingSince >= 0 ? 0.33 : 0.22) * period;
     if (t + 0.75 * period >= n) break;
-    Peak clock = env.Max(tc - w, tc + w);
+    Peak clock = env.ClockMax(t, period, clockLevel, tc - w, tc + w);
     // A largest value on the window's early edge is the tail of the pulse
     // before (a clock late after a pause, ringing behind a data pulse).
-    bool strong = clock.level > 0.35f * clockLevel && clock.pos > tc - w + 1;
+    bool strong = clock.level > env.StrongLevel() * clockLevel && clock.pos > tc - w + 1;
     if (strong && missingSince >= 0 && synced) {
       // After a gap the clock must be as strong as the file's and stand out
       // from the cell's empty quarters: noise or a deck's thump past the
@@ -519,12 +653,14 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
     }
     double next = strong ? clock.pos : tc;
     const double span = next - t;
-    const Peak data = env.Max(t + 0.35 * span, t + 0.65 * span);
+    const double reach = env.DataReach();
+    const Peak data = env.DataMax(t, t + (0.5 - reach) * span, t + (0.5 + reach) * span);
     const float ref = strong && lastStrong ? 0.5f * (lastClockLevel + clock.level) : clockLevel;
     const float r = ref > 0 ? data.level / ref : 0.0f;
+    const float threshold = env.Threshold();
     SoftBit bit;
     bit.value = r > threshold ? 1 : 0;
-    bit.doubt = !lastStrong ? 2 : (std::fabs(r - threshold) < doubtBand ? 1 : 0);
+    bit.doubt = !lastStrong ? 2 : (std::fabs(r - threshold) < env.DoubtBand() ? 1 : 0);
     bit.pos = static_cast<std::uint32_t>(std::max(0.0, t)) + 1;
 
     if (!synced) {
@@ -532,6 +668,7 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
       recentOnes = (recentOnes << 1) | bit.value;
       if (reg == 0x00A5) {
         synced = true;
+        env.OnSync();
         // Writers may pause after the sync byte (the ROM works out the file
         // name there): the sync byte ends on a data pulse, so the first data
         // cell opens with the first pulse after it, whenever that comes.
@@ -562,6 +699,7 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
         track.dataPos = static_cast<std::uint32_t>(std::max(0.0, next)) + 1;
       } else {
         ++leaderCells;
+        env.OnLeaderCell(t, strong ? clock.level / clockLevel : 0.0f, r, strong, clock.pos, data.pos);
         // Ones where the leader should be all zeros: no file here.
         if (std::popcount(recentOnes) > 8) {
           giveUpAt = static_cast<std::uint32_t>(std::min<double>(n - 1, std::max(0.0, next))) + 1;
@@ -572,7 +710,9 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
       track.bits.push_back(bit);
     }
 
+    const float ruleLevel = clockLevel;
     if (strong) {
+      env.OnClock(clock.pos, clock.level / clockLevel, synced);
       if (votes < 16) {
         // Which way the pulse's first, larger edge goes in the signal.
         const auto c = static_cast<std::int64_t>(clock.pos);
@@ -603,6 +743,22 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
       }
       clockLevel = 0.85f * clockLevel + 0.15f * clock.level;
       lastClockLevel = clock.level;
+    }
+    // The last clock pulses' levels, as ratios to the clock level before.
+    if (strong) {
+      runLevels[strongRun % kRunMemory] = clock.level / ruleLevel;
+      runLikeness[strongRun % kRunMemory] = env.Likeness(clock.pos);
+      ++strongRun;
+    } else {
+      strongRun = 0;
+    }
+    float runLevel = 0, runLike = 1;
+    for (int k = 0; k < std::min(strongRun, env.SureRun()); ++k) {
+      runLevel += runLevels[(strongRun - 1 - k) % kRunMemory];
+      runLike = std::min(runLike, runLikeness[(strongRun - 1 - k) % kRunMemory]);
+    }
+    if (strongRun >= env.SureRun() && runLevel >= env.SureLevel() * static_cast<float>(env.SureRun()) &&
+        runLike >= env.SureLikeness()) {
       if (missingSince >= 0 && synced && lastOpen < track.bits.size()) {
         // The cell before a dropout may have lost its data pulse to it.
         track.bits[lastOpen].doubt = 2;
@@ -614,7 +770,7 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
       lastStrongPeriod = period;
       keepBits = track.bits.size() + (synced ? 1 : 0);  // the cell this clock opens is present
       openedWeak = (openedWeak << 1) | (clock.level < kWeakTailClock * clockLevel ? 1u : 0u);
-    } else {
+    } else if (!strong) {
       t = tc;
       resuming = false;
       if (missingSince < 0) missingSince = tc;
@@ -658,6 +814,78 @@ std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const Pu
   const double end = lastStrongClock + lastStrongPeriod;
   track.endPos = static_cast<std::uint32_t>(std::clamp(end, 0.0, static_cast<double>(n - 1))) + 1;
   return track;
+}
+
+// A band limit and the conditioning's high-pass leave a lobe of the other
+// sign half a cell after each pulse, which an envelope's chain of peaks may
+// take for a pulse of its own, at half the cell. The peaks of such a chain
+// alternate in shape: the cells are then twice as long, and the pulses are
+// the peaks with the more energy.
+bool HalveChain(const std::int16_t* y, std::uint32_t n, std::uint32_t rate, PulseLock& lock,
+                std::vector<double>& clocks) {
+  constexpr float kAlike = 0.5f, kUnlike = 2.0f;
+  if (2 * lock.period > kMaxPeriodSeconds * rate) return false;
+  std::vector<double> sets[2];
+  for (std::size_t i = 0; i < clocks.size(); ++i) sets[i % 2].push_back(clocks[i]);
+  const std::optional<PulseTemplate> a = PulseTemplate::Learn(y, n, rate, lock.period, sets[0]);
+  const std::optional<PulseTemplate> b = PulseTemplate::Learn(y, n, rate, lock.period, sets[1]);
+  if (!a || !b) return false;
+  const int reach = static_cast<int>(0.1 * lock.period);
+  const float ea = a->Energy(), eb = b->Energy();
+  if (a->Likeness(*b, reach) >= kAlike && std::max(ea, eb) <= kUnlike * std::min(ea, eb)) return false;
+  clocks = std::move(sets[a->Energy() >= b->Energy() ? 0 : 1]);
+  lock.period *= 2;
+  lock.lastClock = clocks.back();
+  lock.cells = static_cast<std::uint32_t>(clocks.size());
+  return true;
+}
+
+}  // namespace
+
+std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const PulseLock& lock,
+                                          std::uint32_t& giveUpAt, PulseJudge judge) {
+  const std::int16_t* y = sig.values.data();
+  const std::uint32_t n = sig.size();
+  // The envelope under which the leader's empty data windows look emptiest;
+  // the threshold halfway between them and a full data pulse.
+  const Envelope level(y, n, sig.rate, Envelope::Mode::Level);
+  const Envelope slope(y, n, sig.rate, Envelope::Mode::Slope);
+  const LeaderFit levelFit = FitLeader(level, lock);
+  const LeaderFit slopeFit = FitLeader(slope, lock);
+  const bool useSlope = slopeFit.zeroRatio + 0.05f < levelFit.zeroRatio;
+  const Envelope& env = useSlope ? slope : level;
+  const LeaderFit& fit = useSlope ? slopeFit : levelFit;
+  if (judge == PulseJudge::Level) {
+    LevelJudge j{env, std::clamp(0.5f * (1.0f + fit.zeroRatio), 0.5f, 0.7f),
+                 0.2f * (1.0f - std::min(fit.zeroRatio, 0.6f))};
+    return FollowCells(sig, lock, j, fit.clockLevel, giveUpAt);
+  }
+  giveUpAt = lock.lockPos + 1;
+  std::vector<double> clocks = LeaderClocks(env, lock, kShapeCells);
+  PulseLock own = lock;
+  // A lobe half a cell after each pulse may have been taken for a pulse,
+  // and one between those for another.
+  for (int k = 0; k < 2 && HalveChain(y, n, sig.rate, own, clocks); ++k) {
+  }
+  std::optional<PulseTemplate> shape = PulseTemplate::Learn(y, n, sig.rate, own.period, clocks);
+  if (!shape) return std::nullopt;
+  shape->LearnEmpty(clocks, own.period);
+  ShapeJudge j(std::move(*shape));
+  // The lock's own cells give the first scores of a pulse present and absent.
+  std::vector<float> present;
+  for (double c : clocks) present.push_back(j.Max(c, c).level);
+  float clockLevel = 0;
+  for (float p : present) clockLevel += p / static_cast<float>(present.size());
+  if (clockLevel <= 0) return std::nullopt;
+  for (std::size_t i = 1; i < clocks.size(); ++i) {
+    const double mid = 0.5 * (clocks[i - 1] + clocks[i]), span = clocks[i] - clocks[i - 1];
+    const float ref = 0.5f * (present[i - 1] + present[i]);
+    if (ref <= 0 || span <= 0) continue;
+    const Peak data = j.DataMax(clocks[i - 1], mid - j.DataReach() * span, mid + j.DataReach() * span);
+    j.stats().Add(present[i] / clockLevel, data.level / ref);
+  }
+  if (j.stats().count() == 0) return std::nullopt;
+  return FollowCells(sig, own, j, clockLevel, giveUpAt);
 }
 
 WindowPeak LargestWindow(const std::int16_t* y, std::uint32_t width, bool slope, std::int64_t lo,

@@ -81,10 +81,15 @@ struct WindowPeak {
 WindowPeak LargestWindow(const std::int16_t* y, std::uint32_t width, bool slope, std::int64_t lo,
                          std::int64_t hi);
 
+// How a cell's pulses are told: by the height of the signal's envelope (or
+// slope), or by their match with the clock pulse's own shape as the leader
+// shows it.
+enum class PulseJudge { Level, Shape };
+
 // Follows the leader from a lock to the sync byte and reads the data until
 // the signal stops. nullopt when no sync byte comes (the position where it
 // gave up is in giveUpAt).
 std::optional<SoftTrack> DecodePulseTrack(const ConditionedSignal& sig, const PulseLock& lock,
-                                          std::uint32_t& giveUpAt);
+                                          std::uint32_t& giveUpAt, PulseJudge judge = PulseJudge::Level);
 
 }  // namespace bitloom

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "base/cores.h"
@@ -29,6 +31,10 @@ namespace {
 
 // Both detectors walk the recording side by side in steps of this length.
 constexpr std::uint32_t kScanStepDivisor = 20;  // of the sample rate: 50 ms
+
+// Leader cells the envelope must have followed before a lock that came to
+// nothing is read again by the pulse's shape.
+constexpr double kShapeLeaderCells = 64;
 
 // Below this many samples left after a high-speed leader, starting a thread
 // for the second reading costs more than it can save.
@@ -69,6 +75,21 @@ bool ReadsBetter(const SoftTrack& a, const SoftTrack& b) {
     if (ka != kb) return ka;
   }
   return fa < fb;
+}
+
+// How a Level I/II reading stands by its own bytes, to choose between two
+// ways of judging its cells (lower is better): a kind of file over none, then
+// fewer failing checks, then a length its structure gives. Their doubts are
+// not weighed: each judge doubts on a scale of its own.
+std::tuple<int, std::size_t, int> Standing(const SoftTrack& t) {
+  RescuedFile r;
+  r.track = t;
+  RepairAndCheck(r);
+  std::size_t failing = 0;
+  for (const CheckedSpan& span : Checks(t.speed, r.payload)) failing += span.holds ? 0 : 1;
+  const bool kind = KindOf(t.speed, r.payload) != PayloadKind::Other;
+  const std::optional<std::size_t> length = kind ? StructuralLength(t.speed, r.payload) : std::nullopt;
+  return {kind ? 0 : 1, failing, length == r.payload.size() ? 0 : 1};
 }
 
 // The cores the walk's threads are at work on: a high-speed file's second
@@ -212,6 +233,43 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
     } else if (pl) {
       std::uint32_t giveUp = 0;
       std::optional<SoftTrack> t = DecodePulseTrack(sig, *pl, giveUp);
+      // Where the envelope's reading fails a check with bits in doubt (or
+      // finds no sync byte), the cells are read again by the tape's own
+      // pulse shape, and that reading is kept where its bytes stand better.
+      // A sure reading whose structure fails is what the tape holds.
+      const std::size_t faults = t ? Faults(*t) : 0;
+      const bool doubted =
+          !t || std::any_of(t->bits.begin(), t->bits.end(), [](const SoftBit& b) { return b.doubt != 0; });
+      // A lock the envelope could not follow for a leader's worth of cells
+      // is no leader to learn a pulse from.
+      const bool followed = t || giveUp >= pl->lockPos + kShapeLeaderCells * pl->period;
+      if (followed && (!t || (faults != 0 && doubted))) {
+        std::uint32_t shapeGiveUp = 0;
+        std::optional<SoftTrack> shaped = DecodePulseTrack(sig, *pl, shapeGiveUp, PulseJudge::Shape);
+        if (shaped && (!t || Standing(*shaped) < Standing(*t))) {
+          t = std::move(shaped);
+        } else if (shaped && t) {
+          // Two judges of the same cells: where one doubts a bit the other
+          // reads surely, the sure reading stands; where both are sure and
+          // differ, the bit is in doubt.
+          SoftTrack both = *t;
+          const double near = 0.25 * t->cell;
+          std::size_t k = 0;
+          for (SoftBit& b : both.bits) {
+            while (k < shaped->bits.size() && shaped->bits[k].pos + near < b.pos) ++k;
+            if (k == shaped->bits.size()) break;
+            const SoftBit& o = shaped->bits[k];
+            if (std::fabs(static_cast<double>(o.pos) - b.pos) > near || o.doubt == 2 || b.doubt == 2)
+              continue;
+            if (b.doubt == 1 && o.doubt == 0) {
+              b = o;
+            } else if (b.doubt == 0 && o.doubt == 0 && b.value != o.value) {
+              b.doubt = 1;
+            }
+          }
+          if (Standing(both) < Standing(*t)) t = std::move(both);
+        }
+      }
       if (t) {
         const std::uint32_t next = std::max(t->endPos, from + 1);
         return {std::move(t), next};

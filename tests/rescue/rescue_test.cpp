@@ -26,6 +26,7 @@
 #include "rescue/hi_template.h"
 #include "rescue/merge.h"
 #include "rescue/pulse_rescue.h"
+#include "rescue/pulse_template.h"
 #include "rescue/rescue.h"
 #include "rescue/signal.h"
 #include "rescue/structure.h"
@@ -556,6 +557,139 @@ TEST(RescueFloor, EveryFileTheExactDecoderReadsOkIsListedWithItsBytes) {
 // The walk restarts its pulse scanner past a leader that came to nothing and
 // goes on scanning in steps that may still lie before it: the scanner waits
 // where it was restarted, its envelope that of its own place.
+// Noise of about normal spread (the sum of four uniform values), the same
+// on every platform for a seed.
+void AddNoise(std::vector<std::int16_t>& v, double sigma, std::uint32_t seed) {
+  std::uint32_t x = seed * 2654435761u + 1;
+  const auto uniform = [&x] {
+    x = x * 1664525u + 1013904223u;
+    return static_cast<double>(x >> 8) / static_cast<double>(1u << 24) - 0.5;
+  };
+  // Four uniform values of [-0.5, 0.5) have a spread of 1/sqrt(3).
+  for (std::int16_t& s : v) {
+    const double n = (uniform() + uniform() + uniform() + uniform()) * std::sqrt(3.0) * sigma;
+    s = static_cast<std::int16_t>(std::clamp(s + n, -32768.0, 32767.0));
+  }
+}
+
+// A pulse as a deck gives it back, a doublet with a ringing tail, and where
+// `echo`, its echo at 0.4 of its height half a cell later.
+void AddPulse(std::vector<std::int16_t>& v, std::size_t at, double height, bool echo, std::uint32_t period) {
+  const double shape[] = {0.3, 0.8, 1.0, 0.6, -0.2, -0.9, -1.0, -0.5, 0.1, 0.25, 0.1, -0.05};
+  for (std::size_t k = 0; k < std::size(shape) && at + k < v.size(); ++k) {
+    v[at + k] = static_cast<std::int16_t>(v[at + k] + height * shape[k]);
+  }
+  if (echo) AddPulse(v, at + period / 2, 0.4 * height, false, period);
+}
+
+// The pulse's shape from a leader whose pulses are only roughly where they
+// were found: each is then found where it lies, the same shape inverted is
+// told apart, and what every pulse leaves in the cell after it is taken out
+// of a data pulse's score (here an echo).
+TEST(RescuePulseShape, TheLeadersPulsesGiveTheirShapeAndWhatTheyLeaveInTheCell) {
+  constexpr std::uint32_t kPeriod = 88;
+  constexpr double kHeight = 6000;
+  std::vector<std::int16_t> v(200 * kPeriod, 0);
+  std::vector<double> found;
+  std::vector<std::size_t> truth;
+  for (std::uint32_t k = 1; k < 60; ++k) {
+    const std::size_t at = k * kPeriod + (k * 7) % 9;  // some wow
+    truth.push_back(at);
+    found.push_back(static_cast<double>(at) + static_cast<double>(static_cast<int>((k * 5) % 13) - 6));
+    AddPulse(v, at, kHeight, true, kPeriod);
+  }
+  // A data pulse in the middle of a cell after the leader.
+  const std::size_t cell = 70 * kPeriod;
+  AddPulse(v, cell, kHeight, true, kPeriod);
+  AddPulse(v, cell + kPeriod / 2, kHeight, true, kPeriod);
+  AddPulse(v, cell + kPeriod, kHeight, true, kPeriod);
+  AddPulse(v, cell + 2 * kPeriod, kHeight, true, kPeriod);
+  AddNoise(v, 600, 3);
+  std::optional<PulseTemplate> shape =
+      PulseTemplate::Learn(v.data(), static_cast<std::uint32_t>(v.size()), 44100, kPeriod, found);
+  ASSERT_TRUE(shape);
+  // Every pulse at the same place against its start, within a sample.
+  std::vector<double> offsets;
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    offsets.push_back(shape->Max(found[i] - 9, found[i] + 9).pos - static_cast<double>(truth[i]));
+  }
+  const auto [lo, hi] = std::minmax_element(offsets.begin(), offsets.end());
+  EXPECT_LE(*hi - *lo, 2.0);
+  // The same pulses, and the same inverted.
+  std::vector<std::int16_t> inverted(v.size());
+  std::transform(v.begin(), v.end(), inverted.begin(),
+                 [](std::int16_t s) { return static_cast<std::int16_t>(-s); });
+  const std::optional<PulseTemplate> same =
+      PulseTemplate::Learn(v.data(), static_cast<std::uint32_t>(v.size()), 44100, kPeriod, found);
+  const std::optional<PulseTemplate> other =
+      PulseTemplate::Learn(inverted.data(), static_cast<std::uint32_t>(v.size()), 44100, kPeriod, found);
+  ASSERT_TRUE(same && other);
+  EXPECT_GT(shape->Likeness(*same, 3), 0.95f);
+  EXPECT_LT(shape->Likeness(*other, 3), 0.5f);
+  // An empty cell scores about nothing once what the clock pulse leaves
+  // there is taken out, a data pulse as a clock pulse does.
+  shape->LearnEmpty(found, kPeriod);
+  const double c = static_cast<double>(cell);
+  const float clock = shape->Max(c - 9, c + 9).level;
+  const double p = shape->Max(c - 9, c + 9).pos;
+  const float data = shape->MaxInCell(p, p + 0.4 * kPeriod, p + 0.6 * kPeriod).level;
+  const double q = shape->Max(c + kPeriod - 9, c + kPeriod + 9).pos;
+  const float empty = shape->MaxInCell(q, q + 0.4 * kPeriod, q + 0.6 * kPeriod).level;
+  const float emptyPlain = shape->Max(q + 0.4 * kPeriod, q + 0.6 * kPeriod).level;
+  EXPECT_GT(emptyPlain, 0.3f * clock);  // the echo
+  EXPECT_LT(std::fabs(empty), 0.15f * clock);
+  EXPECT_NEAR(data, clock, 0.15f * clock);
+}
+
+// What one reading of the first low-speed track makes of a recording: its
+// bytes after the sync byte, none where no sync byte is found.
+std::optional<Bytes> ReadPulseTrack(const ConditionedSignal& sig, PulseJudge judge) {
+  PulseScanner scanner(sig);
+  scanner.Restart(0);
+  while (const std::optional<PulseLock> lock = scanner.Scan(sig.size())) {
+    std::uint32_t giveUp = 0;
+    if (const std::optional<SoftTrack> t = DecodePulseTrack(sig, *lock, giveUp, judge)) {
+      Bytes bytes(t->bits.size() / 8);
+      for (std::size_t i = 0; i < bytes.size() * 8; ++i) {
+        bytes[i / 8] = static_cast<std::uint8_t>(bytes[i / 8] << 1 | t->bits[i].value);
+      }
+      return bytes;
+    }
+    scanner.Restart(std::max(giveUp, lock->lockPos + 1));
+  }
+  return std::nullopt;
+}
+
+// Under noise of a third of the pulses' height, which the level follower
+// lifts to their height after the file, the reading matched to the leader's
+// own pulse reads every cell and ends the file where its pulses end, and
+// rescue gives the file whole.
+TEST(RescuePulseShape, AFileUnderHeavyNoiseEndsWhereItsPulsesDo) {
+  for (const bool level1 : {false, true}) {
+    SCOPED_TRACE(level1 ? "Level I" : "Level II");
+    const Bytes payload = level1 ? Level1Payload() : SystemPayload();
+    test::RecordingBuilder clean(44100);
+    clean.Silence(2000);
+    clean.PulseBytes(test::PulseImage(level1 ? 64 : 128, payload), level1 ? clean.L1Cell() : clean.L2Cell(),
+                     8000);
+    clean.Silence(20000);
+    std::vector<std::int16_t> v = clean.values();
+    AddNoise(v, 1500, 7);
+    test::RecordingBuilder b(44100);
+    b.Append(v);
+    Recording rec;
+    b.ToRecording(rec);
+    ConditionedSignal sig;
+    ASSERT_TRUE(Condition(rec, sig));
+    EXPECT_EQ(ReadPulseTrack(sig, PulseJudge::Shape), payload);
+    TapeFileList files;
+    RescueAll(rec, nullptr, files);
+    ASSERT_EQ(files.size(), 1u);
+    FrameAndClassify(*files.head());
+    EXPECT_EQ(PayloadOf(*files.head()), payload);
+  }
+}
+
 TEST(RescuePulseScanner, AScanShortOfARestartLeavesItWhereItWas) {
   test::RecordingBuilder b(44100);
   test::PlayCleanL2(b, test::PulseImage(256, BasicPayload()));
