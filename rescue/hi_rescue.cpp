@@ -254,7 +254,7 @@ std::optional<HiLock> HiScanner::Scan(std::uint32_t to) {
         run = 0;
         continue;
       }
-      HiLock lock{finder_, starts_[(count_ + 2) % 4].rising, *c, s, l, 0};
+      HiLock lock{finder_, starts_[(count_ + 2) % 4].rising, cycle < before, *c, s, l, 0};
       lock.headerPos = static_cast<std::uint32_t>(std::max(0.0, runStart_[parity])) + 1;
       run_[0] = run_[1] = 0;
       return lock;

@@ -56,7 +56,8 @@ class CrossingFinder {
 struct HiLock {
   CrossingFinder finder;  // positioned after the last leader crossing read
   bool startRising = false;
-  Crossing last;  // the crossing a bit boundary was last taken at
+  bool lastShort = false;  // the cycle that ends at `last` is a short one
+  Crossing last;           // the crossing a bit boundary was last taken at
   double shortHalf = 0, longHalf = 0;
   std::uint32_t headerPos = 0;
 };

@@ -17,6 +17,7 @@
 #include "decode/framing.h"
 #include "rescue/exact_floor.h"
 #include "rescue/hi_rescue.h"
+#include "rescue/hi_template.h"
 #include "rescue/merge.h"
 #include "rescue/pulse_rescue.h"
 #include "rescue/signal.h"
@@ -56,6 +57,24 @@ std::size_t Faults(const SoftTrack& t) {
   std::size_t doubtful = 0;
   for (const SoftBit& b : r.track.bits) doubtful += b.doubt ? 1 : 0;
   return failing * 100000 + doubtful;
+}
+
+// Whether reading `a` is to replace `b`: the one with fewer faults, except
+// that where both hold their checks a reading of a known kind is not given up
+// for one of no known kind, which has no checks to fail.
+bool ReadsBetter(const SoftTrack& a, const SoftTrack& b) {
+  const auto known = [](const SoftTrack& t) {
+    RescuedFile r;
+    r.track = t;
+    RepairAndCheck(r);
+    return KindOf(t.speed, r.payload) != PayloadKind::Other;
+  };
+  const std::size_t fa = Faults(a), fb = Faults(b);
+  if (fa < 100000 && fb < 100000) {
+    const bool ka = known(a), kb = known(b);
+    if (ka != kb) return ka;
+  }
+  return fa < fb;
 }
 
 // How a Level I/II reading stands by its own bytes, to choose between two
@@ -186,6 +205,22 @@ Found DecodeNext(const ConditionedSignal& sig, std::uint32_t from, Scanners& sc)
         if (readings[1].track &&
             (!best || Faults(*readings[1].track) < (zeroFaults ? *zeroFaults : Faults(*best)))) {
           best = std::move(readings[1].track);
+        }
+        // Neither crossing reading is proven, and the one kept doubts a bit
+        // (one that doubts none read a clean signal, whose bytes are what
+        // they are): the cycles' waveforms are read too, and kept where
+        // their checks hold better.
+        const bool doubted = !best || std::any_of(best->bits.begin(), best->bits.end(),
+                                                  [](const SoftBit& b) { return b.doubt != 0; });
+        if (std::optional<SoftTrack> wave =
+                doubted ? DecodeHiByWaveform(sig, hz ? *hz : *hs) : std::nullopt) {
+          // Where it guessed bits in a dropout, only by failing fewer checks:
+          // copies of the file are merged by the crossings' bit counts.
+          const bool guessed = std::any_of(wave->bits.begin(), wave->bits.end(),
+                                           [](const SoftBit& b) { return b.doubt == 2; });
+          const bool better = !best || (guessed ? Faults(*wave) / 100000 < Faults(*best) / 100000
+                                                : ReadsBetter(*wave, *best));
+          if (better) best = std::move(wave);
         }
       }
       if (best) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "decode/tape_format.h"
 #include "rescue/exact_floor.h"
 #include "rescue/hi_rescue.h"
+#include "rescue/hi_template.h"
 #include "rescue/merge.h"
 #include "rescue/pulse_rescue.h"
 #include "rescue/pulse_template.h"
@@ -779,6 +781,124 @@ TEST(RescueCrossings, TheZeroCrossingsAreThoseOfAWalkThatLooksAtEverySample) {
         EXPECT_EQ(got[k].rising, want[k].rising) << k;
       }
     }
+  }
+}
+
+// A high-speed tape as a machine writes it at 44.1 kHz: 374 us cycles for a
+// 1 and 758 us for a 0, the first framing bit after the sync byte held
+// 1.05 ms longer where `held`; then band-limited by 2-pole low-passes at
+// `lowPassHz` (none at 0) and given white noise `snrDb` below it (none when
+// negative), from a fixed seed.
+struct MachineHi {
+  bool held = false;
+  double lowPassHz = 0;
+  int poles = 0;
+  double snrDb = -1;
+};
+
+std::vector<std::int16_t> PlayMachineHi(const Bytes& image, const MachineHi& how) {
+  constexpr double kRate = 44100;
+  std::vector<double> x(static_cast<std::size_t>(0.05 * kRate), 0.0);
+  double at = 0;  // where the next edge falls, in samples from the start of the bits
+  const std::size_t start = x.size();
+  const auto hold = [&](double seconds, double v) {
+    at += seconds * kRate;
+    while (static_cast<double>(x.size() - start) < at) x.push_back(v);
+  };
+  const std::size_t sync = kHiLeaderBytes;
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    for (int b = 7; b >= 0; --b) {
+      const double cycle = (image[i] >> b) & 1 ? 374e-6 : 758e-6;
+      hold(cycle / 2 + (how.held && i == sync + 1 && b == 7 ? 1.05e-3 : 0), 0.5);
+      hold(cycle / 2, -0.5);
+    }
+  }
+  x.insert(x.end(), static_cast<std::size_t>(0.05 * kRate), 0.0);
+  for (int p = 0; p < how.poles; p += 2) {
+    // RBJ's 2-pole low-pass, Q 0.707.
+    const double w = 2 * std::acos(-1.0) * how.lowPassHz / kRate, alpha = std::sin(w) / std::sqrt(2.0);
+    const double a0 = 1 + alpha, b0 = (1 - std::cos(w)) / 2 / a0, b1 = (1 - std::cos(w)) / a0;
+    const double a1 = -2 * std::cos(w) / a0, a2 = (1 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& v : x) {
+      const double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1;
+      x1 = v;
+      y2 = y1;
+      y1 = y;
+      v = y;
+    }
+  }
+  if (how.snrDb >= 0) {
+    double power = 0;
+    for (double v : x) power += v * v;
+    const double sigma = std::sqrt(power / static_cast<double>(x.size()) / std::pow(10.0, how.snrDb / 10));
+    std::mt19937 gen(7);
+    std::normal_distribution<double> noise(0.0, sigma);
+    for (double& v : x) v += noise(gen);
+  }
+  std::vector<std::int16_t> out;
+  out.reserve(x.size());
+  for (double v : x) out.push_back(static_cast<std::int16_t>(std::clamp(v * 20000, -32767.0, 32767.0)));
+  return out;
+}
+
+// Where a band limit bends the cycles, noise buries the crossings or the
+// first framing bit is held long, the cycles' waveforms, learnt from the
+// leader, still read every byte of the file and nothing after it.
+TEST(RescueWaveform, ReadsTheFileWhereTheCrossingsDoNot) {
+  struct Row {
+    const char* name;
+    MachineHi how;
+    bool basic;
+  };
+  for (const Row& r : {
+           Row{"held first framing bit", {true, 0, 0, -1}, true},
+           Row{"low-pass 1.5 kHz, 4-pole", {false, 1500, 4, -1}, false},
+           Row{"low-pass 1.5 kHz, 4-pole, held first framing bit", {true, 1500, 4, -1}, true},
+           Row{"white noise 3 dB", {false, 0, 0, 3}, false},
+           Row{"white noise 3 dB, held first framing bit", {true, 0, 0, 3}, true},
+           Row{"low-pass 1.5 kHz, 2-pole, white noise 12 dB", {false, 1500, 2, 12}, false},
+       }) {
+    SCOPED_TRACE(r.name);
+    const Bytes payload = r.basic ? BasicPayload() : SystemPayload();
+    const std::vector<std::int16_t> samples =
+        PlayMachineHi(test::HiImage(test::FrameHiStream(payload)), r.how);
+    test::RecordingBuilder b(44100);
+    b.Append(samples);
+    Recording rec;
+    b.ToRecording(rec);
+    TapeFileList files;
+    RescueAll(rec, nullptr, files);
+    for (TapeFile* f = files.head(); f; f = f->next.get()) FrameAndClassify(*f);
+    // The machines write whole bytes: the stream's last framed byte may be
+    // followed by the zero bits that fill its tape byte.
+    const auto exact = [&](const Bytes& got) {
+      return got == payload || (got.size() == payload.size() + 1 &&
+                                std::equal(payload.begin(), payload.end(), got.begin()) && got.back() == 0);
+    };
+    bool found = false;
+    for (const TapeFile* f = files.head(); f; f = f->next.get()) found = found || exact(PayloadOf(*f));
+    EXPECT_TRUE(found);
+
+    // The waveform reading alone, from either crossings' lock on the leader.
+    ConditionedSignal sig;
+    ASSERT_TRUE(Condition(rec, sig));
+    std::optional<HiLock> lock;
+    for (CrossingFinder::Mode mode : {CrossingFinder::Mode::Zero, CrossingFinder::Mode::Slicer}) {
+      HiScanner scanner(sig, mode);
+      scanner.Restart(0);
+      if (!lock) lock = scanner.Scan(sig.size());
+    }
+    ASSERT_TRUE(lock);
+    const std::optional<SoftTrack> track = DecodeHiByWaveform(sig, *lock);
+    ASSERT_TRUE(track);
+    RescuedFile read;
+    read.track = *track;
+    RepairAndCheck(read);
+    EXPECT_TRUE(exact(read.payload)) << read.payload.size() << " bytes, " << payload.size() << " written";
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(DecodeHiByWaveform(sig, *lock, &stop));
   }
 }
 
