@@ -29,6 +29,8 @@ constexpr int kLockPairs = 64;
 constexpr double kPauseHalves = 2.6;
 constexpr double kDropSeconds = 0.003;
 constexpr double kEndSeconds = 0.065;
+// On the tape, a byte's framing bit and its eight data bits.
+constexpr std::size_t kBitsPerByte = Describe(TapeSpeed::HI).bitsPerByte;
 
 }  // namespace
 
@@ -336,11 +338,17 @@ std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock
   // bit's cycle (or closes it only when the deck stops): a sound first half
   // tells the bit where it completes the last byte. The machines write whole
   // bytes, so a lone half past a byte's end is the chain ringing on.
+  // Every byte holds a framing 0, so no tape holds this many 1s in a row
+  // (one misread framing bit cannot make them): hiss past a file's end,
+  // whose fast crossings read as short cycles. The reading ends where they
+  // begin rather than running on through minutes of it.
+  constexpr std::size_t kHissOnes = 4 * kBitsPerByte;
+  std::size_t onesRun = 0;
   std::size_t openAt = SIZE_MAX;  // the first bit of the last dropout
   double openHalf = 0, openPos = 0;
   const auto heldHalf = [&](double h1, double pos) {
     const double cut = 0.5 * (shortHalf + longHalf);
-    if (!synced || track.bits.size() % 8 != 7 || h1 >= kPauseHalves * longHalf ||
+    if (!synced || track.bits.size() % kBitsPerByte != kBitsPerByte - 1 || h1 >= kPauseHalves * longHalf ||
         std::fabs(h1 - cut) < 0.3 * std::max(1e-6, longHalf - shortHalf))
       return;
     SoftBit bit;
@@ -376,6 +384,7 @@ std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock
       b.doubt = doubt;
       b.pos = static_cast<std::uint32_t>(std::clamp(pos, 0.0, static_cast<double>(n - 1))) + 1;
       if (synced) {
+        onesRun = v ? onesRun + 1 : 0;
         track.bits.push_back(b);
         if (doubt < 2) keep = track.bits.size();
         return;
@@ -427,6 +436,13 @@ std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock
     bitBefore = v;
     const bool wasSynced = synced;
     push(v, doubt, end->pos);
+    if (onesRun >= kHissOnes) {
+      const std::size_t hiss = track.bits.size() - onesRun;
+      track.bits.resize(hiss);
+      keep = std::min(keep, hiss);
+      openAt = std::min(openAt, hiss);
+      break;
+    }
     if (!wasSynced) {
       if (synced) {
         track.dataPos = 0;  // set by the first data bit

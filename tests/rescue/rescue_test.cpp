@@ -931,6 +931,46 @@ TEST(RescueCrossings, AReadingNoLongerWantedStops) {
   }
 }
 
+// Hiss after a high-speed file reads as a run of short cycles no tape holds
+// (every byte has a framing 0): the reading ends with the file instead of
+// running on through the hiss, and holds every byte.
+TEST(RescueCrossings, AReadingEndsWhereHissFollowsTheFile) {
+  const Bytes stream = test::FrameHiStream(SystemPayload());
+  std::vector<bool> bits;
+  for (std::uint8_t byte : stream) {
+    for (int k = 7; k >= 0; --k) bits.push_back((byte >> k) & 1);
+  }
+  const std::unique_ptr<bool[]> all(new bool[bits.size()]);
+  std::copy(bits.begin(), bits.end(), all.get());
+  test::RecordingBuilder clean(44100);
+  clean.Silence(2000).HiBytes(test::Concat({test::Repeat(0x55, 256), Bytes{0x7F}}), 16, 32, 16000, false);
+  clean.HiBits(std::span<const bool>(all.get(), bits.size()), 16, 32, 16000, false);
+  const std::size_t fileEnd = clean.values().size();
+  clean.Silence(5 * 44100);
+  std::vector<std::int16_t> v = clean.values();
+  AddNoise(v, 3000, 11);  // hiss about 15 dB under the file
+  test::RecordingBuilder b(44100);
+  b.Append(v);
+  Recording rec;
+  b.ToRecording(rec);
+  ConditionedSignal sig;
+  ASSERT_TRUE(Condition(rec, sig));
+  HiScanner scanner(sig);
+  scanner.Restart(0);
+  const std::optional<HiLock> lock = scanner.Scan(sig.size());
+  ASSERT_TRUE(lock);
+  std::uint32_t giveUp = 0;
+  const std::optional<SoftTrack> track = DecodeHiTrack(sig, *lock, giveUp);
+  ASSERT_TRUE(track);
+  EXPECT_LT(track->endPos, fileEnd + 44100);  // of five seconds of hiss
+  TapeFileList files;
+  RescueAll(rec, nullptr, files);
+  ASSERT_EQ(files.size(), 1u);
+  FrameAndClassify(*files.head());
+  EXPECT_EQ(PayloadOf(*files.head()), SystemPayload());
+  EXPECT_TRUE(files.head()->uncertain.empty());
+}
+
 // A recording too short for the conditioning's lanes to start apart is
 // conditioned as the start of a longer one, whose first lane runs from the
 // first sample as well: lengths well below, just below and just above the
