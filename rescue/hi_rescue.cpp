@@ -265,6 +265,16 @@ std::optional<HiLock> HiScanner::Scan(std::uint32_t to) {
   return std::nullopt;
 }
 
+void PlaceHiSync(SoftTrack& track, const std::uint32_t (&bitEnds)[kHiBitEnds], std::size_t bitsHeard) {
+  track.syncEnd = bitEnds[(bitsHeard - 1) % kHiBitEnds];
+  const auto back = [&](std::size_t bits) {
+    return bitsHeard > bits ? std::max(bitEnds[(bitsHeard - 1 - bits) % kHiBitEnds], track.headerPos)
+                            : track.headerPos;
+  };
+  track.syncStart = back(8);
+  track.leaderByte = track.syncStart - std::min(back(16), track.syncStart);
+}
+
 std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock, std::uint32_t& giveUpAt,
                                        const std::atomic<bool>* stop) {
   const std::uint32_t n = sig.size();
@@ -328,10 +338,7 @@ std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock
   std::uint32_t lastBit = 0;
   bool synced = false;
   std::size_t keep = 0;  // bits up to the last one read from a sound cycle
-  // Where the last bits before the sync ended: the sync byte and the leader
-  // byte before it are placed by them.
-  constexpr std::size_t kBitEnds = 17;
-  std::uint32_t bitEnds[kBitEnds] = {};
+  std::uint32_t bitEnds[kHiBitEnds] = {};
   std::size_t bitsHeard = 0;
 
   // A recording that holds its level after the last bit never closes that
@@ -389,7 +396,7 @@ std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock
         if (doubt < 2) keep = track.bits.size();
         return;
       }
-      bitEnds[bitsHeard++ % kBitEnds] = b.pos;
+      bitEnds[bitsHeard++ % kHiBitEnds] = b.pos;
       reg = ((reg << 1) | v) & 0xFFFF;
       alternationBreaks = (alternationBreaks << 1) | (v == lastBit ? 1u : 0u);
       lastBit = v;
@@ -446,13 +453,7 @@ std::optional<SoftTrack> DecodeHiTrack(const ConditionedSignal& sig, HiLock lock
     if (!wasSynced) {
       if (synced) {
         track.dataPos = 0;  // set by the first data bit
-        track.syncEnd = bitEnds[(bitsHeard - 1) % kBitEnds];
-        const auto back = [&](std::size_t bits) {
-          return bitsHeard > bits ? std::max(bitEnds[(bitsHeard - 1 - bits) % kBitEnds], track.headerPos)
-                                  : track.headerPos;
-        };
-        track.syncStart = back(8);
-        track.leaderByte = track.syncStart - std::min(back(16), track.syncStart);
+        PlaceHiSync(track, bitEnds, bitsHeard);
       } else if (std::popcount(alternationBreaks) > 10) {
         giveUpAt = static_cast<std::uint32_t>(std::clamp(end->pos, 0.0, static_cast<double>(n - 1))) + 1;
         return std::nullopt;

@@ -9,6 +9,7 @@
 // or a dropout (its bits are estimated and marked).
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -84,6 +85,13 @@ class HiScanner {
   double runStart_[2] = {0, 0};
   int lastPairClass_[2] = {-1, -1};
 };
+
+// Where the last bits before a high-speed sync byte ended, a ring: the sync
+// byte and the leader byte before it are placed by them.
+inline constexpr std::size_t kHiBitEnds = 17;
+// Places the sync byte (start and end) and the leader byte before it in
+// `track` from the ends of the `bitsHeard` bits heard so far.
+void PlaceHiSync(SoftTrack& track, const std::uint32_t (&bitEnds)[kHiBitEnds], std::size_t bitsHeard);
 
 // Reads the file a lock was made on. A reading whose result is no longer
 // wanted stops early, with nullopt, once `stop` is set.

@@ -300,8 +300,7 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
   int before = lock.lastShort ? 1 : 0;
   bool synced = false;
   std::uint32_t reg = 0, alternationBreaks = 0;
-  constexpr std::size_t kBitEnds = 17;
-  std::uint32_t bitEnds[kBitEnds] = {};
+  std::uint32_t bitEnds[kHiBitEnds] = {};
   std::size_t bitsHeard = 0;
   const float power = r.power();
   float usual = -1;  // the misfit sound cycles have
@@ -329,19 +328,13 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
 
   const auto framingAt = [&](std::size_t k) { return synced && k % bitsPerByte == 0; };
   const auto hear = [&](int v, double end) {
-    bitEnds[bitsHeard++ % kBitEnds] = posOf(end);
+    bitEnds[bitsHeard++ % kHiBitEnds] = posOf(end);
     reg = ((reg << 1) | static_cast<std::uint32_t>(v)) & 0xFFFF;
     alternationBreaks =
         (alternationBreaks << 1) | (static_cast<std::uint32_t>(v) == ((reg >> 1) & 1u) ? 1u : 0u);
     if ((reg & 0xFF) == kHiSync && std::popcount(((reg >> 8) & 0xFFu) ^ kHiLeaderByte) <= 2) {
       synced = true;
-      track.syncEnd = bitEnds[(bitsHeard - 1) % kBitEnds];
-      const auto back = [&](std::size_t bits) {
-        return bitsHeard > bits ? std::max(bitEnds[(bitsHeard - 1 - bits) % kBitEnds], track.headerPos)
-                                : track.headerPos;
-      };
-      track.syncStart = back(8);
-      track.leaderByte = track.syncStart - std::min(back(16), track.syncStart);
+      PlaceHiSync(track, bitEnds, bitsHeard);
     }
   };
   const auto push = [&](int v, std::uint8_t doubt, double end) {

@@ -82,13 +82,17 @@ float PulseTemplate::Likeness(std::int64_t centre) const {
   return sq > 0 ? static_cast<float>(Score(centre) / std::sqrt(sq)) : 0.0f;
 }
 
+bool PulseTemplate::Centres(double a, double b, std::int64_t& lo, std::int64_t& hi) const {
+  lo = std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil(a)), half_);
+  hi = std::min<std::int64_t>(static_cast<std::int64_t>(std::floor(b)),
+                              static_cast<std::int64_t>(n_) - 1 - half_);
+  return lo <= hi;
+}
+
 PulseTemplate::Match PulseTemplate::Max(double a, double b) const {
-  std::int64_t lo = static_cast<std::int64_t>(std::ceil(a));
-  std::int64_t hi = static_cast<std::int64_t>(std::floor(b));
-  lo = std::max<std::int64_t>(lo, half_);
-  hi = std::min<std::int64_t>(hi, static_cast<std::int64_t>(n_) - 1 - half_);
+  std::int64_t lo = 0, hi = 0;
   Match best;
-  if (hi < lo) return best;
+  if (!Centres(a, b, lo, hi)) return best;
   best.pos = static_cast<double>(lo);
   best.level = Score(lo);
   for (std::int64_t c = lo + 1; c <= hi; ++c) {
@@ -137,12 +141,9 @@ void PulseTemplate::FollowEmpty(double clock, float weight) {
 }
 
 PulseTemplate::Match PulseTemplate::MaxInCell(double clock, double a, double b) const {
-  std::int64_t lo = static_cast<std::int64_t>(std::ceil(a));
-  std::int64_t hi = static_cast<std::int64_t>(std::floor(b));
-  lo = std::max<std::int64_t>(lo, half_);
-  hi = std::min<std::int64_t>(hi, static_cast<std::int64_t>(n_) - 1 - half_);
+  std::int64_t lo = 0, hi = 0;
   Match best;
-  if (hi < lo) return best;
+  if (!Centres(a, b, lo, hi)) return best;
   const std::int64_t base = std::llround(clock) + emptyFirst_;
   const auto size = static_cast<std::int64_t>(empty_.size());
   for (std::int64_t c = lo; c <= hi; ++c) {

@@ -59,6 +59,9 @@ class PulseTemplate {
   float Likeness(const PulseTemplate& other, int reach) const;
 
  private:
+  // The centres [lo, hi] in [a, b] at which the whole pulse lies inside the
+  // signal; false where there are none.
+  bool Centres(double a, double b, std::int64_t& lo, std::int64_t& hi) const;
   PulseTemplate(const std::int16_t* y, std::uint32_t n, int half)
       : y_(y), n_(n), half_(half), sum_(2 * half + 1, 0.0f), taps_(2 * half + 1, 0.0f) {}
   void Normalise();

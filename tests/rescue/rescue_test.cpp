@@ -417,8 +417,21 @@ TEST(Rescue, LowSpeedFilesHoldThroughEchoesLobesAndNoiseAfterTheEnd) {
 // that bit's cycle: its first half tells the bit, in either polarity, so rescue
 // keeps the last byte whole as the exact decoder does. A closed last cycle
 // adds no bit.
+// A high-speed file at 44.1 kHz: a leader, the sync byte and `stream` (bytes
+// of eight bits on the tape, framing bits among them), short and long half
+// cycles of 16 and 32 samples.
+void PlayHiStream(test::RecordingBuilder& b, const Bytes& stream, bool inverted) {
+  std::vector<bool> bits;
+  for (std::uint8_t byte : stream) {
+    for (int k = 7; k >= 0; --k) bits.push_back((byte >> k) & 1);
+  }
+  const std::unique_ptr<bool[]> all(new bool[bits.size()]);
+  std::copy(bits.begin(), bits.end(), all.get());
+  b.HiBytes(test::Concat({test::Repeat(0x55, 256), Bytes{0x7F}}), 16, 32, 16000, inverted);
+  b.HiBits(std::span<const bool>(all.get(), bits.size()), 16, 32, 16000, inverted);
+}
+
 TEST(Rescue, AHighSpeedFileKeepsTheLastBitOfACycleLeftOpen) {
-  constexpr std::uint32_t kShort = 16, kLong = 32;
   struct Row {
     std::uint8_t last;
     bool inverted;
@@ -427,17 +440,9 @@ TEST(Rescue, AHighSpeedFileKeepsTheLastBitOfACycleLeftOpen) {
   for (const Row r : {Row{0x41, false, true}, Row{0x40, true, true}, Row{0x41, true, true},
                       Row{0x40, false, true}, Row{0x41, false, false}}) {
     SCOPED_TRACE(testing::Message() << int{r.last} << " " << r.inverted << " " << r.held);
-    const Bytes stream = test::Concat({test::FrameHiStream(SystemPayload()), Bytes{r.last}});
-    std::vector<bool> bits;
-    for (std::uint8_t byte : stream) {
-      for (int k = 7; k >= 0; --k) bits.push_back((byte >> k) & 1);
-    }
-    const std::unique_ptr<bool[]> all(new bool[bits.size()]);
-    std::copy(bits.begin(), bits.end(), all.get());
     test::RecordingBuilder b(44100);
-    b.Silence(2000).HiBytes(test::Concat({test::Repeat(0x55, 256), Bytes{0x7F}}), kShort, kLong, 16000,
-                            r.inverted);
-    b.HiBits(std::span<const bool>(all.get(), bits.size()), kShort, kLong, 16000, r.inverted);
+    b.Silence(2000);
+    PlayHiStream(b, test::Concat({test::FrameHiStream(SystemPayload()), Bytes{r.last}}), r.inverted);
     const std::int16_t second = r.inverted ? -16000 : 16000;  // the last cycle's second half
     if (r.held) b.Level(second, 2000);
     b.Silence(4000);
@@ -935,16 +940,9 @@ TEST(RescueCrossings, AReadingNoLongerWantedStops) {
 // (every byte has a framing 0): the reading ends with the file instead of
 // running on through the hiss, and holds every byte.
 TEST(RescueCrossings, AReadingEndsWhereHissFollowsTheFile) {
-  const Bytes stream = test::FrameHiStream(SystemPayload());
-  std::vector<bool> bits;
-  for (std::uint8_t byte : stream) {
-    for (int k = 7; k >= 0; --k) bits.push_back((byte >> k) & 1);
-  }
-  const std::unique_ptr<bool[]> all(new bool[bits.size()]);
-  std::copy(bits.begin(), bits.end(), all.get());
   test::RecordingBuilder clean(44100);
-  clean.Silence(2000).HiBytes(test::Concat({test::Repeat(0x55, 256), Bytes{0x7F}}), 16, 32, 16000, false);
-  clean.HiBits(std::span<const bool>(all.get(), bits.size()), 16, 32, 16000, false);
+  clean.Silence(2000);
+  PlayHiStream(clean, test::FrameHiStream(SystemPayload()), false);
   const std::size_t fileEnd = clean.values().size();
   clean.Silence(5 * 44100);
   std::vector<std::int16_t> v = clean.values();
