@@ -21,7 +21,7 @@ namespace {
 constexpr int kPoints[2] = {32, 16};  // [bit]: 0 long, 1 short
 constexpr int kMaxPoints = 32;
 // How far a cycle may differ from the length followed, as a fraction of it:
-// the cycle read, and the one after it that backs it up.
+// the cycle read, and each cycle of a look ahead.
 // The length followed first: the best fit is then found early, and fits
 // past it are not finished.
 constexpr double kSteps[] = {0.0, -0.03, 0.03, -0.06, 0.06};
@@ -63,15 +63,17 @@ class Signal {
  public:
   explicit Signal(const ConditionedSignal& sig) : y_(sig.values.data()), n_(sig.size()) {}
   bool Holds(double t, double len) const { return t >= 0 && t + len + 2 < static_cast<double>(n_); }
-  float At(double t) const {
+  // Inlined even where instrumentation makes it look too large to: it is
+  // called for every point of every waveform learnt or fitted.
+  [[gnu::always_inline]] float At(double t) const {
     const auto i = static_cast<std::uint32_t>(t);
     const float f = static_cast<float>(t - i);
     return static_cast<float>(y_[i]) + f * static_cast<float>(y_[i + 1] - y_[i]);
   }
   // Sum of squared differences of [t, t + len) from a waveform of `points`;
   // once past `bound`, some sum past it.
-  float Misfit(double t, double len, const float* wave, int points,
-               float bound = std::numeric_limits<float>::infinity()) const {
+  [[gnu::always_inline]] float Misfit(double t, double len, const float* wave, int points,
+                                      float bound = std::numeric_limits<float>::infinity()) const {
     if (!Holds(t, len)) return std::numeric_limits<float>::infinity();
     const double step = len / points;
     double at = t + 0.5 * step;
@@ -184,18 +186,16 @@ class Reader {
     const int points = kPoints[bit] * 3 / 4;
     return s_.Misfit(t, len * 3 / 4, wave_[before][bit], points) / static_cast<float>(points);
   }
-  // The best fitting cycle at t after a bit `before`; only a 0 where
-  // `framing`; of the length followed alone unless `fine`.
-  Fit Next(double t, int before, bool framing, bool fine = false) const {
+  // The best fitting cycle at t after a bit `before`, of the length
+  // followed; only a 0 where `framing`. (Trying the next cycle at other
+  // lengths too read no file better and took a third of every reading.)
+  Fit Next(double t, int before, bool framing) const {
     Fit best;
     for (int bit = 0; bit < (framing ? 1 : 2); ++bit) {
-      for (double dev : kNextSteps) {
-        if (!fine && dev != 0) continue;
-        // A fit already worse than the best is not finished.
-        const float bound = best.Mean() * static_cast<float>(kPoints[bit]);
-        const Fit f{Misfit(t, Length(bit, dev), before, bit, bound), kPoints[bit]};
-        if (f.Mean() < best.Mean()) best = f;
-      }
+      // A fit already worse than the best is not finished.
+      const float bound = best.Mean() * static_cast<float>(kPoints[bit]);
+      const Fit f{Misfit(t, Length(bit, 0), before, bit, bound), kPoints[bit]};
+      if (f.Mean() < best.Mean()) best = f;
     }
     return best;
   }
@@ -214,6 +214,9 @@ class Reader {
         for (double dev : kNextSteps) {
           const double len = Length(bit, dev);
           const float m = Misfit(t, len, before, bit);
+          // With the cycle after it, at most a long one, no better than this
+          // one's alone over both: one already past the best is not backed up.
+          if (m / static_cast<float>(kPoints[bit] + kMaxPoints) >= best) continue;
           // Each cycle taken as the main reading takes it: backed up by the
           // best one after it.
           const Fit after = Next(t + len, bit, (k + 1) % group == 0);
@@ -392,7 +395,7 @@ std::optional<SoftTrack> DecodeHiByWaveform(const ConditionedSignal& sig, const 
         const float bound = best[bit].Mean() * static_cast<float>(kPoints[bit] + kPoints[0]);
         const float m = r.Misfit(t, len, before, bit, bound);
         if (m > bound) continue;
-        const Fit after = r.Next(t + len, bit, nextFraming, true);
+        const Fit after = r.Next(t + len, bit, nextFraming);
         const Fit f{m + after.misfit, kPoints[bit] + after.points};
         if (f.Mean() < best[bit].Mean()) {
           best[bit] = f;
